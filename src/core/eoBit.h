@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "core/eoVector.h"
+
+// Bit-string individual; its text form writes the genes as one run of 0 and 1.
+template <class F>
+class eoBit : public eoVector<F, bool> {
+public:
+    explicit eoBit(unsigned size = 0, bool value = false) : eoVector<F, bool>(size, value) {}
+
+    std::string typeName() const override { return "eoBit"; }
+
+    void writeText(std::ostream& os) const override {
+        EO<F>::writeText(os);
+        os << ' ' << this->size() << ' ';
+        std::string bits(this->size(), '0');
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if ((*this)[i]) bits[i] = '1';
+        os << bits;
+    }
+
+    // The count before the word is read and ignored: the word alone gives the genes.
+    void readText(std::istream& is) override {
+        EO<F>::readText(is);
+        unsigned long count = 0;
+        std::string bits;
+        is >> count >> bits;
+        if (is.fail()) return;
+        this->resize(bits.size());
+        for (std::size_t i = 0; i < bits.size(); ++i) (*this)[i] = bits[i] == '1';
+    }
+};

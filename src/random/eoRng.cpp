@@ -1,0 +1,79 @@
+#include "random/eoRng.h"
+
+#include <ctime>
+#include <limits>
+
+eoRng rng(static_cast<std::uint32_t>(std::time(nullptr)));
+
+eoRng::eoRng(std::uint32_t seed) { fillStateFromSeed(seed << 1); }
+
+void eoRng::setSeed(std::uint32_t seed) { fillStateFromSeed(seed << 1); }
+
+void eoRng::fillStateFromSeed(std::uint32_t seed) {
+    remaining = 0;
+    std::uint32_t x = seed | 1u;
+    words[0] = x;
+    for (int i = 1; i < N; ++i) {
+        x *= 69069u;
+        words[i] = x;
+    }
+}
+
+namespace {
+// Branch-free on the low bit: a data-dependent branch here mispredicts half the time.
+inline std::uint32_t twist(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t mixed = (a & 0x80000000u) | (b & 0x7FFFFFFFu);
+    return (mixed >> 1) ^ (-(b & 1u) & eoRng::K);
+}
+}  // namespace
+
+std::uint32_t eoRng::refillState() {
+    remaining = N - 1;
+    cursor = 1;
+    std::uint32_t* w = words.data();
+    for (int i = 0; i < N - M; ++i) w[i] = w[i + M] ^ twist(w[i], w[i + 1]);
+    for (int i = N - M; i < N - 1; ++i) w[i] = w[i + M - N] ^ twist(w[i], w[i + 1]);
+    w[N - 1] = w[M - 1] ^ twist(w[N - 1], w[0]);
+    return temper(w[0]);
+}
+
+int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
+    if (total == 0.0)
+        for (double weight : weights) total += weight;
+    double fortune = uniformReal(1.0) * total;
+    const int last = static_cast<int>(weights.size()) - 1;
+    if (!(fortune > 0.0)) {
+        // No share to walk: take the first entry that can be chosen at all.
+        for (int i = 0; i <= last; ++i)
+            if (weights[i] > 0.0) return i;
+        return 0;
+    }
+    int i = 0;
+    while (fortune > 0.0 && i <= last) fortune -= weights[i++];
+    return i - 1;
+}
+
+void eoRng::writeText(std::ostream& os) const {
+    for (int i = 0; i < N; ++i) os << words[i] << ' ';
+    os << cursor << ' ' << remaining << ' ' << reservedFlag << ' ' << reservedValue;
+}
+
+void eoRng::readText(std::istream& is) {
+    std::array<std::uint32_t, N + 1> readWords{};
+    for (int i = 0; i < N; ++i)
+        if (!(is >> readWords[i])) return;
+    int readCursor = 0;
+    int readRemaining = 0;
+    bool readFlag = false;
+    double readValue = 0.0;
+    if (!(is >> readCursor >> readRemaining >> readFlag >> readValue)) return;
+    if (readCursor < 0 || readCursor > N || readRemaining < 0 || readCursor + readRemaining > N) {
+        is.setstate(std::ios::failbit);
+        return;
+    }
+    words = readWords;
+    cursor = readCursor;
+    remaining = readRemaining;
+    reservedFlag = readFlag;
+    reservedValue = readValue;
+}
