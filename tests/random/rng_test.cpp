@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "random/eoRng.h"
+
+namespace {
+
+std::vector<std::uint32_t> stateWords(const eoRng& generator) {
+    std::stringstream text;
+    generator.writeText(text);
+    std::vector<std::uint32_t> words(eoRng::N);
+    for (auto& word : words) text >> word;
+    return words;
+}
+
+std::vector<std::uint32_t> draws(eoRng& generator, int count) {
+    std::vector<std::uint32_t> result;
+    for (int i = 0; i < count; ++i) result.push_back(generator.nextWord());
+    return result;
+}
+
+// A generator whose next word is the given one: the state is loaded so that the cycle refills at once.
+std::string stateText(const std::vector<std::uint32_t>& words, int cursor, int remaining) {
+    std::ostringstream os;
+    for (std::uint32_t word : words) os << word << ' ';
+    os << cursor << ' ' << remaining << " 0 0";
+    return os.str();
+}
+
+TEST(Rng, SeedOneGivesTheKnownStateAndWords) {
+    eoRng generator(99);
+    generator.setSeed(1);
+    const auto words = stateWords(generator);
+    EXPECT_EQ(3u, words[0]);
+    EXPECT_EQ(207207u, words[1]);
+    EXPECT_EQ(1426678395u, words[2]);
+    EXPECT_EQ((std::vector<std::uint32_t>{2618579386u, 2532467499u, 4022061002u}),
+              draws(generator, 3));
+}
+
+TEST(Rng, ConstructorSeedsLikeSetSeed) {
+    eoRng constructed(1);
+    eoRng reseeded(5);
+    reseeded.nextWord();
+    reseeded.setSeed(1);
+    EXPECT_EQ(draws(constructed, 700), draws(reseeded, 700));
+}
+
+TEST(Rng, TopBitOfTheSeedIsLost) {
+    eoRng low(12345);
+    eoRng high(12345u + 0x80000000u);
+    EXPECT_EQ(draws(low, 10), draws(high, 10));
+}
+
+TEST(Rng, MatchesTheStandardMersenneTwisterAcrossRefills) {
+    std::mt19937 reference(20240601u);
+    std::stringstream referenceState;
+    referenceState << reference;
+    std::vector<std::uint32_t> words(eoRng::N);
+    for (auto& word : words) referenceState >> word;
+
+    eoRng generator(0);
+    std::istringstream loaded(stateText(words, eoRng::N, 0));
+    generator.readText(loaded);
+    ASSERT_FALSE(loaded.fail());
+    for (int i = 0; i < 3 * eoRng::N + 5; ++i) ASSERT_EQ(reference(), generator.nextWord()) << i;
+}
+
+TEST(Rng, TextFormRoundTripContinuesTheStream) {
+    eoRng original(42);
+    draws(original, 100);
+    std::stringstream text;
+    original.writeText(text);
+    eoRng copy(1);
+    copy.readText(text);
+    EXPECT_EQ(draws(original, 1000), draws(copy, 1000));
+}
+
+TEST(Rng, ReadTextRejectsInconsistentOrTruncatedState) {
+    const std::vector<std::uint32_t> words(eoRng::N, 5u);
+    const std::string bad[] = {
+        stateText(words, -1, 0),  stateText(words, 625, 0), stateText(words, 10, -1),
+        stateText(words, 10, 615), "1 2 3",
+    };
+    for (const std::string& text : bad) {
+        eoRng generator(3);
+        eoRng untouched(3);
+        std::istringstream is(text);
+        generator.readText(is);
+        EXPECT_TRUE(is.fail()) << text.substr(text.size() - 12);
+        EXPECT_EQ(draws(untouched, 700), draws(generator, 700));
+    }
+}
+
+TEST(Rng, DerivedDrawsFromKnownWords) {
+    // Seed 1 begins 2618579386 (above 2^31) and 2532467499.
+    eoRng generator(1);
+    EXPECT_DOUBLE_EQ(2618579386.0 / 4294967296.0, generator.uniformReal(1.0));
+    generator.setSeed(1);
+    EXPECT_FALSE(generator.chance(0.5));
+    EXPECT_EQ(static_cast<std::uint32_t>(2532467499.0 / 4294967296.0 * 10), generator.indexBelow(10));
+}
+
+TEST(Rng, DrawBounds) {
+    eoRng generator(9);
+    for (int i = 0; i < 2000; ++i) {
+        const double u = generator.uniformReal(1.0);
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        ASSERT_FALSE(generator.chance(0.0));
+        ASSERT_TRUE(generator.chance(1.0));
+        ASSERT_TRUE(generator.chance(1.5));
+        ASSERT_EQ(0u, generator.indexBelow(1));
+        ASSERT_EQ(0u, generator.indexBelow(0));
+        ASSERT_LT(generator.indexBelow(7), 7u);
+    }
+}
+
+TEST(Rng, WeightedIndexFollowsTheShares) {
+    // Each case picks the word of its draw by replaying the same seed.
+    eoRng generator(77);
+    eoRng replay(77);
+    const std::vector<double> weights{1.0, 1.0, 2.0};
+    for (int i = 0; i < 2000; ++i) {
+        const double u = replay.uniformReal(1.0);
+        const int expected = u * 4.0 <= 1.0 ? 0 : (u * 4.0 <= 2.0 ? 1 : 2);
+        ASSERT_EQ(expected, generator.weightedIndex(weights));
+    }
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(1, generator.weightedIndex({0.0, 1.0}));
+}
+
+TEST(Rng, WeightedIndexAlwaysGivesAValidIndexWithOneDraw) {
+    struct Case {
+        std::vector<double> weights;
+        double total;
+        int expected;
+    };
+    const Case cases[] = {
+        {{0.0, 0.0}, 0.0, 0},          // no positive weight
+        {{0.0, 0.0, 3.0}, -1.0, 2},    // no positive fortune: first positive weight
+        {{0.5, 0.5}, 1000.0, 1},       // a total larger than the weights stops at the last entry
+    };
+    for (const Case& c : cases) {
+        eoRng generator(5);
+        eoRng replay(5);
+        EXPECT_EQ(c.expected, generator.weightedIndex(c.weights, c.total));
+        replay.nextWord();
+        EXPECT_EQ(replay.nextWord(), generator.nextWord());
+    }
+}
+
+}  // namespace
