@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ios>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "params/eoParser.h"
+#include "params/eoValueParam.h"
+
+namespace {
+
+const std::string unknownEnding = " entered, type -h or --help to see available parameters\n";
+
+std::vector<const char*> commandLine(const std::vector<const char*>& words) {
+    std::vector<const char*> argv = {"prog"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return argv;
+}
+
+std::string tempFile(const std::string& name, const std::string& content) {
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path) << content;
+    return path;
+}
+
+std::string helpOf(eoParser& parser) {
+    std::ostringstream os;
+    parser.writeHelp(os);
+    return os.str();
+}
+
+// A small registry: a counted option with a letter, a flag, and a double without a letter.
+struct Options {
+    eoValueParam<unsigned int> count{1, "count", "How many", 'x'};
+    eoValueParam<bool> verbose{false, "verbose", "Talk more", 'v'};
+    eoValueParam<double> rate{0.5, "rate", "Rate"};
+
+    void registerWith(eoParser& parser) {
+        parser.addParam(count, "Main");
+        parser.addParam(verbose, "Main");
+        parser.addParam(rate, "Main");
+    }
+};
+
+struct CommandLineCase {
+    std::vector<const char*> words;
+    unsigned int count;
+    bool verbose;
+    bool helpWanted;
+    std::string problems;  // what writeHelp reports when only problems are pending
+    std::string warnings = "";
+};
+
+class ParserCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ParserCommandLine, GivesValuesAndProblems) {
+    const CommandLineCase& c = GetParam();
+    const std::vector<const char*> argv = commandLine(c.words);
+    testing::internal::CaptureStdout();
+    eoParser parser(argv.size(), argv.data());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warnings);
+    Options options;
+    options.registerWith(parser);
+
+    EXPECT_EQ(options.count.current(), c.count);
+    EXPECT_EQ(options.verbose.current(), c.verbose);
+    EXPECT_EQ(options.rate.current(), 0.5);
+    EXPECT_EQ(parser.helpWanted(), c.helpWanted);
+    if (!c.problems.empty()) {
+        EXPECT_EQ(helpOf(parser), c.problems);
+    } else if (c.helpWanted) {
+        EXPECT_TRUE(helpOf(parser).starts_with("prog: \n\nUsage: prog [Options]\n"));
+    }
+}
+
+const std::string unknownAlpha = "Unknown parameter: --alpha" + unknownEnding;
+const std::string unknownZeta = "Unknown parameter: --zeta" + unknownEnding;
+const std::string unknownB = "Unknown parameter: -b" + unknownEnding;
+const std::string unknownQ = "Unknown parameter: -q" + unknownEnding;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParserCommandLine,
+    testing::Values(
+        CommandLineCase{{}, 1, false, false, ""}, CommandLineCase{{"-h"}, 1, false, true, ""},
+        CommandLineCase{{"--help"}, 1, false, true, ""},
+        CommandLineCase{{"-h=1"}, 1, false, true, ""},
+        CommandLineCase{{"--help=1"}, 1, false, true, ""},
+        CommandLineCase{{"--help=0"}, 1, false, false, ""},
+        // Letters win over names, whatever their order.
+        CommandLineCase{{"-h", "--help=0"}, 1, false, true, ""},
+        CommandLineCase{{"--help=0", "-h"}, 1, false, true, ""},
+        CommandLineCase{{"-x5", "--count=7"}, 5, false, false, ""},
+        CommandLineCase{{"--count=7", "-x5"}, 5, false, false, ""},
+        CommandLineCase{{"-x5"}, 5, false, false, ""},
+        CommandLineCase{{"-x=5"}, 5, false, false, ""},
+        CommandLineCase{{"--count=5"}, 5, false, false, ""},
+        // A bare option gives the empty text: an unsigned keeps its value, a flag switches on.
+        CommandLineCase{{"-x", "-v"}, 1, true, false, ""},
+        CommandLineCase{{"--count", "--verbose"}, 1, true, false, ""},
+        CommandLineCase{{"-x", "5"}, 1, false, false, ""},
+        CommandLineCase{{"-x5", "-x6"}, 6, false, false, ""},
+        CommandLineCase{{"--count=5", "--count=6"}, 6, false, false, ""},
+        CommandLineCase{{"-v0", "-x3"}, 3, false, false, ""},
+        CommandLineCase{{"--foo=1"}, 1, false, true, "Unknown parameter: --foo" + unknownEnding},
+        CommandLineCase{{"-q"}, 1, false, true, unknownQ},
+        // Names before letters, each in key order.
+        CommandLineCase{{"-q", "--zeta", "-x2", "-b", "--alpha=3"},
+                        2,
+                        false,
+                        true,
+                        unknownAlpha + unknownZeta + unknownB + unknownQ},
+        CommandLineCase{{"--stopOnUnknownParam=0", "--foo=1", "-q"}, 1, false, false, ""},
+        // A help request hides the pending problems.
+        CommandLineCase{{"-h", "--foo=1"}, 1, false, true, ""},
+        // The lone "-" stops the reading and asks for help.
+        CommandLineCase{{"-x5", "-", "-x7", "-v"}, 5, false, true, "", "Missing parameter\n"},
+        CommandLineCase{{"--help=0", "-"}, 1, false, false, "", "Missing parameter\n"}));
+
+TEST(Parser, ArbitraryWordsAreReadSafely) {
+    const std::string longName(10000, 'n');
+    const std::string longWord = "--" + longName + "=" + std::string(10000, 'v');
+    const std::vector<const char*> argv = commandLine(
+        {"", "--", "--=", "-=", "-\xE8", "--\x9A=\xE6", "\xFF\xFE", longWord.c_str(), "-x", ""});
+    eoParser parser(argv.size(), argv.data());
+    Options options;
+    options.registerWith(parser);
+
+    EXPECT_EQ(options.count.current(), 1u);
+    EXPECT_TRUE(parser.helpWanted());
+    // Keys compare byte-wise, so bytes above 127 come last.
+    EXPECT_EQ(helpOf(parser), "Unknown parameter: --" + unknownEnding + "Unknown parameter: --" +
+                                  longName + unknownEnding + "Unknown parameter: --\x9A" +
+                                  unknownEnding + "Unknown parameter: -=" + unknownEnding +
+                                  "Unknown parameter: -\xE8" + unknownEnding);
+}
+
+TEST(Parser, MissingOrNullArgumentsGiveAnEmptyCommandName) {
+    const char* const onlyNull[] = {nullptr};
+    eoParser fromNullVector(3, nullptr);
+    eoParser fromNoWords(0, onlyNull);
+    for (eoParser* parser : {&fromNullVector, &fromNoWords}) {
+        EXPECT_FALSE(parser->helpWanted());
+        EXPECT_TRUE(helpOf(*parser).starts_with(": \n\nUsage:  [Options]\n"));
+    }
+}
+
+TEST(Parser, LeavesRegisteredParametersToTheirOwner) {
+    Options options;
+    {
+        const std::vector<const char*> argv = commandLine({"-x4"});
+        const auto parser = std::make_unique<eoParser>(argv.size(), argv.data());
+        options.registerWith(*parser);
+    }
+    options.count.fromText("6");
+    EXPECT_EQ(options.count.current(), 6u);
+    EXPECT_EQ(options.count.defaultText(), "1");
+}
+
+TEST(Parser, ReportsMissingMandatoryParameterAtEveryApplication) {
+    const std::vector<const char*> argv = commandLine({});
+    eoParser parser(argv.size(), argv.data());
+    eoValueParam<unsigned int> needed(3, "needed", "Must be given", 'n', true);
+    parser.addParam(needed, "Main");
+    std::istringstream more("--other=1");
+    parser.readText(more);
+
+    eoParameterLoader& loader = parser;
+    EXPECT_FALSE(loader.isGiven(needed));
+    EXPECT_TRUE(parser.helpWanted());
+    EXPECT_EQ(helpOf(parser),
+              "Required parameter: needed missing\n"
+              "Required parameter: needed missing\n"
+              "Unknown parameter: --other" +
+                  unknownEnding);
+}
+
+TEST(Parser, ReadTextAppliesLaterOptionsToRegisteredParameters) {
+    const std::vector<const char*> argv = commandLine({"-x2"});
+    eoParser parser(argv.size(), argv.data());
+    Options options;
+    options.registerWith(parser);
+    std::istringstream more("--count=9 -v\n--rate=0.75");
+    parser.readText(more);
+
+    // The letter given on the command line still wins over the later name.
+    EXPECT_EQ(options.count.current(), 2u);
+    EXPECT_TRUE(options.verbose.current());
+    EXPECT_EQ(options.rate.current(), 0.75);
+}
+
+class ParserFile : public testing::Test {
+  protected:
+    std::unique_ptr<eoParser> parse(const std::vector<const char*>& words) {
+        const std::vector<const char*> argv = commandLine(words);
+        auto parser = std::make_unique<eoParser>(argv.size(), argv.data());
+        options.registerWith(*parser);
+        return parser;
+    }
+
+    Options options;
+};
+
+TEST_F(ParserFile, SkipsCommentsAndForeignSections) {
+    const std::string path = tempFile("commented.param",
+                                      "# --count=9 on a comment line\n"
+                                      "--count=5 #--verbose -x8\n"
+                                      "\\section{Other} --rate=9\n"
+                                      "-v\n"
+                                      "\\section{MyParserOptions}\n"
+                                      "--rate=0.25\n");
+    const std::string fileWord = "@" + path;
+    const auto parser = parse({fileWord.c_str()});
+
+    EXPECT_EQ(options.count.current(), 5u);
+    EXPECT_FALSE(options.verbose.current());
+    EXPECT_EQ(options.rate.current(), 0.25);
+    EXPECT_FALSE(parser->helpWanted());
+}
+
+TEST_F(ParserFile, CommandLineOverridesFileAndOnlyTheFirstFileIsRead) {
+    const std::string path = tempFile("override.param", "--count=5 --rate=0.25");
+    const std::string fileWord = "@" + path;
+    const auto parser = parse({"--count=8", fileWord.c_str(), "@does-not-exist"});
+
+    EXPECT_EQ(options.count.current(), 8u);
+    EXPECT_EQ(options.rate.current(), 0.25);
+}
+
+TEST_F(ParserFile, EmptyFileGivesNothing) {
+    const std::string fileWord = "@" + tempFile("empty.param", "");
+    const auto parser = parse({fileWord.c_str()});
+
+    EXPECT_EQ(options.count.current(), 1u);
+    EXPECT_FALSE(parser->helpWanted());
+}
+
+TEST_F(ParserFile, MissingFileThrowsWithItsName) {
+    const std::string name = testing::TempDir() + "no-such-file.param";
+    const std::string fileWord = "@" + name;
+    try {
+        parse({fileWord.c_str()});
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Could not open response file: " + name);
+    }
+}
+
+TEST_F(ParserFile, LoneDashInFileStillReadsTheCommandLine) {
+    const std::string fileWord = "@" + tempFile("dash.param", "-x3 - -v");
+    testing::internal::CaptureStdout();
+    const auto parser = parse({fileWord.c_str(), "--rate=0.75"});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing parameter\n");
+
+    EXPECT_EQ(options.count.current(), 3u);
+    EXPECT_FALSE(options.verbose.current());
+    EXPECT_EQ(options.rate.current(), 0.75);
+    EXPECT_TRUE(parser->helpWanted());
+}
+
+}  // namespace
