@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <iostream>
+#include <ostream>
+#include <vector>
+
+#include "random/eoRng.h"
+
+// What the unary and the two-parent mixtures share: the operators with their rates, the rate
+// table and the weighted choice. `Op` is the operator interface mixed (eoMonOp or eoQuadOp).
+template <class Op>
+class eoPropCombinedOp : public Op {
+  public:
+    eoPropCombinedOp(Op& first, double rate) { append(first, rate); }
+
+    virtual void addOperator(Op& op, double rate, bool verbose) {
+        append(op, rate);
+        if (verbose) printRates(std::cout);
+    }
+
+    // A zero total prints whatever 0 / 0 gives; the table is informative only.
+    virtual void printRates(std::ostream& os) const {
+        double total = 0.0;
+        for (double rate : rateList) total += rate;
+        os << "In " << this->typeName() << "\n";
+        for (std::size_t i = 0; i < operatorList.size(); ++i)
+            os << operatorList[i]->typeName() << " with rate " << 100.0 * rateList[i] / total
+               << " %\n";
+    }
+
+  protected:
+    // Rates are summed afresh on every call, so the choice costs exactly one uniform draw;
+    // the generator always answers with an index inside the list, even when all rates are 0.
+    Op& chosenOperator() const { return *operatorList[rng.weightedIndex(rateList)]; }
+
+  private:
+    void append(Op& op, double rate) {
+        operatorList.push_back(&op);
+        rateList.push_back(rate);
+    }
+
+    std::vector<Op*> operatorList;
+    std::vector<double> rateList;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/eoPop.h"
+#include "ops/eoInvalidateMonOp.h"
+#include "ops/eoInvalidateQuadOp.h"
+#include "ops/eoMonOp.h"
+#include "ops/eoQuadOp.h"
+#include "ops/eoTransform.h"
+#include "random/eoRng.h"
+
+// The simple-GA variation step: crosses neighbouring pairs, then mutates every member,
+// invalidating the fitness of whatever changed. All crossovers happen before any mutation.
+template <class EOT>
+class eoSGATransform : public eoTransform<EOT> {
+  public:
+    eoSGATransform(eoQuadOp<EOT>& cross, double crossProbability, eoMonOp<EOT>& mutate,
+                   double mutateProbability)
+        : crossWrapper(cross),
+          crossChance(crossProbability),
+          mutateWrapper(mutate),
+          mutateChance(mutateProbability) {}
+
+    void operator()(eoPop<EOT>& pop) override {
+        for (std::size_t i = 0; i < pop.size() / 2; ++i)
+            if (rng.chance(crossChance)) crossWrapper(pop[2 * i], pop[2 * i + 1]);
+        for (EOT& member : pop)
+            if (rng.chance(mutateChance)) mutateWrapper(member);
+    }
+
+  private:
+    eoInvalidateQuadOp<EOT> crossWrapper;
+    double crossChance;
+    eoInvalidateMonOp<EOT> mutateWrapper;
+    double mutateChance;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "ops/eoQuadOp.h"
+#include "random/eoRng.h"
+
+// Exchanges each gene in which the parents differ with probability `swapChance`.
+template <class EOT>
+class eoUBitXover : public eoQuadOp<EOT> {
+  public:
+    explicit eoUBitXover(float preference) : swapChance(preference) {
+        if (!(swapChance > 0.0f && swapChance < 1.0f))
+            throw std::runtime_error("UxOver --> invalid preference");
+    }
+
+    std::string typeName() const override { return "eoUBitXover"; }
+
+    // Equal genes draw nothing, so the stream advances by the number of differing positions.
+    bool operator()(EOT& a, EOT& b) override {
+        if (a.size() != b.size())
+            throw std::runtime_error("UxOver --> chromosomes sizes don't match");
+        const double p = static_cast<double>(swapChance);
+        bool changed = false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i] || !rng.chance(p)) continue;
+            using std::swap;
+            swap(a[i], b[i]);
+            changed = true;
+        }
+        return changed;
+    }
+
+  private:
+    float swapChance;
+};

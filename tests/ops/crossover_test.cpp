@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ops/eo1PtBitXover.h"
+#include "ops/eoNPtsBitXover.h"
+#include "ops/eoUBitXover.h"
+#include "ops/opsTestSupport.h"
+
+namespace {
+
+struct OnePointCase {
+    std::string a, b;
+    unsigned site;
+    std::string wantA, wantB;
+    bool changed;
+};
+
+TEST(OnePointCrossover, ExchangesTheLeadingGenesUpToTheSite) {
+    const std::vector<OnePointCase> cases = {
+        {"1111", "0000", 2, "0011", "1100", true},
+        {"1111", "0000", 0, "1111", "0000", false},
+        {"1111", "0000", 3, "0001", "1110", true},
+        {"0110", "0101", 2, "0110", "0101", false},   // equal leading part
+        {"111111", "000", 2, "001111", "110", true},  // only the common part counts
+    };
+    for (const OnePointCase& c : cases) {
+        SCOPED_TRACE(c.a + " x " + c.b + " at " + std::to_string(c.site));
+        const auto common = static_cast<std::uint32_t>(std::min(c.a.size(), c.b.size()));
+        Bits a = bits(c.a), b = bits(c.b);
+        eo1PtBitXover<Bits> xover;
+        bool changed = false;
+        const int drawn =
+            wordsDrawnBy([&] { changed = xover(a, b); },
+                         seedWhere([&](eoRng& r) { return r.indexBelow(common) == c.site; }));
+        EXPECT_EQ(drawn, 1);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(text(a), c.wantA);
+        EXPECT_EQ(text(b), c.wantB);
+    }
+}
+
+TEST(OnePointCrossover, IdenticalParentsNeverChange) {
+    eo1PtBitXover<Bits> xover;
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+        rng.setSeed(seed);
+        Bits a = bits("10110"), b = bits("10110");
+        EXPECT_FALSE(xover(a, b));
+        EXPECT_EQ(text(a), "10110");
+        EXPECT_EQ(text(b), "10110");
+    }
+}
+
+TEST(UniformCrossover, RejectsAPreferenceOutsideTheOpenUnitInterval) {
+    for (float preference : {0.0f, 1.0f, -0.5f, 1.5f}) {
+        SCOPED_TRACE(preference);
+        try {
+            eoUBitXover<Bits> xover(preference);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "UxOver --> invalid preference");
+        }
+    }
+    EXPECT_NO_THROW(eoUBitXover<Bits>(0.5f));
+}
+
+TEST(UniformCrossover, RejectsParentsOfDifferentLengthsBeforeChangingAnything) {
+    eoUBitXover<Bits> xover(0.5f);
+    Bits a = bits("1111"), b = bits("000");
+    int drawn = 0;
+    try {
+        drawn = wordsDrawnBy([&] { xover(a, b); });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "UxOver --> chromosomes sizes don't match");
+    }
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(text(a), "1111");
+    EXPECT_EQ(text(b), "000");
+}
+
+TEST(UniformCrossover, IdenticalParentsDrawNothingAndReportNoChange) {
+    eoUBitXover<Bits> xover(0.5f);
+    Bits a = bits("101101"), b = bits("101101");
+    bool changed = true;
+    EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }), 0);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(text(a), "101101");
+}
+
+// Parents differing in k places draw k coins, in gene order, each deciding its own exchange.
+TEST(UniformCrossover, DrawsOneCoinPerDifferingGeneInOrder) {
+    const std::string parentA = "11001010", parentB = "10111001";  // differ at 1, 2, 3, 6, 7
+    const std::vector<std::size_t> differing = {1, 2, 3, 6, 7};
+    eoUBitXover<Bits> xover(0.5f);
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        Bits a = bits(parentA), b = bits(parentB);
+        bool changed = false;
+        EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }, seed), 5);
+
+        std::string wantA = parentA, wantB = parentB;
+        bool wantChanged = false;
+        eoRng replay(seed);
+        for (std::size_t i : differing) {
+            if (!replay.chance(0.5)) continue;
+            std::swap(wantA[i], wantB[i]);
+            wantChanged = true;
+        }
+        EXPECT_EQ(text(a), wantA);
+        EXPECT_EQ(text(b), wantB);
+        EXPECT_EQ(changed, wantChanged);
+    }
+}
+
+TEST(NPointCrossover, RejectsZeroPoints) {
+    try {
+        eoNPtsBitXover<Bits> xover(0);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "NxOver --> invalid number of points");
+    }
+}
+
+TEST(NPointCrossover, OnePointExchangesFromThatPointOnward) {
+    eoNPtsBitXover<Bits> xover(1);
+    Bits a = bits("11111"), b = bits("00000");
+    bool changed = false;
+    const std::uint32_t seed = seedWhere([](eoRng& r) { return r.indexBelow(5) + 1 == 3; });
+    EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }, seed), 1);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(text(a), "11100");
+    EXPECT_EQ(text(b), "00011");
+}
+
+TEST(NPointCrossover, APointPastTheLastGeneChangesNothingButStillReportsAChange) {
+    eoNPtsBitXover<Bits> xover(1);
+    Bits a = bits("11111"), b = bits("00000");
+    const std::uint32_t seed = seedWhere([](eoRng& r) { return r.indexBelow(5) + 1 == 5; });
+    rng.setSeed(seed);
+    EXPECT_TRUE(xover(a, b));
+    EXPECT_EQ(text(a), "11111");
+}
+
+TEST(NPointCrossover, SingleGeneDrawsNothingAndChangesNothing) {
+    eoNPtsBitXover<Bits> xover(3);
+    Bits a = bits("1"), b = bits("0");
+    bool changed = false;
+    EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }), 0);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(text(a), "1");
+    EXPECT_EQ(text(b), "0");
+}
+
+// With more points asked than size - 1, exactly one of the positions 1..5 stays unset; each
+// choice gives its own exchange pattern (shown as the genes b received from a).
+TEST(NPointCrossover, PlacesExactlySizeMinusOnePointsWhenMoreAreAsked) {
+    const std::set<std::string> patterns = {
+        "00101",  // position 1 free: points 2, 3, 4, 5
+        "01101",  // 2 free
+        "01001",  // 3 free
+        "01011",  // 4 free
+        "01010",  // 5 free: points 1, 2, 3, 4
+    };
+    eoNPtsBitXover<Bits> xover(10);  // one object throughout: its flag table is reused
+    std::set<std::string> seen;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        rng.setSeed(seed);
+        Bits a = bits("11111"), b = bits("00000");
+        xover(a, b);
+        EXPECT_EQ(patterns.count(text(b)), 1u) << text(b);
+        Bits complement = b;
+        complement.flip();
+        EXPECT_EQ(text(a), text(complement));
+        seen.insert(text(b));
+    }
+    EXPECT_EQ(seen, patterns);
+}
+
+}  // namespace
