@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "algo/eoAlgo.h"
+#include "algo/eoBreed.h"
+#include "algo/eoSelectTransform.h"
+#include "continue/eoContinue.h"
+#include "core/eoPop.h"
+#include "eval/eoEvalFunc.h"
+#include "eval/eoPopEvalFunc.h"
+#include "eval/eoPopLoopEval.h"
+#include "ops/eoTransform.h"
+#include "selection/eoMergeReduce.h"
+#include "selection/eoNoElitism.h"
+#include "selection/eoReplacement.h"
+#include "selection/eoSelect.h"
+#include "selection/eoTruncate.h"
+
+// Generational loop: breed, evaluate, replace, then ask the criterion, at least once.
+template <class EOT>
+class eoEasyEA : public eoAlgo<EOT> {
+  public:
+    class eoDummySelect : public eoSelect<EOT> {
+      public:
+        void operator()(const eoPop<EOT>&, eoPop<EOT>&) override {}
+    };
+
+    class eoDummyTransform : public eoTransform<EOT> {
+      public:
+        void operator()(eoPop<EOT>&) override {}
+    };
+
+    class eoDummyEval : public eoEvalFunc<EOT> {
+      public:
+        void operator()(EOT&) override {}
+    };
+
+    eoEasyEA(eoContinue<EOT>& criterion, eoEvalFunc<EOT>& eval, eoSelect<EOT>& select,
+             eoTransform<EOT>& transform, eoReplacement<EOT>& replace)
+        : stopCriterion(criterion),
+          individualEval(eval),
+          ownLoopEval(eval),
+          populationEval(ownLoopEval),
+          ownBreeder(select, transform),
+          breeder(ownBreeder),
+          ownMergeReduce(placeholderMerge, placeholderReduce),
+          replacer(replace) {}
+
+    // Copies would keep referring to the original's own evaluator and breeder.
+    eoEasyEA(const eoEasyEA&) = delete;
+    eoEasyEA& operator=(const eoEasyEA&) = delete;
+
+    // The initial evaluation and the criterion stay outside the guard: their exceptions are
+    // the caller's own and pass unchanged.
+    void operator()(eoPop<EOT>& pop) override {
+        eoPop<EOT> offspring;
+        eoPop<EOT> noParents;
+        populationEval(noParents, pop);
+        do {
+            runGeneration(pop, offspring);
+        } while (stopCriterion(pop));
+    }
+
+  private:
+    void runGeneration(eoPop<EOT>& pop, eoPop<EOT>& offspring) {
+        try {
+            const std::size_t size = pop.size();
+            offspring.clear();  // the breeder always starts empty; the array keeps its capacity
+            breeder(pop, offspring);
+            populationEval(pop, offspring);
+            replacer(pop, offspring);
+            if (pop.size() < size) throw std::runtime_error("Population shrinking!");
+            if (pop.size() > size) throw std::runtime_error("Population growing!");
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(e.what()) + " in eoEasyEA");
+        }
+    }
+
+    // Never called by the run; they only complete the algorithm's set of components.
+    eoDummySelect placeholderSelect;
+    eoDummyTransform placeholderTransform;
+    eoDummyEval placeholderEval;
+    eoContinue<EOT>& stopCriterion;
+    eoEvalFunc<EOT>& individualEval;
+    eoPopLoopEval<EOT> ownLoopEval;
+    eoPopEvalFunc<EOT>& populationEval;
+    eoSelectTransform<EOT> ownBreeder;
+    eoBreed<EOT>& breeder;
+    eoNoElitism<EOT> placeholderMerge;
+    eoTruncate<EOT> placeholderReduce;
+    eoMergeReduce<EOT> ownMergeReduce;
+    eoReplacement<EOT>& replacer;
+};

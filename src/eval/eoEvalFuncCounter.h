@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "eval/eoEvalFunc.h"
+#include "params/eoValueParam.h"
+
+// Counts the evaluations that really happen; being a parameter lets a monitor or parser show it.
+template <class EOT>
+class eoEvalFuncCounter : public eoEvalFunc<EOT>, public eoValueParam<unsigned long> {
+  public:
+    eoEvalFuncCounter(eoEvalFunc<EOT>& wrapped, std::string name)
+        : eoValueParam<unsigned long>(0, std::move(name)), wrappedEval(wrapped) {}
+
+    // Counted before forwarding, so an evaluation that throws has still been counted.
+    void operator()(EOT& individual) override {
+        if (!individual.isInvalid()) return;
+        ++current();
+        wrappedEval(individual);
+    }
+
+  private:
+    eoEvalFunc<EOT>& wrappedEval;
+};

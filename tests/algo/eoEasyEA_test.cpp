@@ -1,0 +1,222 @@
+#include "algo/eoEasyEA.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/eoBit.h"
+#include "core/eoPop.h"
+#include "eval/eoEvalFuncCounter.h"
+#include "random/eoRng.h"
+#include "selection/eoDetTournamentSelect.h"
+#include "selection/eoGenerationalReplacement.h"
+#include "selection/eoSelectPerc.h"
+
+namespace {
+
+using Bits = eoBit<double>;
+using Pop = eoPop<Bits>;
+
+// Gene 0 is a marker that every generation flips, so the criterion can tell generations apart.
+class FlippingTransform : public eoTransform<Bits> {
+  public:
+    void operator()(Pop& pop) override {
+        ++calls;
+        for (Bits& member : pop) {
+            member[0] = !member[0];
+            member.invalidate();
+        }
+    }
+    int calls = 0;
+};
+
+class IdleTransform : public eoTransform<Bits> {
+  public:
+    void operator()(Pop&) override {}
+};
+
+class MarkerEval : public eoEvalFunc<Bits> {
+  public:
+    void operator()(Bits& member) override {
+        if (!member.isInvalid()) return;
+        if (failure) throw std::logic_error(failure);
+        ++calls;
+        member.setFitness(member[0] ? 1.0 : 0.0);
+    }
+    const char* failure = nullptr;
+    int calls = 0;
+};
+
+class CopySelect : public eoSelect<Bits> {
+  public:
+    void operator()(const Pop& source, Pop& destination) override {
+        if (failure) throw std::logic_error(failure);
+        destination.assign(source.begin(), source.end());
+    }
+    const char* failure = nullptr;
+};
+
+// Generational, then off by `sizeChange` members.
+class ResizingReplacement : public eoReplacement<Bits> {
+  public:
+    void operator()(Pop& parents, Pop& offspring) override {
+        parents.swapMembers(offspring);
+        parents.resize(static_cast<std::size_t>(static_cast<int>(parents.size()) + sizeChange));
+    }
+    int sizeChange = 0;
+};
+
+// Goes on for the given number of generations, noting the marker of member 0 at every call.
+class StubCriterion : public eoContinue<Bits> {
+  public:
+    explicit StubCriterion(unsigned count) : generations(count) {}
+    bool operator()(const Pop& pop) override {
+        if (failure) throw std::out_of_range(failure);
+        markers.push_back(pop[0][0]);
+        return markers.size() < generations;
+    }
+    unsigned generations;
+    const char* failure = nullptr;
+    std::vector<bool> markers;
+};
+
+Pop markedPopulation(std::size_t size, std::size_t invalidCount) {
+    Pop pop;
+    for (std::size_t i = 0; i < size; ++i) {
+        pop.emplace_back(3);
+        if (i >= invalidCount) pop.back().setFitness(0.0);
+    }
+    return pop;
+}
+
+class EasyEATest : public ::testing::Test {
+  protected:
+    void run(Pop& pop) {
+        eoEasyEA<Bits> algo(criterion, eval, select, transform, replace);
+        algo(pop);
+    }
+
+    StubCriterion criterion{1};
+    MarkerEval eval;
+    CopySelect select;
+    FlippingTransform transform;
+    ResizingReplacement replace;
+};
+
+TEST_F(EasyEATest, CriterionStoppingAtOnceStillRunsOneGeneration) {
+    Pop pop = markedPopulation(4, 0);
+    run(pop);
+    EXPECT_EQ(transform.calls, 1);
+    EXPECT_EQ(eval.calls, 4);
+    EXPECT_EQ(criterion.markers, (std::vector<bool>{true}));
+    ASSERT_EQ(pop.size(), 4u);
+    for (const Bits& member : pop) EXPECT_EQ(member.fitness(), 1.0);
+}
+
+TEST_F(EasyEATest, CriterionSeesEveryReplacedGeneration) {
+    criterion.generations = 3;
+    Pop pop = markedPopulation(4, 2);
+    run(pop);
+    EXPECT_EQ(criterion.markers, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(transform.calls, 3);
+    EXPECT_EQ(eval.calls, 2 + 3 * 4);  // only the invalid members cost at the start
+}
+
+struct GuardedCase {
+    const char* name;
+    int sizeChange;
+    const char* selectFailure;
+    const char* evalFailure;
+    const char* message;
+};
+
+class EasyEAGuardTest : public EasyEATest, public ::testing::WithParamInterface<GuardedCase> {};
+
+TEST_P(EasyEAGuardTest, GenerationFailureIsRethrownWithTheSuffixBeforeTheCriterion) {
+    const GuardedCase& c = GetParam();
+    replace.sizeChange = c.sizeChange;
+    select.failure = c.selectFailure;
+    Pop pop = markedPopulation(4, 0);
+    eval.failure = c.evalFailure;  // after the population is valid: only offspring reach it
+    try {
+        run(pop);
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(typeid(e), typeid(std::runtime_error));
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_TRUE(criterion.markers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EasyEAGuardTest,
+    ::testing::Values(
+        GuardedCase{"shrinking", -1, nullptr, nullptr, "Population shrinking! in eoEasyEA"},
+        GuardedCase{"growing", 1, nullptr, nullptr, "Population growing! in eoEasyEA"},
+        GuardedCase{"selector", 0, "selector broke", nullptr, "selector broke in eoEasyEA"},
+        GuardedCase{"evaluator", 0, nullptr, "evaluator broke", "evaluator broke in eoEasyEA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EasyEATest, ShrunkPopulationKeepsTheReplacedMembers) {
+    replace.sizeChange = -1;
+    Pop pop = markedPopulation(4, 0);
+    EXPECT_THROW(run(pop), std::runtime_error);
+    ASSERT_EQ(pop.size(), 3u);
+    EXPECT_TRUE(pop[0][0]);
+}
+
+TEST_F(EasyEATest, InitialEvaluationFailurePassesUnchanged) {
+    eval.failure = "evaluator broke";
+    Pop pop = markedPopulation(4, 1);
+    try {
+        run(pop);
+        FAIL() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "evaluator broke");
+    }
+    EXPECT_EQ(transform.calls, 0);
+}
+
+TEST_F(EasyEATest, CriterionFailurePassesUnchangedAfterOneGeneration) {
+    criterion.failure = "criterion broke";
+    Pop pop = markedPopulation(4, 0);
+    try {
+        run(pop);
+        FAIL() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "criterion broke");
+    }
+    EXPECT_EQ(transform.calls, 1);
+}
+
+// With the run's own selection, a generation draws population size x tournament size words.
+TEST(EasyEAAssemblyTest, TournamentGenerationsDrawTheirIndicesAndCostNoReevaluation) {
+    constexpr std::uint32_t seed = 77u;
+    constexpr unsigned tournamentSize = 3;
+    constexpr unsigned generations = 4;
+    MarkerEval marker;
+    eoEvalFuncCounter<Bits> counter(marker, "Eval. ");
+    eoDetTournamentSelect<Bits> tournament(tournamentSize);
+    eoSelectPerc<Bits> select(tournament, 1.0f);
+    IdleTransform transform;
+    eoGenerationalReplacement<Bits> replace;
+    StubCriterion criterion(generations);
+    eoEasyEA<Bits> algo(criterion, counter, select, transform, replace);
+
+    Pop pop = markedPopulation(5, 2);
+    rng.setSeed(seed);
+    algo(pop);
+
+    eoRng twin(seed);
+    for (unsigned i = 0; i < generations * 5 * tournamentSize; ++i) twin.nextWord();
+    EXPECT_EQ(rng.nextWord(), twin.nextWord());
+    EXPECT_EQ(counter.current(), 2u);
+    EXPECT_EQ(pop.size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/eoBit.h"
+#include "core/eoPop.h"
+#include "eval/eoEvalFuncCounter.h"
+#include "eval/eoEvalFuncPtr.h"
+#include "eval/eoPopLoopEval.h"
+#include "eval/forEachMember.h"
+
+namespace {
+
+using Bits = eoBit<double>;
+
+int onesCalls = 0;
+
+double countOnes(const Bits& individual) {
+    ++onesCalls;
+    double ones = 0;
+    for (bool gene : individual) ones += gene;
+    return ones;
+}
+
+class FailingEval : public eoEvalFunc<Bits> {
+  public:
+    void operator()(Bits&) override { throw std::domain_error("broken evaluator"); }
+};
+
+// Members 0 and 2 are invalid, 1 and 3 carry a fitness their genes do not give.
+eoPop<Bits> mixedPopulation() {
+    eoPop<Bits> pop;
+    for (unsigned i = 0; i < 4; ++i) {
+        Bits member(i + 1, true);
+        if (i % 2 == 1) member.setFitness(-1.0);
+        pop.push_back(member);
+    }
+    return pop;
+}
+
+class EvaluationTest : public ::testing::Test {
+  protected:
+    void SetUp() override { onesCalls = 0; }
+
+    eoEvalFuncPtr<Bits> plain{countOnes};
+    eoEvalFuncCounter<Bits> counter{plain, "Eval. "};
+};
+
+TEST_F(EvaluationTest, PlainEvaluatorComputesOnlyInvalidFitness) {
+    Bits invalid(3, true);
+    plain(invalid);
+    EXPECT_EQ(invalid.fitness(), 3.0);
+    EXPECT_EQ(onesCalls, 1);
+
+    Bits valid(3, true);
+    valid.setFitness(-1.0);
+    plain(valid);
+    EXPECT_EQ(valid.fitness(), -1.0);
+    EXPECT_EQ(onesCalls, 1);
+}
+
+TEST_F(EvaluationTest, CounterIsAParameterStartingAtZero) {
+    EXPECT_EQ(counter.name(), "Eval. ");
+    EXPECT_EQ(counter.helpText(), "No description");
+    EXPECT_EQ(counter.letter(), 0);
+    EXPECT_FALSE(counter.mandatory());
+    EXPECT_EQ(counter.toText(), "0");
+    EXPECT_EQ(counter.current(), 0u);
+}
+
+TEST_F(EvaluationTest, CounterCountsOnlyInvalidMembers) {
+    eoPop<Bits> pop = mixedPopulation();
+    forEachMember<Bits>(counter, pop);
+    EXPECT_EQ(counter.current(), 2u);
+    EXPECT_EQ(onesCalls, 2);
+    EXPECT_EQ(pop[0].fitness(), 1.0);
+    EXPECT_EQ(pop[1].fitness(), -1.0);
+    EXPECT_EQ(pop[2].fitness(), 3.0);
+    EXPECT_EQ(pop[3].fitness(), -1.0);
+
+    forEachMember<Bits>(counter, pop);
+    EXPECT_EQ(counter.toText(), "2");
+}
+
+TEST_F(EvaluationTest, CounterCountsBeforeAFailingEvaluation) {
+    FailingEval failing;
+    eoEvalFuncCounter<Bits> failingCounter(failing, "failures");
+    Bits individual(2);
+    EXPECT_THROW(failingCounter(individual), std::domain_error);
+    EXPECT_EQ(failingCounter.current(), 1u);
+    EXPECT_TRUE(individual.isInvalid());
+}
+
+TEST_F(EvaluationTest, LoopEvaluatesOnlyTheOffspring) {
+    eoPopLoopEval<Bits> loop(counter);
+    eoPop<Bits> parents = mixedPopulation();
+    eoPop<Bits> offspring = mixedPopulation();
+    loop(parents, offspring);
+    EXPECT_EQ(counter.current(), 2u);
+    for (const Bits& member : offspring) EXPECT_FALSE(member.isInvalid());
+    EXPECT_TRUE(parents[0].isInvalid());
+    EXPECT_TRUE(parents[2].isInvalid());
+
+    eoPop<Bits> empty;
+    loop(parents, empty);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(counter.current(), 2u);
+}
+
+}  // namespace

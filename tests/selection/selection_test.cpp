@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/eoBit.h"
+#include "core/eoPop.h"
+#include "random/eoRng.h"
+#include "selection/eoDetTournamentSelect.h"
+#include "selection/eoSelectPerc.h"
+
+namespace {
+
+using Bits = eoBit<double>;
+
+constexpr std::uint32_t seed = 20240611u;
+const std::string warning = "Warning, Tournament size should be >= 2\nAdjusted to 2\n";
+
+// Member i has i + 1 genes, so copies can be traced back to their origin.
+eoPop<Bits> withFitnesses(const std::vector<double>& fitnesses) {
+    eoPop<Bits> pop;
+    for (std::size_t i = 0; i < fitnesses.size(); ++i) {
+        pop.emplace_back(static_cast<unsigned>(i + 1));
+        pop.back().setFitness(fitnesses[i]);
+    }
+    return pop;
+}
+
+// Replays one tournament on a twin generator: strictly fitter contestants win, ties keep the first.
+std::size_t expectedWinner(const std::vector<double>& fitnesses, unsigned size, eoRng& twin) {
+    const auto count = static_cast<std::uint32_t>(fitnesses.size());
+    std::size_t best = twin.indexBelow(count);
+    for (unsigned i = 1; i < size; ++i) {
+        const std::size_t contestant = twin.indexBelow(count);
+        if (fitnesses[best] < fitnesses[contestant]) best = contestant;
+    }
+    return best;
+}
+
+std::string quietConstruction(unsigned size) {
+    testing::internal::CaptureStdout();
+    eoDetTournamentSelect<Bits> select(size);
+    return testing::internal::GetCapturedStdout();
+}
+
+struct TournamentCase {
+    const char* name;
+    std::vector<double> fitnesses;
+    unsigned size;
+    unsigned picks;
+};
+
+class TournamentTest : public ::testing::TestWithParam<TournamentCase> {};
+
+TEST_P(TournamentTest, WinnersAndDrawsFollowTheReplayedStream) {
+    const TournamentCase& c = GetParam();
+    const eoPop<Bits> pop = withFitnesses(c.fitnesses);
+    eoDetTournamentSelect<Bits> select(c.size);
+    rng.setSeed(seed);
+    eoRng twin(seed);
+    for (unsigned pick = 0; pick < c.picks; ++pick) {
+        const Bits& winner = select(pop);
+        EXPECT_EQ(&winner, &pop[expectedWinner(c.fitnesses, c.size, twin)]) << "pick " << pick;
+    }
+    EXPECT_EQ(rng.nextWord(), twin.nextWord());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TournamentTest,
+    ::testing::Values(TournamentCase{"pairs", {3, 1, 4, 1.5, 5, 9, 2}, 2, 40},
+                      TournamentCase{"triples", {3, 1, 4, 1.5, 5, 9, 2}, 3, 40},
+                      TournamentCase{"wholeSize", {3, 1, 4, 1.5, 5, 9, 2}, 7, 20},
+                      TournamentCase{"tiesKeepFirstDrawn", {2, 2, 2, 2, 2}, 3, 40},
+                      TournamentCase{"oneMember", {7}, 4, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TournamentSizeTest, SizesBelowTwoWarnOnceAndBehaveAsTwo) {
+    for (unsigned size : {0u, 1u}) {
+        EXPECT_EQ(quietConstruction(size), warning) << "size " << size;
+
+        testing::internal::CaptureStdout();
+        eoDetTournamentSelect<Bits> select(size);
+        testing::internal::GetCapturedStdout();
+        const std::vector<double> fitnesses{1, 5, 3};
+        const eoPop<Bits> pop = withFitnesses(fitnesses);
+        rng.setSeed(seed);
+        eoRng twin(seed);
+        EXPECT_EQ(&select(pop), &pop[expectedWinner(fitnesses, 2, twin)]);
+        EXPECT_EQ(rng.nextWord(), twin.nextWord());
+    }
+    EXPECT_EQ(quietConstruction(2), "");
+}
+
+TEST(TournamentFailureTest, EmptyPopulationThrowsWithoutDrawing) {
+    eoDetTournamentSelect<Bits> select(3);
+    const eoPop<Bits> empty;
+    rng.setSeed(seed);
+    EXPECT_THROW(select(empty), std::out_of_range);
+    EXPECT_EQ(rng.nextWord(), eoRng(seed).nextWord());
+}
+
+TEST(TournamentFailureTest, InvalidContestantPropagatesTheFitnessError) {
+    eoDetTournamentSelect<Bits> select(2);
+    eoPop<Bits> pop = withFitnesses({1, 2});
+    pop[1].invalidate();
+    pop[0].invalidate();
+    try {
+        select(pop);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "invalid fitness");
+    }
+}
+
+struct PercCase {
+    unsigned sourceSize;
+    float share;
+    std::size_t destinationSize;
+    std::size_t expectedCount;
+};
+
+class SelectPercTest : public ::testing::TestWithParam<PercCase> {};
+
+TEST_P(SelectPercTest, PicksTheShareAsCopiesOfSuccessiveWinners) {
+    const PercCase& c = GetParam();
+    constexpr unsigned size = 3;
+    std::vector<double> fitnesses;
+    for (unsigned i = 0; i < c.sourceSize; ++i) fitnesses.push_back((i * 7) % 5);
+    const eoPop<Bits> source = withFitnesses(fitnesses);
+    eoPop<Bits> destination = withFitnesses(std::vector<double>(c.destinationSize, 100.0));
+    eoDetTournamentSelect<Bits> tournament(size);
+    eoSelectPerc<Bits> select(tournament, c.share);
+
+    rng.setSeed(seed);
+    eoRng twin(seed);
+    select(source, destination);
+
+    ASSERT_EQ(destination.size(), c.expectedCount);
+    for (std::size_t i = 0; i < c.expectedCount; ++i) {
+        const Bits& origin = source[expectedWinner(fitnesses, size, twin)];
+        EXPECT_EQ(destination[i].size(), origin.size()) << "member " << i;
+        EXPECT_EQ(destination[i].fitness(), origin.fitness()) << "member " << i;
+    }
+    EXPECT_EQ(rng.nextWord(), twin.nextWord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SelectPercTest,
+                         ::testing::Values(PercCase{6, 1.0f, 0, 6}, PercCase{5, 0.5f, 0, 2},
+                                           PercCase{5, 0.0f, 3, 0}, PercCase{10, 0.7f, 0, 7},
+                                           PercCase{4, 1.0f, 9, 4}, PercCase{4, 1.0f, 2, 4},
+                                           PercCase{0, 1.0f, 2, 0}, PercCase{4, -0.5f, 2, 0}));
+
+}  // namespace
