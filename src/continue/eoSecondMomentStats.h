@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "continue/eoStat.h"
+
+// Average and sample standard deviation of the fitness, from sums taken in one pass.
+template <class EOT>
+class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
+  public:
+    using Moments = std::pair<double, double>;
+
+    explicit eoSecondMomentStats(std::string name)
+        : eoStat<EOT, Moments>(Moments(0.0, 0.0), std::move(name)) {}
+
+    // Adds a member's fitness to the first sum and its square to the second.
+    static Moments accumulateMoments(Moments sums, const EOT& member) {
+        const double f = static_cast<double>(member.fitness());
+        sums.first += f;
+        sums.second += f * f;
+        return sums;
+    }
+
+    void operator()(const eoPop<EOT>& pop) override {
+        this->requireMembers(pop);
+        const Moments sums =
+            std::accumulate(pop.begin(), pop.end(), Moments(0.0, 0.0), accumulateMoments);
+        const double n = static_cast<double>(pop.size());
+        Moments& value = this->current();
+        value.first = sums.first / n;
+        value.second =
+            std::sqrt(nonNegative(sums.second - n * value.first * value.first) / (n - 1.0));
+    }
+
+    std::string typeName() const override { return "eoSecondMomentStats"; }
+
+  private:
+    // Cancellation in the one-pass sums can dip just below zero for equal fractional fitnesses;
+    // a variance is never negative. A not-a-number numerator stays one.
+    static double nonNegative(double numerator) { return numerator < 0.0 ? 0.0 : numerator; }
+};

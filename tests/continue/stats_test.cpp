@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "continue/eoBestFitnessStat.h"
+#include "continue/eoSecondMomentStats.h"
+#include "continue/populationWithFitnesses.h"
+
+namespace {
+
+struct MomentCase {
+    std::vector<double> fitnesses;
+    double average;
+    std::string text;
+};
+
+TEST(eoSecondMomentStats, AverageAndSampleDeviation) {
+    const std::vector<MomentCase> cases = {
+        {{1, 2, 3, 4}, 2.5, "2.5 1.29099"},
+        {{295, 295, 295}, 295, "295 0"},
+        // Rounding in the one-pass sums would put the variance just below zero here.
+        {{0.1, 0.1, 0.1}, 0.1, "0.1 0"},
+    };
+    for (const MomentCase& c : cases) {
+        eoSecondMomentStats<Individual> moments("Average & Stdev");
+        moments(populationWithFitnesses(c.fitnesses));
+        EXPECT_EQ(moments.toText(), c.text);
+        EXPECT_DOUBLE_EQ(moments.current().first, c.average) << c.text;
+    }
+}
+
+TEST(eoSecondMomentStats, EqualWholeFitnessesGiveExactlyZero) {
+    eoSecondMomentStats<Individual> moments("Average & Stdev");
+    moments(populationWithFitnesses({1e6 + 3, 1e6 + 3, 1e6 + 3, 1e6 + 3, 1e6 + 3}));
+    EXPECT_EQ(moments.current().second, 0.0);
+}
+
+TEST(eoSecondMomentStats, OneMemberGivesNonFiniteDeviationWithoutError) {
+    eoSecondMomentStats<Individual> moments("Average & Stdev");
+    EXPECT_NO_THROW(moments(populationWithFitnesses({42})));
+    EXPECT_EQ(moments.current().first, 42.0);
+    EXPECT_FALSE(std::isfinite(moments.current().second));
+}
+
+TEST(eoSecondMomentStats, AccumulatesFitnessAndItsSquare) {
+    Individual member;
+    member.setFitness(3);
+    const auto sums = eoSecondMomentStats<Individual>::accumulateMoments({1.0, 2.0}, member);
+    EXPECT_EQ(sums, (std::pair<double, double>(4.0, 11.0)));
+}
+
+TEST(eoBestFitnessStat, TakesTheHighestFitness) {
+    eoBestFitnessStat<Individual> best("Best ");
+    EXPECT_EQ(best.name(), "Best ");
+    EXPECT_EQ(best.toText(), "0");
+    best(populationWithFitnesses({3, 7, 7, 1}));
+    EXPECT_EQ(best.current(), 7.0);
+    best(populationWithFitnesses({-2.5}));
+    EXPECT_EQ(best.toText(), "-2.5");
+}
+
+// Both statistics refuse what they cannot compute and keep their last value.
+TEST(Statistics, FailuresLeaveTheLastValue) {
+    eoBestFitnessStat<Individual> best("Best ");
+    eoSecondMomentStats<Individual> moments("Average & Stdev");
+    const Population earlier = populationWithFitnesses({1, 2, 3, 4});
+    best(earlier);
+    moments(earlier);
+
+    const Population empty;
+    const auto messageOf = [&empty](eoStatBase<Individual>& statistic) {
+        try {
+            statistic(empty);
+        } catch (const std::invalid_argument& e) {
+            return std::string(e.what());
+        }
+        return std::string("no invalid_argument");
+    };
+    EXPECT_EQ(messageOf(best), "eoBestFitnessStat: empty population");
+    EXPECT_EQ(messageOf(moments), "eoSecondMomentStats: empty population");
+
+    Population withInvalid = populationWithFitnesses({9, 9});
+    withInvalid.back().invalidate();
+    EXPECT_THROW(best(withInvalid), std::runtime_error);
+    EXPECT_THROW(moments(withInvalid), std::runtime_error);
+
+    EXPECT_EQ(best.toText(), "4");
+    EXPECT_EQ(moments.toText(), "2.5 1.29099");
+}
+
+TEST(Statistics, TypeNames) {
+    eoBestFitnessStat<Individual> best("Best ");
+    eoSecondMomentStats<Individual> moments("Average & Stdev");
+    const eoStatBase<Individual>& bestBase = best;
+    EXPECT_EQ(bestBase.typeName(), "eoBestFitnessStat");
+    EXPECT_EQ(moments.typeName(), "eoSecondMomentStats");
+    EXPECT_EQ(moments.helpText(), "No description");
+    EXPECT_EQ(moments.toText(), "0 0");
+}
+
+}  // namespace
