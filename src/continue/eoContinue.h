@@ -11,7 +11,7 @@
 // Asked once per generation: true to go on.
 template <class EOT>
 class eoContinue : public eoUF<const eoPop<EOT>&, bool>, public eoPersistent {
-public:
+  public:
     virtual std::string typeName() const { return "eoContinue"; }
     void writeText(std::ostream&) const override {}
     void readText(std::istream&) override {}

@@ -9,11 +9,11 @@
 
 // Shows a fixed list of parameters once per generation.
 class eoMonitor : public eoF<eoMonitor&> {
-public:
+  public:
     virtual void finish() {}
     virtual void append(const eoParam& param) { shownParams.push_back(std::cref(param)); }
     virtual std::string typeName() const { return "eoMonitor"; }
 
-protected:
+  protected:
     std::vector<std::reference_wrapper<const eoParam>> shownParams;
 };

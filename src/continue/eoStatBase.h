@@ -8,7 +8,7 @@
 // Computes one value from the whole population.
 template <class EOT>
 class eoStatBase : public eoUF<const eoPop<EOT>&, void> {
-public:
+  public:
     virtual void finish(const eoPop<EOT>&) {}
     virtual std::string typeName() const { return "eoStatBase"; }
 };

@@ -6,7 +6,7 @@
 
 // Changes some value once per generation.
 class eoUpdater : public eoF<void> {
-public:
+  public:
     virtual void finish() {}
     virtual std::string typeName() const { return "eoUpdater"; }
 };

@@ -11,7 +11,7 @@
 // Fitness storage of an individual; larger fitness is better.
 template <class F>
 class EO : public eoObject, public eoPersistent {
-public:
+  public:
     using Fitness = F;
 
     EO() = default;
@@ -53,7 +53,7 @@ public:
         if (is >> value) setFitness(value);
     }
 
-private:
+  private:
     F storedFitness{};
     bool fitnessInvalid = true;
 };

@@ -10,7 +10,7 @@
 // Bit-string individual; its text form writes the genes as one run of 0 and 1.
 template <class F>
 class eoBit : public eoVector<F, bool> {
-public:
+  public:
     explicit eoBit(unsigned size = 0, bool value = false) : eoVector<F, bool>(size, value) {}
 
     std::string typeName() const override { return "eoBit"; }

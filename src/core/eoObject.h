@@ -4,7 +4,7 @@
 
 // Root of every data object that can name its class.
 class eoObject {
-public:
+  public:
     virtual ~eoObject() = default;
     virtual std::string typeName() const = 0;
 };

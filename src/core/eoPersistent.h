@@ -6,7 +6,7 @@
 
 // A printable object whose text form can be read back.
 class eoPersistent : public eoPrintable {
-public:
+  public:
     ~eoPersistent() override = default;
     virtual void readText(std::istream& is) = 0;
 };

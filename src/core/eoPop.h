@@ -15,7 +15,7 @@
 // The population: a growable array of individuals held by value.
 template <class EOT>
 class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
-public:
+  public:
     using Fitness = typename EOT::Fitness;
     using Members = std::vector<EOT>;
 
@@ -35,8 +35,7 @@ public:
         result.resize(this->size());
         std::transform(this->begin(), this->end(), result.begin(),
                        [](const EOT& member) { return &member; });
-        std::sort(result.begin(), result.end(),
-                  [](const EOT* a, const EOT* b) { return *b < *a; });
+        std::sort(result.begin(), result.end(), [](const EOT* a, const EOT* b) { return *b < *a; });
     }
 
     typename Members::iterator placeNthBest(int n) {
@@ -97,7 +96,7 @@ public:
         Members::swap(read);
     }
 
-private:
+  private:
     void requireIndex(int n, const char* operation) const {
         if (n < 0 || static_cast<std::size_t>(n) >= this->size())
             throw std::out_of_range(std::string("eoPop::") + operation + ": index " +

@@ -3,7 +3,7 @@
 #include <ostream>
 
 class eoPrintable {
-public:
+  public:
     virtual ~eoPrintable() = default;
     virtual void writeText(std::ostream& os) const = 0;
 };

@@ -10,7 +10,7 @@
 // An individual that is its own gene array.
 template <class F, class G>
 class eoVector : public EO<F>, public std::vector<G> {
-public:
+  public:
     using Gene = G;
     using Genes = std::vector<G>;
 

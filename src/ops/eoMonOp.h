@@ -8,7 +8,7 @@
 // Changes one individual in place; returns whether its genes changed.
 template <class EOT>
 class eoMonOp : public eoOp<EOT>, public eoUF<EOT&, bool> {
-public:
+  public:
     eoMonOp() : eoOp<EOT>(eoOp<EOT>::unary) {}
     virtual std::string typeName() const { return "eoMonOp"; }
 };

@@ -3,7 +3,7 @@
 // Root of every variation operator; `kind` tells how many individuals it changes.
 template <class EOT>
 class eoOp {
-public:
+  public:
     enum OpKind { unary = 0, quadratic = 2 };
 
     explicit eoOp(OpKind kind) : kind_(kind) {}
@@ -11,6 +11,6 @@ public:
 
     OpKind kind() const { return kind_; }
 
-private:
+  private:
     OpKind kind_;
 };

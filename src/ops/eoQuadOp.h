@@ -8,7 +8,7 @@
 // Changes two individuals in place; returns whether either genotype changed.
 template <class EOT>
 class eoQuadOp : public eoOp<EOT>, public eoBF<EOT&, EOT&, bool> {
-public:
+  public:
     eoQuadOp() : eoOp<EOT>(eoOp<EOT>::quadratic) {}
     virtual std::string typeName() const { return "eoQuadOp"; }
 };

@@ -4,7 +4,7 @@
 
 // A named value with its help data, shown as text and set from text.
 class eoParam {
-public:
+  public:
     eoParam(std::string name, std::string defaultText, std::string helpText, char letter,
             bool mandatory)
         : name_(std::move(name)),
@@ -25,7 +25,7 @@ public:
 
     void setDefaultText(const std::string& text) { defaultText_ = text; }
 
-private:
+  private:
     std::string name_;
     std::string defaultText_;
     std::string helpText_;

@@ -43,7 +43,7 @@ inline void read(std::istream& is, bool& value) {
 
 template <class T>
 class eoValueParam : public eoParam {
-public:
+  public:
     eoValueParam(T initial, std::string name, std::string helpText = "No description",
                  char letter = 0, bool mandatory = false)
         : eoParam(std::move(name), "", std::move(helpText), letter, mandatory),
@@ -72,6 +72,6 @@ public:
         valueText::read(is, heldValue);
     }
 
-private:
+  private:
     T heldValue;
 };

@@ -7,6 +7,6 @@
 // Gives a new individual its genes and an invalid fitness.
 template <class EOT>
 class eoInit : public eoUF<EOT&, void> {
-public:
+  public:
     virtual std::string typeName() const { return "eoInit"; }
 };

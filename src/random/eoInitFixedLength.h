@@ -5,7 +5,7 @@
 
 template <class EOT>
 class eoInitFixedLength : public eoInit<EOT> {
-public:
+  public:
     using Gene = typename EOT::Gene;
 
     eoInitFixedLength(unsigned length, eoRndGenerator<Gene>& generator)
@@ -17,7 +17,7 @@ public:
         individual.invalidate();
     }
 
-private:
+  private:
     unsigned chromosomeLength;
     eoRndGenerator<Gene>& geneSource;
 };

@@ -12,7 +12,7 @@
 
 // Mersenne-Twister (MT19937 recurrence and tempering) with a multiplicative seeding of its own.
 class eoRng : public eoObject, public eoPersistent {
-public:
+  public:
     static constexpr int N = 624;
     static constexpr int M = 397;
     static constexpr std::uint32_t K = 0x9908B0DFu;
@@ -44,7 +44,7 @@ public:
     void writeText(std::ostream& os) const override;
     void readText(std::istream& is) override;
 
-private:
+  private:
     static std::uint32_t temper(std::uint32_t y) {
         y ^= y >> 11;
         y ^= (y << 7) & 0x9D2C5680u;

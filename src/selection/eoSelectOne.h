@@ -6,6 +6,6 @@
 // Picks one member of a population; the second parameter is kept for the interface's shape.
 template <class EOT, class WorthT = typename EOT::Fitness>
 class eoSelectOne : public eoUF<const eoPop<EOT>&, const EOT&> {
-public:
+  public:
     virtual void prepare(const eoPop<EOT>&) {}
 };

@@ -24,7 +24,8 @@ std::vector<std::uint32_t> draws(eoRng& generator, int count) {
     return result;
 }
 
-// A generator whose next word is the given one: the state is loaded so that the cycle refills at once.
+// A generator whose next word is the given one: the state is loaded so that the cycle refills at
+// once.
 std::string stateText(const std::vector<std::uint32_t>& words, int cursor, int remaining) {
     std::ostringstream os;
     for (std::uint32_t word : words) os << word << ' ';
@@ -84,8 +85,11 @@ TEST(Rng, TextFormRoundTripContinuesTheStream) {
 TEST(Rng, ReadTextRejectsInconsistentOrTruncatedState) {
     const std::vector<std::uint32_t> words(eoRng::N, 5u);
     const std::string bad[] = {
-        stateText(words, -1, 0),  stateText(words, 625, 0), stateText(words, 10, -1),
-        stateText(words, 10, 615), "1 2 3",
+        stateText(words, -1, 0),
+        stateText(words, 625, 0),
+        stateText(words, 10, -1),
+        stateText(words, 10, 615),
+        "1 2 3",
     };
     for (const std::string& text : bad) {
         eoRng generator(3);
@@ -103,7 +107,8 @@ TEST(Rng, DerivedDrawsFromKnownWords) {
     EXPECT_DOUBLE_EQ(2618579386.0 / 4294967296.0, generator.uniformReal(1.0));
     generator.setSeed(1);
     EXPECT_FALSE(generator.chance(0.5));
-    EXPECT_EQ(static_cast<std::uint32_t>(2532467499.0 / 4294967296.0 * 10), generator.indexBelow(10));
+    EXPECT_EQ(static_cast<std::uint32_t>(2532467499.0 / 4294967296.0 * 10),
+              generator.indexBelow(10));
 }
 
 TEST(Rng, DrawBounds) {
@@ -141,9 +146,9 @@ TEST(Rng, WeightedIndexAlwaysGivesAValidIndexWithOneDraw) {
         int expected;
     };
     const Case cases[] = {
-        {{0.0, 0.0}, 0.0, 0},          // no positive weight
-        {{0.0, 0.0, 3.0}, -1.0, 2},    // no positive fortune: first positive weight
-        {{0.5, 0.5}, 1000.0, 1},       // a total larger than the weights stops at the last entry
+        {{0.0, 0.0}, 0.0, 0},        // no positive weight
+        {{0.0, 0.0, 3.0}, -1.0, 2},  // no positive fortune: first positive weight
+        {{0.5, 0.5}, 1000.0, 1},     // a total larger than the weights stops at the last entry
     };
     for (const Case& c : cases) {
         eoRng generator(5);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <istream>
+#include <string>
+
+// Reads knapsack instances block by block into itemTable, itemCount and capacity.
+class InstanceFile {
+  public:
+    static constexpr const char* fileName = "podaci.txt";
+
+    enum class Status { instance, end, malformed };
+
+    explicit InstanceFile(std::istream& input) : input(input) {}
+
+    // After `malformed`, problem() says where and why; nothing more is read.
+    Status readNext();
+    const std::string& problem() const { return problem_; }
+
+  private:
+    enum class Token { number, none, notDecimal, outOfRange };
+
+    Token readNumber(long long& value);
+    // `item` counts from 1; 0 is the block header.
+    bool readField(long long& value, long long item, bool endAllowed, bool& ended);
+    Status fail(long long item, const std::string& what);
+
+    std::istream& input;
+    int instanceNumber = 0;
+    std::string problem_;
+};

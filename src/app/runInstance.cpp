@@ -1,0 +1,119 @@
+#include "app/runInstance.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "algo/eoEasyEA.h"
+#include "app/knapsackProblem.h"
+#include "app/runOptions.h"
+#include "continue/eoBestFitnessStat.h"
+#include "continue/eoCheckPoint.h"
+#include "continue/eoCombinedContinue.h"
+#include "continue/eoFitContinue.h"
+#include "continue/eoGenContinue.h"
+#include "continue/eoIncrementor.h"
+#include "continue/eoSecondMomentStats.h"
+#include "continue/eoStdoutMonitor.h"
+#include "continue/eoSteadyFitContinue.h"
+#include "core/eoBit.h"
+#include "core/eoPop.h"
+#include "eval/eoEvalFuncCounter.h"
+#include "eval/eoEvalFuncPtr.h"
+#include "eval/forEachMember.h"
+#include "ops/eo1PtBitXover.h"
+#include "ops/eoBitMutation.h"
+#include "ops/eoDetBitFlip.h"
+#include "ops/eoNPtsBitXover.h"
+#include "ops/eoPropCombinedMonOp.h"
+#include "ops/eoPropCombinedQuadOp.h"
+#include "ops/eoSGATransform.h"
+#include "ops/eoUBitXover.h"
+#include "params/eoParser.h"
+#include "params/eoValueParam.h"
+#include "random/eoInitFixedLength.h"
+#include "random/eoRng.h"
+#include "random/eoUniformGenerator.h"
+#include "selection/eoDetTournamentSelect.h"
+#include "selection/eoGenerationalReplacement.h"
+#include "selection/eoSelectPerc.h"
+
+using Individual = eoBit<double>;
+
+void runInstance(int argc, char** argv) {
+    const unsigned chromosomeLength = itemCount;
+
+    eoParser parser(static_cast<unsigned>(argc), argv, "");
+    RunParameters parameters;
+    const RunOptions options = parameters.registerWith(parser);
+    if (parser.helpWanted()) {
+        parser.writeHelp(std::cout);
+        std::exit(1);
+    }
+    checkRunOptions(options);
+
+    rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+
+    eoEvalFuncPtr<Individual, double, const Individual&> fitness(knapsackFitness);
+    eoEvalFuncCounter<Individual> eval(fitness, "Eval. ");
+
+    eoUniformGenerator<bool> bits(true, rng);
+    eoInitFixedLength<Individual> init(chromosomeLength, bits);
+
+    eoPop<Individual> pop(options.populationSize, init);
+    forEachMember(eval, pop);
+    pop.sortBestFirst();
+    std::cout << pop;
+
+    eoDetTournamentSelect<Individual> tournament(options.tournamentSize);
+    eoSelectPerc<Individual> select(tournament, 1.0f);
+    eoGenerationalReplacement<Individual> replace;
+
+    eo1PtBitXover<Individual> onePoint;
+    float swapChance = 0.5f;
+    eoUBitXover<Individual> uniform(swapChance);
+    unsigned points = options.crossoverPoints;
+    eoNPtsBitXover<Individual> nPoint(points);
+    eoPropCombinedQuadOp<Individual> crossover(onePoint, options.onePointRate);
+    crossover.addOperator(uniform, options.uniformRate, false);
+    crossover.addOperator(nPoint, options.nPointRate, true);
+
+    double bitFlipProbability = options.bitFlipProbability;
+    eoBitMutation<Individual> bitMutation(bitFlipProbability, false);
+    unsigned flips = 1;
+    eoDetBitFlip<Individual> oneBitFlip(flips);
+    eoPropCombinedMonOp<Individual> mutation(bitMutation, options.bitMutationRate);
+    mutation.addOperator(oneBitFlip, options.oneBitMutationRate, true);
+
+    eoSGATransform<Individual> transform(crossover, options.crossoverProbability, mutation,
+                                         options.mutationProbability);
+
+    eoGenContinue<Individual> generationLimit(options.maxGenerations);
+    eoSteadyFitContinue<Individual> steadyFitness(options.minGenerations,
+                                                  options.steadyGenerations);
+    eoFitContinue<Individual> targetFitness(options.targetFitness);
+    eoCombinedContinue<Individual> stopCriteria(generationLimit);
+    stopCriteria.append(steadyFitness);
+    stopCriteria.append(targetFitness);
+
+    eoCheckPoint<Individual> checkpoint(stopCriteria);
+    eoValueParam<unsigned> generation(0, "Gen.", "No description", 0, false);
+    eoIncrementor<unsigned> generationCounter(generation.current(), 1);
+    checkpoint.append(generationCounter);
+    eoBestFitnessStat<Individual> best("Best ");
+    eoSecondMomentStats<Individual> moments("Average & Stdev");
+    checkpoint.append(best);
+    checkpoint.append(moments);
+    eoStdoutMonitor monitor(false, "\t");
+    checkpoint.append(monitor);
+    monitor.append(generation);
+    monitor.append(best);
+    monitor.append(moments);
+
+    eoEasyEA<Individual> algorithm(checkpoint, eval, select, transform, replace);
+    algorithm(pop);
+
+    pop.sortBestFirst();
+    std::cout << pop;
+}

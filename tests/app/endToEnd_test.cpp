@@ -1,0 +1,257 @@
+// Runs the real program in a scratch directory with its calendar clock stopped at one second (a
+// preloaded library), so that every run draws the same random stream.
+//
+// How the goldens were checked: the parts that do not depend on the random stream (the help text,
+// the problem line, the rate tables, the tournament warning, the monitor header, the stop notices,
+// the exception line) were compared by hand with the texts the program must write; the random
+// parts are pinned by InitialPopulationFollowsTheSeededStream below, which rebuilds the initial
+// population from a generator seeded with the same second. UPDATE_GOLDEN=1 rewrites them.
+// The program is started by its bare name, so that the help text names it "knapsack".
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/eoBit.h"
+#include "random/eoRng.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t fixedSecond = 1700000000;
+
+const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
+const std::string twoInstances = "3 10\n60 5\n50 4\n40 6\n5 9\n1 2\n3 4\n5 6\n7 8\n9 1\n0 0\n";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quoted(const std::string& word) {
+    std::string result = "'";
+    for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+class Program : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(testing::TempDir()) / (std::string("knapsack_") + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    ProgramRun run(const std::vector<std::string>& args) const {
+        std::ostringstream command;
+        command << "cd " << quoted(dir.string()) << " && LD_PRELOAD=" << quoted(FIXED_CLOCK_LIBRARY)
+                << " ASAN_OPTIONS=verify_asan_link_order=0 PATH="
+                << quoted(fs::path(KNAPSACK_BINARY).parent_path().string()) << ":\"$PATH\" "
+                << fs::path(KNAPSACK_BINARY).filename().string();
+        for (const std::string& arg : args) command << ' ' << quoted(arg);
+        command << " > out.txt 2> err.txt";
+        const int raw = std::system(command.str().c_str());
+        ProgramRun result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readFile(dir / "out.txt");
+        result.err = readFile(dir / "err.txt");
+        return result;
+    }
+
+    ProgramRun runOn(const std::string& instances,
+                     const std::vector<std::string>& args = {}) const {
+        writeFile(dir / "podaci.txt", instances);
+        return run(args);
+    }
+
+    fs::path dir;
+};
+
+struct GoldenCase {
+    const char* name;
+    std::string instances;
+    std::vector<std::string> args;
+    std::string paramFile;
+};
+
+const GoldenCase goldenCases[] = {
+    {"defaults", threeItems, {}, ""},
+    {"two_instances", twoInstances, {}, ""},
+    {"no_crossover_points", twoInstances, {"-N0"}, ""},
+    {"tournament_of_one", threeItems, {"-T1", "--max_generacija=3"}, ""},
+    {"help", threeItems, {"-h"}, ""},
+    {"unknown_option", threeItems, {"--foo=1"}, ""},
+    {"parameter_file",
+     threeItems,
+     {"@run.param", "-E4"},
+     "# a run of four generations\n--velicina_populacije=4 -E9 # overridden below\n-F1 -G1\n"},
+    {"population_of_one", threeItems, {"-P1"}, ""},
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class Golden : public Program, public testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(Golden, OutputIsByteExact) {
+    const GoldenCase& c = GetParam();
+    if (!c.paramFile.empty()) writeFile(dir / "run.param", c.paramFile);
+    const ProgramRun result = runOn(c.instances, c.args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("", result.err);
+    const fs::path golden = fs::path(GOLDEN_DIR) / (std::string(c.name) + ".txt");
+    if (std::getenv("UPDATE_GOLDEN") != nullptr) writeFile(golden, result.out);
+    EXPECT_EQ(readFile(golden), result.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, Golden, testing::ValuesIn(goldenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream is(text);
+    for (std::string line; std::getline(is, line);) result.push_back(line);
+    return result;
+}
+
+TEST_F(Program, InitialPopulationFollowsTheSeededStream) {
+    const int values[] = {60, 50, 40};
+    const int weights[] = {5, 4, 6};
+    eoRng replay(fixedSecond);
+    std::vector<std::string> expected;
+    for (int member = 0; member < 10; ++member) {
+        eoBit<double> individual(3);
+        int value = 0;
+        int weight = 0;
+        for (int gene = 0; gene < 3; ++gene) {
+            individual[gene] = replay.nextWord() < 0x80000000u;
+            if (individual[gene]) value += values[gene], weight += weights[gene];
+        }
+        individual.setFitness(weight > 10 ? 0 : value);
+        std::ostringstream os;
+        os << individual;
+        expected.push_back(os.str());
+    }
+    const auto output = lines(runOn(threeItems).out);
+    ASSERT_GT(output.size(), 11u);
+    EXPECT_EQ("10", output[0]);
+    std::vector<std::string> printed(output.begin() + 1, output.begin() + 11);
+    std::sort(expected.begin(), expected.end());
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(expected, printed);
+}
+
+TEST_F(Program, BadInstanceFilesAreReportedWithStatusTwo) {
+    struct Case {
+        std::string instances;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"3 10\n60 5\n50", "podaci.txt: instance 1, item 2: the record is cut short"},
+        {"1 10\n1 1\n2 10\n1 one\n", "podaci.txt: instance 2, item 1: expected a decimal integer"},
+        {"1 10\n4294967296 1\n",
+         "podaci.txt: instance 1, item 1: the number is outside the signed 32-bit range"},
+        {"-3 10\n", "podaci.txt: instance 1, header: negative item count -3"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun result = runOn(c.instances, {"-E1"});
+        EXPECT_EQ(2, result.status) << c.instances;
+        const auto output = lines(result.out);
+        ASSERT_FALSE(output.empty());
+        EXPECT_EQ(c.lastLine, output.back());
+    }
+    // The instance before the bad one keeps its complete output.
+    const auto second = lines(runOn(cases[1].instances, {"-E1"}).out);
+    EXPECT_EQ(1, std::count(second.begin(), second.end(), "Gen.\tBest \tAverage & Stdev\t"));
+}
+
+TEST_F(Program, MissingInstanceFileIsReportedWithStatusTwo) {
+    const ProgramRun result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ(
+        "Cannot open podaci.txt: No such file or directory. The program reads its instances from "
+        "podaci.txt in the working directory.\n",
+        result.out);
+}
+
+TEST_F(Program, FileWithoutTheZeroBlockEndsNormally) {
+    const ProgramRun result = runOn("3 10\n60 5\n50 4\n40 6\n", {"-E2"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.out.find("Reached maximum number of generations [2/2]"));
+}
+
+TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-P0"},
+         "Exception: Invalid option --velicina_populacije=0: the population needs at least one "
+         "member"},
+        {{"-U-0.5"},
+         "Exception: Invalid option --vjerojatnost_U_krizanja=-0.5: a rate cannot be "
+         "negative"},
+        {{"-B-1"},
+         "Exception: Invalid option --vjerojatnost_pojave_1_mutacije=-1: a rate cannot "
+         "be negative"},
+        {{"-V0", "-U0", "-K0"},
+         "Exception: Invalid options --vjerojatnost_1_krizanja=0, --vjerojatnost_U_krizanja=0, "
+         "--vjerojatnost_N_krizanja=0: the crossover rates sum to 0"},
+        {{"-A0", "-B0"},
+         "Exception: Invalid options --vjerojatnost_pojave_bit_mutacije=0, "
+         "--vjerojatnost_pojave_1_mutacije=0: the mutation rates sum to 0"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun result = runOn(twoInstances, c.args);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ(c.message + "\n" + c.message + "\n", result.out) << c.args[0];
+    }
+}
+
+TEST_F(Program, LargeInstanceRunsLikeASmallOne) {
+    constexpr int items = 5000;
+    std::ostringstream instance;
+    long long totalValue = 0;
+    instance << items << ' ' << 1250000 << '\n';
+    for (int i = 0; i < items; ++i) {
+        const int value = 1 + (i * 7919) % 1000;
+        totalValue += value;
+        instance << value << ' ' << 1 + (i * 104729) % 1000 << '\n';
+    }
+    instance << "0 0\n";
+    const ProgramRun result = runOn(instance.str(), {"-P6", "-E3", "-H1e18"});
+    EXPECT_EQ(1, result.status);
+    const auto output = lines(result.out);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ("STOP in eoGenContinue: Reached maximum number of generations [3/3]",
+              output[output.size() - 8]);
+    std::istringstream best(output[output.size() - 6]);
+    double fitness = -1;
+    unsigned long genes = 0;
+    best >> fitness >> genes;
+    EXPECT_EQ(static_cast<unsigned long>(items), genes);
+    EXPECT_GE(fitness, 0.0);
+    EXPECT_LE(fitness, static_cast<double>(totalValue));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "app/instanceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/knapsackProblem.h"
+
+namespace {
+
+class InstanceFileReading : public testing::Test {
+  protected:
+    void SetUp() override { saved = itemTable; }
+    void TearDown() override { itemTable = saved; }
+    std::vector<KnapsackItem> saved;
+};
+
+TEST_F(InstanceFileReading, ReadsBlocksUntilTheZeroBlock) {
+    std::istringstream text("3 10\n60 5\n50 4 40\n6\n2 -7 -1 +2 3 4\n0 99\n5 5\n");
+    InstanceFile file(text);
+    ASSERT_EQ(InstanceFile::Status::instance, file.readNext());
+    EXPECT_EQ(3u, itemCount);
+    EXPECT_EQ(10, capacity);
+    EXPECT_EQ(40, itemTable[2].value);
+    EXPECT_EQ(6, itemTable[2].weight);
+    ASSERT_EQ(InstanceFile::Status::instance, file.readNext());
+    EXPECT_EQ(2u, itemCount);
+    EXPECT_EQ(-7, capacity);
+    EXPECT_EQ(-1, itemTable[0].value);
+    EXPECT_EQ(2, itemTable[0].weight);
+    EXPECT_EQ(40, itemTable[2].value);  // the first instance's surplus item stays
+    EXPECT_EQ(InstanceFile::Status::end, file.readNext());
+    EXPECT_EQ(100u, itemTable.size());
+}
+
+TEST_F(InstanceFileReading, EndOfInputAtABlockBoundaryEndsLikeAZeroBlock) {
+    for (const char* text : {"", "  \n", "1 5\n2 3\n"}) {
+        std::istringstream is(text);
+        InstanceFile file(is);
+        InstanceFile::Status status = file.readNext();
+        if (status == InstanceFile::Status::instance) status = file.readNext();
+        EXPECT_EQ(InstanceFile::Status::end, status) << text;
+    }
+}
+
+TEST_F(InstanceFileReading, MalformedInputNamesTheInstanceAndItem) {
+    struct Case {
+        std::string text;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"3", "instance 1, header: the record is cut short"},
+        {"1 1 1 1\n2 5\n1 1\n", "instance 2, item 2: the record is cut short"},
+        {"2 5\n1 1\n3", "instance 1, item 2: the record is cut short"},
+        {"2 5\n1 x1\n", "instance 1, item 1: expected a decimal integer"},
+        {"2 5\n1 1.5\n", "instance 1, item 1: expected a decimal integer"},
+        {"2 5\n- 1\n", "instance 1, item 1: expected a decimal integer"},
+        {"abc 5", "instance 1, header: expected a decimal integer"},
+        {"1 2147483648\n1 1\n",
+         "instance 1, header: the number is outside the signed 32-bit range"},
+        {"1 5\n-2147483649 1\n",
+         "instance 1, item 1: the number is outside the signed 32-bit range"},
+        {"1 5\n99999999999999999999999999 1\n",
+         "instance 1, item 1: the number is outside the signed 32-bit range"},
+        {"-1 5\n", "instance 1, header: negative item count -1"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream is(c.text);
+        InstanceFile file(is);
+        InstanceFile::Status status = file.readNext();
+        if (status == InstanceFile::Status::instance) status = file.readNext();
+        ASSERT_EQ(InstanceFile::Status::malformed, status) << c.text;
+        EXPECT_EQ("podaci.txt: " + c.problem, file.problem()) << c.text;
+    }
+}
+
+TEST_F(InstanceFileReading, ExtremesOfTheRangeAreAccepted) {
+    std::istringstream is("1 -2147483648\n2147483647 -0002147483648\n");
+    InstanceFile file(is);
+    ASSERT_EQ(InstanceFile::Status::instance, file.readNext());
+    EXPECT_EQ(-2147483647 - 1, capacity);
+    EXPECT_EQ(2147483647, itemTable[0].value);
+    EXPECT_EQ(-2147483647 - 1, itemTable[0].weight);
+}
+
+TEST_F(InstanceFileReading, GrowsTheTableOnlyWithWhatIsRead) {
+    std::istringstream huge("2000000000 5\n1 1\n2 2\n");
+    InstanceFile truncated(huge);
+    EXPECT_EQ(InstanceFile::Status::malformed, truncated.readNext());
+    EXPECT_EQ(100u, itemTable.size());
+
+    std::ostringstream big;
+    big << "150 1000\n";
+    for (int i = 0; i < 150; ++i) big << i << ' ' << 1 << '\n';
+    std::istringstream is(big.str());
+    InstanceFile file(is);
+    ASSERT_EQ(InstanceFile::Status::instance, file.readNext());
+    EXPECT_EQ(150u, itemCount);
+    ASSERT_EQ(150u, itemTable.size());
+    EXPECT_EQ(149, itemTable[149].value);
+}
+
+}  // namespace
