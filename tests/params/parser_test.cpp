@@ -231,7 +231,8 @@ TEST_F(ParserFile, CommandLineOverridesFileAndOnlyTheFirstFileIsRead) {
 }
 
 TEST_F(ParserFile, EmptyFileGivesNothing) {
-    const std::string fileWord = "@" + tempFile("empty.param", "");
+    std::string fileWord = "@";
+    fileWord += tempFile("empty.param", "");
     const auto parser = parse({fileWord.c_str()});
 
     EXPECT_EQ(options.count.current(), 1u);
@@ -250,7 +251,8 @@ TEST_F(ParserFile, MissingFileThrowsWithItsName) {
 }
 
 TEST_F(ParserFile, LoneDashInFileStillReadsTheCommandLine) {
-    const std::string fileWord = "@" + tempFile("dash.param", "-x3 - -v");
+    std::string fileWord = "@";
+    fileWord += tempFile("dash.param", "-x3 - -v");
     testing::internal::CaptureStdout();
     const auto parser = parse({fileWord.c_str(), "--rate=0.75"});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing parameter\n");
