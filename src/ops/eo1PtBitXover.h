@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/bitWords.h"
 #include "ops/eoQuadOp.h"
 #include "random/eoRng.h"
 
@@ -15,9 +16,8 @@ class eo1PtBitXover : public eoQuadOp<EOT> {
 
     bool operator()(EOT& a, EOT& b) override {
         const auto site = rng.indexBelow(static_cast<std::uint32_t>(std::min(a.size(), b.size())));
-        const auto aEnd = a.begin() + site;
-        if (std::equal(a.begin(), aEnd, b.begin())) return false;
-        std::swap_ranges(a.begin(), aEnd, b.begin());
+        if (bitWords::equalPrefix(a, b, site)) return false;
+        bitWords::swapRange(a, b, 0, site);
         return true;
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ops/eoMonOp.h"
@@ -16,12 +17,16 @@ class eoBitMutation : public eoMonOp<EOT> {
 
     bool operator()(EOT& x) override {
         const double p = divideByLength ? bitRate / static_cast<double>(x.size()) : bitRate;
+        const std::uint64_t threshold = eoRng::chanceThreshold(p);
         bool changed = false;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (!rng.chance(p)) continue;
-            x[i] = !x[i];
-            changed = true;
-        }
+        std::size_t gene = 0;
+        rng.forEachNextWord(x.size(), [&](std::uint32_t word) {
+            if (word < threshold) {
+                x[gene].flip();
+                changed = true;
+            }
+            ++gene;
+        });
         return changed;
     }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "core/bitWords.h"
 #include "ops/eoQuadOp.h"
 #include "random/eoRng.h"
 
@@ -25,13 +25,15 @@ class eoNPtsBitXover : public eoQuadOp<EOT> {
     bool operator()(EOT& a, EOT& b) override {
         const std::size_t size = std::min(a.size(), b.size());
         placePoints(size);
+        // Every point below size switches exchanging on or off from its position onward.
         bool swapping = false;
-        for (std::size_t i = 1; i < size; ++i) {
-            if (pointFlags[i]) swapping = !swapping;
-            if (!swapping) continue;
-            using std::swap;
-            swap(a[i], b[i]);
-        }
+        std::size_t segmentStart = 0;
+        bitWords::forEachSetBit(pointFlags, size, [&](std::size_t point) {
+            if (swapping) bitWords::swapRange(a, b, segmentStart, point);
+            segmentStart = point;
+            swapping = !swapping;
+        });
+        if (swapping) bitWords::swapRange(a, b, segmentStart, size);
         return true;
     }
 

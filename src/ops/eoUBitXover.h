@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
+#include "core/bitWords.h"
 #include "ops/eoQuadOp.h"
 #include "random/eoRng.h"
 
@@ -24,14 +24,7 @@ class eoUBitXover : public eoQuadOp<EOT> {
         if (a.size() != b.size())
             throw std::runtime_error("UxOver --> chromosomes sizes don't match");
         const double p = static_cast<double>(swapChance);
-        bool changed = false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i] == b[i] || !rng.chance(p)) continue;
-            using std::swap;
-            swap(a[i], b[i]);
-            changed = true;
-        }
-        return changed;
+        return bitWords::swapWhereDiffering(a, b, a.size(), [p] { return rng.chance(p); });
     }
 
   private:

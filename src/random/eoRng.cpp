@@ -1,5 +1,6 @@
 #include "random/eoRng.h"
 
+#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -34,7 +35,19 @@ std::uint32_t eoRng::refillState() {
     for (int i = 0; i < N - M; ++i) w[i] = w[i + M] ^ twist(w[i], w[i + 1]);
     for (int i = N - M; i < N - 1; ++i) w[i] = w[i + M - N] ^ twist(w[i], w[i + 1]);
     w[N - 1] = w[M - 1] ^ twist(w[N - 1], w[0]);
-    return temper(w[0]);
+    temperState();
+    return output[0];
+}
+
+void eoRng::temperState() {
+    for (int i = 0; i < N; ++i) output[i] = temper(words[i]);
+}
+
+std::uint64_t eoRng::chanceThreshold(double p) {
+    constexpr double wordRange = static_cast<double>(maxWord()) + 1.0;
+    if (!(p > 0.0)) return 0;
+    if (p >= 1.0) return static_cast<std::uint64_t>(wordRange);
+    return static_cast<std::uint64_t>(std::ceil(p * wordRange));
 }
 
 int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
@@ -76,4 +89,5 @@ void eoRng::readText(std::istream& is) {
     remaining = readRemaining;
     reservedFlag = readFlag;
     reservedValue = readValue;
+    temperState();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -23,7 +25,27 @@ class eoRng : public eoObject, public eoPersistent {
 
     std::uint32_t nextWord() {
         if (--remaining < 0) return refillState();
-        return temper(words[cursor++]);
+        return output[cursor++];
+    }
+
+    // The next `count` words, exactly as `count` calls of nextWord would give them; reads the
+    // tempered buffer directly, so a long run of draws keeps the cursor out of memory.
+    template <class Visit>
+    void forEachNextWord(std::size_t count, Visit&& visit) {
+        while (count > 0) {
+            if (remaining <= 0) {
+                visit(nextWord());
+                --count;
+                continue;
+            }
+            const std::size_t run =
+                std::min<std::size_t>(count, static_cast<std::size_t>(remaining));
+            const std::uint32_t* next = output.data() + cursor;
+            for (std::size_t i = 0; i < run; ++i) visit(next[i]);
+            cursor += static_cast<int>(run);
+            remaining -= static_cast<int>(run);
+            count -= run;
+        }
     }
 
     static constexpr std::uint32_t maxWord() { return 0xFFFFFFFFu; }
@@ -33,6 +55,11 @@ class eoRng : public eoObject, public eoPersistent {
     }
 
     bool chance(double p) { return uniformReal(1.0) < p; }
+
+    // chance(p) as one integer comparison, for loops that draw many coins of the same p:
+    // w / 2^32 < p holds exactly when w < ceil(p * 2^32).
+    static std::uint64_t chanceThreshold(double p);
+    bool chanceBelow(std::uint64_t threshold) { return nextWord() < threshold; }
 
     std::uint32_t indexBelow(std::uint32_t n) {
         return static_cast<std::uint32_t>(uniformReal(1.0) * static_cast<double>(n));
@@ -54,6 +81,7 @@ class eoRng : public eoObject, public eoPersistent {
 
     void fillStateFromSeed(std::uint32_t seed);
     std::uint32_t refillState();
+    void temperState();
 
     // The 625th word only keeps the cursor in bounds after a cycle; it never reaches a result.
     std::array<std::uint32_t, N + 1> words{};
@@ -61,6 +89,8 @@ class eoRng : public eoObject, public eoPersistent {
     int remaining = -1;
     bool reservedFlag = false;
     double reservedValue = 0.0;
+    // The tempered form of `words`, made in one pass per refill so that a draw is a single read.
+    std::array<std::uint32_t, N + 1> output{};
 };
 
 extern eoRng rng;

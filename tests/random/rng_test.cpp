@@ -159,4 +159,28 @@ TEST(Rng, WeightedIndexAlwaysGivesAValidIndexWithOneDraw) {
     }
 }
 
+TEST(Rng, ThresholdCoinsAgreeWithChance) {
+    const double probabilities[] = {
+        0.0, -0.5, 1e-12, 0.01, 0.5, 0.99, 1.0, 1.5, 3.0 / 4294967296.0};
+    const std::uint32_t words[] = {0u,        1u,        2u,          3u,          4u,
+                                   42949672u, 42949673u, 2147483647u, 2147483648u, 4294967295u};
+    for (double p : probabilities) {
+        const std::uint64_t threshold = eoRng::chanceThreshold(p);
+        for (std::uint32_t word : words)
+            EXPECT_EQ(static_cast<double>(word) / 4294967296.0 < p, word < threshold)
+                << p << ' ' << word;
+    }
+}
+
+TEST(Rng, RunsOfWordsMatchSingleDraws) {
+    eoRng single(8);
+    eoRng runs(8);
+    for (std::size_t count : {0u, 1u, 5u, 623u, 624u, 625u, 2000u}) {
+        std::vector<std::uint32_t> fromRuns;
+        runs.forEachNextWord(count, [&](std::uint32_t word) { fromRuns.push_back(word); });
+        EXPECT_EQ(draws(single, static_cast<int>(count)), fromRuns) << count;
+    }
+    EXPECT_EQ(single.nextWord(), runs.nextWord());
+}
+
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Word-wide loops over bit strings: one step per 64 genes instead of one per gene. libstdc++ packs
+// std::vector<bool> into 64-bit words (bit i of the array is bit i % 64 of word i / 64) and the
+// words are read in place; elsewhere (or with BIT_WORDS_GENE_BY_GENE defined) a word is gathered
+// from and scattered to the genes.
+namespace bitWords {
+
+using Word = std::uint64_t;
+constexpr std::size_t wordBits = 64;
+
+#if defined(__GLIBCXX__) && !defined(BIT_WORDS_GENE_BY_GENE)
+static_assert(sizeof(std::_Bit_type) == sizeof(Word));
+
+inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
+    return bits.begin()._M_p[index];
+}
+inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
+    bits.begin()._M_p[index] = word;
+}
+#else
+inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
+    const std::size_t base = index * wordBits;
+    const std::size_t count = std::min(wordBits, bits.size() - base);
+    Word word = 0;
+    for (std::size_t j = 0; j < count; ++j) word |= Word(bits[base + j]) << j;
+    return word;
+}
+inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
+    const std::size_t base = index * wordBits;
+    const std::size_t count = std::min(wordBits, bits.size() - base);
+    for (std::size_t j = 0; j < count; ++j) bits[base + j] = (word >> j) & 1;
+}
+#endif
+
+// The bits of the word at `base` that lie in [from, to).
+inline Word rangeMask(std::size_t base, std::size_t from, std::size_t to) {
+    const std::size_t low = from > base ? from - base : 0;
+    const std::size_t high = std::min(wordBits, to - base);
+    const Word upTo = high == wordBits ? ~Word(0) : (Word(1) << high) - 1;
+    return upTo & ~((Word(1) << low) - 1);
+}
+
+// Calls visit(i) for every true bit i below `limit`, in increasing order.
+template <class Visit>
+void forEachSetBit(const std::vector<bool>& bits, std::size_t limit, Visit&& visit) {
+    limit = std::min(limit, bits.size());
+    for (std::size_t base = 0; base < limit; base += wordBits) {
+        Word word = loadWord(bits, base / wordBits) & rangeMask(base, 0, limit);
+        for (; word != 0; word &= word - 1)
+            visit(base + static_cast<std::size_t>(std::countr_zero(word)));
+    }
+}
+
+// Whether bits [0, count) of a and b are equal; both must hold at least `count` bits.
+inline bool equalPrefix(const std::vector<bool>& a, const std::vector<bool>& b, std::size_t count) {
+    for (std::size_t base = 0; base < count; base += wordBits) {
+        const Word differ = loadWord(a, base / wordBits) ^ loadWord(b, base / wordBits);
+        if ((differ & rangeMask(base, 0, count)) != 0) return false;
+    }
+    return true;
+}
+
+// Exchanges bits [from, to) between a and b; both must hold at least `to` bits.
+inline void swapRange(std::vector<bool>& a, std::vector<bool>& b, std::size_t from,
+                      std::size_t to) {
+    for (std::size_t base = from - from % wordBits; base < to; base += wordBits) {
+        const std::size_t index = base / wordBits;
+        const Word wordA = loadWord(a, index);
+        const Word wordB = loadWord(b, index);
+        const Word exchanged = (wordA ^ wordB) & rangeMask(base, from, to);
+        if (exchanged == 0) continue;
+        storeWord(a, index, wordA ^ exchanged);
+        storeWord(b, index, wordB ^ exchanged);
+    }
+}
+
+// For every position below `count` where a and b differ, in increasing order, asks swap() whether
+// to exchange the two bits there. Returns whether any bit was exchanged.
+template <class Decide>
+bool swapWhereDiffering(std::vector<bool>& a, std::vector<bool>& b, std::size_t count,
+                        Decide&& swap) {
+    bool changed = false;
+    for (std::size_t base = 0; base < count; base += wordBits) {
+        const std::size_t index = base / wordBits;
+        const Word wordA = loadWord(a, index);
+        const Word wordB = loadWord(b, index);
+        Word exchanged = 0;
+        for (Word differ = (wordA ^ wordB) & rangeMask(base, 0, count); differ != 0;
+             differ &= differ - 1)
+            exchanged |= differ & -differ & -Word(swap());  // no branch on a coin
+        if (exchanged == 0) continue;
+        storeWord(a, index, wordA ^ exchanged);
+        storeWord(b, index, wordB ^ exchanged);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace bitWords

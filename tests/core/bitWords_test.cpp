@@ -1,0 +1,93 @@
+#include "core/bitWords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "random/eoRng.h"
+
+namespace {
+
+using Bits = std::vector<bool>;
+
+Bits randomBits(eoRng& generator, std::size_t size) {
+    Bits bits(size);
+    for (std::size_t i = 0; i < size; ++i) bits[i] = generator.chance(0.5);
+    return bits;
+}
+
+// Sizes and ranges around the word boundaries, where the masks can go wrong.
+const std::size_t sizes[] = {0, 1, 63, 64, 65, 127, 128, 130, 200};
+
+TEST(BitWords, SetBitsMatchAGeneByGeneScan) {
+    eoRng generator(3);
+    for (std::size_t size : sizes) {
+        Bits bits = randomBits(generator, size + 70);
+        bits.resize(size);  // stale bits past the end must stay invisible
+        for (std::size_t limit : {size, size / 2, size + 5}) {
+            std::vector<std::size_t> expected;
+            for (std::size_t i = 0; i < std::min(limit, size); ++i)
+                if (bits[i]) expected.push_back(i);
+            std::vector<std::size_t> visited;
+            bitWords::forEachSetBit(bits, limit, [&](std::size_t i) { visited.push_back(i); });
+            EXPECT_EQ(expected, visited) << size << " / " << limit;
+        }
+    }
+}
+
+TEST(BitWords, PrefixComparisonAndRangeSwapMatchGeneByGeneWork) {
+    eoRng generator(4);
+    for (std::size_t size : sizes) {
+        for (std::size_t from = 0; from <= size; from += 13) {
+            for (std::size_t to = from; to <= size; to += 17) {
+                Bits a = randomBits(generator, size);
+                Bits b = a;
+                if (to > from) b[to - 1] = !b[to - 1];
+                EXPECT_EQ(to <= from, bitWords::equalPrefix(a, b, to));
+                EXPECT_TRUE(bitWords::equalPrefix(a, b, to - (to > from)));
+
+                b = randomBits(generator, size);
+                Bits expectedA = a;
+                Bits expectedB = b;
+                for (std::size_t i = from; i < to; ++i) {
+                    expectedA[i] = b[i];
+                    expectedB[i] = a[i];
+                }
+                bitWords::swapRange(a, b, from, to);
+                EXPECT_EQ(expectedA, a) << size << ' ' << from << ' ' << to;
+                EXPECT_EQ(expectedB, b) << size << ' ' << from << ' ' << to;
+            }
+        }
+    }
+}
+
+TEST(BitWords, SwapWhereDifferingAsksOncePerDifferenceInOrder) {
+    eoRng generator(5);
+    for (std::size_t size : sizes) {
+        Bits a = randomBits(generator, size);
+        Bits b = randomBits(generator, size);
+        Bits expectedA = a;
+        Bits expectedB = b;
+        std::vector<std::size_t> asked;
+        bool anySwapped = false;
+        std::size_t question = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (a[i] == b[i]) continue;
+            asked.push_back(i);
+            if (question++ % 3 == 0) {
+                expectedA[i] = b[i];
+                expectedB[i] = a[i];
+                anySwapped = true;
+            }
+        }
+        std::size_t answered = 0;
+        EXPECT_EQ(anySwapped,
+                  bitWords::swapWhereDiffering(a, b, size, [&] { return answered++ % 3 == 0; }));
+        EXPECT_EQ(asked.size(), answered);
+        EXPECT_EQ(expectedA, a) << size;
+        EXPECT_EQ(expectedB, b) << size;
+    }
+}
+
+}  // namespace
