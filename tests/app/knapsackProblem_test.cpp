@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/individuals.h"
+
 namespace {
 
 class KnapsackFitness : public testing::Test {
@@ -19,12 +21,6 @@ class KnapsackFitness : public testing::Test {
         capacity = 10;
     }
     void TearDown() override { itemTable = saved; }
-
-    static eoBit<double> packed(const std::string& genes) {
-        eoBit<double> individual(genes.size());
-        for (std::size_t i = 0; i < genes.size(); ++i) individual[i] = genes[i] == '1';
-        return individual;
-    }
 
     std::vector<KnapsackItem> saved;
 };
@@ -45,7 +41,7 @@ TEST_F(KnapsackFitness, ValueOfFeasibleSelectionsAndZeroOtherwise) {
     };
     for (const Case& c : cases) {
         capacity = c.capacity;
-        EXPECT_EQ(c.fitness, knapsackFitness(packed(c.genes))) << c.genes << " / " << c.capacity;
+        EXPECT_EQ(c.fitness, knapsackFitness(bitsFrom(c.genes))) << c.genes << " / " << c.capacity;
     }
 }
 
@@ -54,9 +50,9 @@ TEST_F(KnapsackFitness, SignedValuesAndSumsBeyondThirtyTwoBits) {
     itemTable[1] = {2000000000, 1};
     itemTable[2] = {2000000000, 1};
     capacity = 0;
-    EXPECT_EQ(-7.0, knapsackFitness(packed("100")));
+    EXPECT_EQ(-7.0, knapsackFitness(bitsFrom("100")));
     capacity = 2;
-    EXPECT_EQ(4000000000.0, knapsackFitness(packed("011")));
+    EXPECT_EQ(4000000000.0, knapsackFitness(bitsFrom("011")));
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 #include "continue/eoSecondMomentStats.h"
 #include "continue/eoStdoutMonitor.h"
 #include "continue/eoSteadyFitContinue.h"
-#include "continue/populationWithFitnesses.h"
+#include "support/individuals.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
+
+using Individual = eoBit<double>;
+using Population = eoPop<Individual>;
 
 using Log = std::vector<std::string>;
 

@@ -8,12 +8,15 @@
 #include "continue/eoFitContinue.h"
 #include "continue/eoGenContinue.h"
 #include "continue/eoSteadyFitContinue.h"
-#include "continue/populationWithFitnesses.h"
+#include "support/individuals.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
+
+using Individual = eoBit<double>;
+using Population = eoPop<Individual>;
 
 struct GenLimitCase {
     unsigned int maximum;

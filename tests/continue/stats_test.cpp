@@ -8,9 +8,12 @@
 
 #include "continue/eoBestFitnessStat.h"
 #include "continue/eoSecondMomentStats.h"
-#include "continue/populationWithFitnesses.h"
+#include "support/individuals.h"
 
 namespace {
+
+using Individual = eoBit<double>;
+using Population = eoPop<Individual>;
 
 struct MomentCase {
     std::vector<double> fitnesses;

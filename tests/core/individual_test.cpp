@@ -7,20 +7,9 @@
 
 #include "core/eoBit.h"
 #include "core/eoFunctor.h"
+#include "support/individuals.h"
 
 namespace {
-
-eoBit<double> bitsFrom(const std::string& genes) {
-    eoBit<double> individual(genes.size());
-    for (std::size_t i = 0; i < genes.size(); ++i) individual[i] = genes[i] == '1';
-    return individual;
-}
-
-std::string textOf(const eoPrintable& object) {
-    std::ostringstream os;
-    os << object;
-    return os.str();
-}
 
 TEST(Individual, FitnessValidityFollowsTheFlag) {
     eoBit<double> individual;
@@ -73,7 +62,7 @@ TEST(Individual, TextForms) {
     for (const Case& c : cases) {
         eoBit<double> individual = bitsFrom(c.genes);
         if (c.valid) individual.setFitness(c.fitness);
-        EXPECT_EQ(c.text, textOf(individual));
+        EXPECT_EQ(c.text, printed(individual));
     }
 }
 
@@ -82,12 +71,12 @@ TEST(Individual, ReadsItsTextForm) {
     std::istringstream valid("190  8 10110010");
     individual.readText(valid);
     EXPECT_EQ(190.0, individual.fitness());
-    EXPECT_EQ("190  8 10110010", textOf(individual));
+    EXPECT_EQ("190  8 10110010", printed(individual));
 
     std::istringstream invalid("INVALID  3 121");
     individual.readText(invalid);
     EXPECT_TRUE(individual.isInvalid());
-    EXPECT_EQ("INVALID  3 101", textOf(individual));
+    EXPECT_EQ("INVALID  3 101", printed(individual));
 }
 
 TEST(Individual, PrintAndReadBackRoundTrip) {
@@ -97,7 +86,7 @@ TEST(Individual, PrintAndReadBackRoundTrip) {
     text << original;
     eoBit<double> copy;
     copy.readText(text);
-    EXPECT_EQ(textOf(original), textOf(copy));
+    EXPECT_EQ(printed(original), printed(copy));
     EXPECT_EQ(static_cast<const std::vector<bool>&>(original),
               static_cast<const std::vector<bool>&>(copy));
 }
@@ -116,13 +105,13 @@ TEST(Individual, GenericVectorTextForm) {
     eoVector<double, bool> individual(3, true);
     individual[1] = false;
     individual.setFitness(2.5);
-    EXPECT_EQ("2.5  3 1 0 1 ", textOf(individual));
+    EXPECT_EQ("2.5  3 1 0 1 ", printed(individual));
     EXPECT_EQ("EO", individual.typeName());
 
     eoVector<double, bool> copy;
-    std::istringstream is(textOf(individual));
+    std::istringstream is(printed(individual));
     copy.readText(is);
-    EXPECT_EQ(textOf(individual), textOf(copy));
+    EXPECT_EQ(printed(individual), printed(copy));
 
     std::istringstream truncated("1  1000000000 1 0");
     copy.readText(truncated);

@@ -9,33 +9,12 @@
 #include "core/eoPop.h"
 #include "random/eoInitFixedLength.h"
 #include "random/eoUniformGenerator.h"
+#include "support/individuals.h"
 
 namespace {
 
 using Individual = eoBit<double>;
 using Population = eoPop<Individual>;
-
-Population withFitnesses(const std::vector<double>& fitnesses) {
-    Population pop;
-    for (double fitness : fitnesses) {
-        Individual member(2);
-        member.setFitness(fitness);
-        pop.push_back(member);
-    }
-    return pop;
-}
-
-std::vector<double> fitnessesOf(const Population& pop) {
-    std::vector<double> result;
-    for (const Individual& member : pop) result.push_back(member.fitness());
-    return result;
-}
-
-std::string textOf(const Population& pop) {
-    std::ostringstream os;
-    os << pop;
-    return os.str();
-}
 
 TEST(Population, BuildsMembersThroughTheInitialiser) {
     eoRng generator(7);
@@ -43,7 +22,7 @@ TEST(Population, BuildsMembersThroughTheInitialiser) {
     eoInitFixedLength<Individual> init(8, bits);
     Population pop(3, init);
     ASSERT_EQ(3u, pop.size());
-    std::istringstream lines(textOf(pop));
+    std::istringstream lines(printed(pop));
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ("3", line);
@@ -51,7 +30,7 @@ TEST(Population, BuildsMembersThroughTheInitialiser) {
 }
 
 TEST(Population, OrderingsByFitness) {
-    Population pop = withFitnesses({5, 9, 9, 2});
+    Population pop = populationWithFitnesses({5, 9, 9, 2}, 2);
     EXPECT_EQ(&pop[1], &pop.bestMember());
     EXPECT_EQ(9.0, pop.nthBestFitness(0));
     EXPECT_EQ(5.0, pop.nthBestFitness(2));
@@ -71,7 +50,7 @@ TEST(Population, OrderingsRejectEmptyPopulationsAndBadIndices) {
     Population empty;
     EXPECT_THROW(empty.bestMember(), std::out_of_range);
     EXPECT_THROW(empty.nthBestFitness(0), std::out_of_range);
-    Population pop = withFitnesses({1, 2});
+    Population pop = populationWithFitnesses({1, 2}, 2);
     EXPECT_THROW(pop.nthBestFitness(2), std::out_of_range);
     EXPECT_THROW(pop.placeNthBest(-1), std::out_of_range);
     pop[0].invalidate();
@@ -79,28 +58,28 @@ TEST(Population, OrderingsRejectEmptyPopulationsAndBadIndices) {
 }
 
 TEST(Population, TextForms) {
-    EXPECT_EQ("0\n", textOf(Population()));
-    Population pop = withFitnesses({0, 190, 150});
+    EXPECT_EQ("0\n", printed(Population()));
+    Population pop = populationWithFitnesses({0, 190, 150}, 2);
     pop.sortBestFirst();
-    EXPECT_EQ("3\n190  2 00\n150  2 00\n0  2 00\n", textOf(pop));
+    EXPECT_EQ("3\n190  2 00\n150  2 00\n0  2 00\n", printed(pop));
 
     std::ostringstream sorted;
-    Population unsorted = withFitnesses({1, 3, 2});
+    Population unsorted = populationWithFitnesses({1, 3, 2}, 2);
     unsorted.writeSorted(sorted);
     EXPECT_EQ("3\n3  2 00\n2  2 00\n1  2 00\n", sorted.str());
     EXPECT_EQ((std::vector<double>{1, 3, 2}), fitnessesOf(unsorted));
 }
 
 TEST(Population, ReadsItsTextFormWhateverItsSize) {
-    Population pop = withFitnesses({1, 2, 3, 4});
+    Population pop = populationWithFitnesses({1, 2, 3, 4}, 2);
     std::istringstream is("2\n190  8 10110010\nINVALID  3 011\n");
     pop.readText(is);
     ASSERT_EQ(2u, pop.size());
-    EXPECT_EQ("2\n190  8 10110010\nINVALID  3 011\n", textOf(pop));
+    EXPECT_EQ("2\n190  8 10110010\nINVALID  3 011\n", printed(pop));
 }
 
 TEST(Population, TruncatedTextFailsWithoutAllocatingTheAnnouncedCount) {
-    Population pop = withFitnesses({1});
+    Population pop = populationWithFitnesses({1}, 2);
     std::istringstream is("4000000000\n1  2 01\n");
     pop.readText(is);
     EXPECT_TRUE(is.fail());
@@ -108,8 +87,8 @@ TEST(Population, TruncatedTextFailsWithoutAllocatingTheAnnouncedCount) {
 }
 
 TEST(Population, SwapMembersExchangesArrays) {
-    Population a = withFitnesses({1, 2});
-    Population b = withFitnesses({3});
+    Population a = populationWithFitnesses({1, 2}, 2);
+    Population b = populationWithFitnesses({3}, 2);
     a.swapMembers(b);
     EXPECT_EQ((std::vector<double>{3}), fitnessesOf(a));
     EXPECT_EQ((std::vector<double>{1, 2}), fitnessesOf(b));

@@ -32,7 +32,7 @@ TEST(OnePointCrossover, ExchangesTheLeadingGenesUpToTheSite) {
     for (const OnePointCase& c : cases) {
         SCOPED_TRACE(c.a + " x " + c.b + " at " + std::to_string(c.site));
         const auto common = static_cast<std::uint32_t>(std::min(c.a.size(), c.b.size()));
-        Bits a = bits(c.a), b = bits(c.b);
+        Bits a = bitsFrom(c.a), b = bitsFrom(c.b);
         eo1PtBitXover<Bits> xover;
         bool changed = false;
         const int drawn =
@@ -40,8 +40,8 @@ TEST(OnePointCrossover, ExchangesTheLeadingGenesUpToTheSite) {
                          seedWhere([&](eoRng& r) { return r.indexBelow(common) == c.site; }));
         EXPECT_EQ(drawn, 1);
         EXPECT_EQ(changed, c.changed);
-        EXPECT_EQ(text(a), c.wantA);
-        EXPECT_EQ(text(b), c.wantB);
+        EXPECT_EQ(genesOf(a), c.wantA);
+        EXPECT_EQ(genesOf(b), c.wantB);
     }
 }
 
@@ -49,10 +49,10 @@ TEST(OnePointCrossover, IdenticalParentsNeverChange) {
     eo1PtBitXover<Bits> xover;
     for (std::uint32_t seed = 1; seed <= 50; ++seed) {
         rng.setSeed(seed);
-        Bits a = bits("10110"), b = bits("10110");
+        Bits a = bitsFrom("10110"), b = bitsFrom("10110");
         EXPECT_FALSE(xover(a, b));
-        EXPECT_EQ(text(a), "10110");
-        EXPECT_EQ(text(b), "10110");
+        EXPECT_EQ(genesOf(a), "10110");
+        EXPECT_EQ(genesOf(b), "10110");
     }
 }
 
@@ -71,7 +71,7 @@ TEST(UniformCrossover, RejectsAPreferenceOutsideTheOpenUnitInterval) {
 
 TEST(UniformCrossover, RejectsParentsOfDifferentLengthsBeforeChangingAnything) {
     eoUBitXover<Bits> xover(0.5f);
-    Bits a = bits("1111"), b = bits("000");
+    Bits a = bitsFrom("1111"), b = bitsFrom("000");
     int drawn = 0;
     try {
         drawn = wordsDrawnBy([&] { xover(a, b); });
@@ -80,17 +80,17 @@ TEST(UniformCrossover, RejectsParentsOfDifferentLengthsBeforeChangingAnything) {
         EXPECT_STREQ(e.what(), "UxOver --> chromosomes sizes don't match");
     }
     EXPECT_EQ(drawn, 0);
-    EXPECT_EQ(text(a), "1111");
-    EXPECT_EQ(text(b), "000");
+    EXPECT_EQ(genesOf(a), "1111");
+    EXPECT_EQ(genesOf(b), "000");
 }
 
 TEST(UniformCrossover, IdenticalParentsDrawNothingAndReportNoChange) {
     eoUBitXover<Bits> xover(0.5f);
-    Bits a = bits("101101"), b = bits("101101");
+    Bits a = bitsFrom("101101"), b = bitsFrom("101101");
     bool changed = true;
     EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }), 0);
     EXPECT_FALSE(changed);
-    EXPECT_EQ(text(a), "101101");
+    EXPECT_EQ(genesOf(a), "101101");
 }
 
 // Parents differing in k places draw k coins, in gene order, each deciding its own exchange.
@@ -100,7 +100,7 @@ TEST(UniformCrossover, DrawsOneCoinPerDifferingGeneInOrder) {
     eoUBitXover<Bits> xover(0.5f);
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        Bits a = bits(parentA), b = bits(parentB);
+        Bits a = bitsFrom(parentA), b = bitsFrom(parentB);
         bool changed = false;
         EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }, seed), 5);
 
@@ -112,8 +112,8 @@ TEST(UniformCrossover, DrawsOneCoinPerDifferingGeneInOrder) {
             std::swap(wantA[i], wantB[i]);
             wantChanged = true;
         }
-        EXPECT_EQ(text(a), wantA);
-        EXPECT_EQ(text(b), wantB);
+        EXPECT_EQ(genesOf(a), wantA);
+        EXPECT_EQ(genesOf(b), wantB);
         EXPECT_EQ(changed, wantChanged);
     }
 }
@@ -129,32 +129,32 @@ TEST(NPointCrossover, RejectsZeroPoints) {
 
 TEST(NPointCrossover, OnePointExchangesFromThatPointOnward) {
     eoNPtsBitXover<Bits> xover(1);
-    Bits a = bits("11111"), b = bits("00000");
+    Bits a = bitsFrom("11111"), b = bitsFrom("00000");
     bool changed = false;
     const std::uint32_t seed = seedWhere([](eoRng& r) { return r.indexBelow(5) + 1 == 3; });
     EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }, seed), 1);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(text(a), "11100");
-    EXPECT_EQ(text(b), "00011");
+    EXPECT_EQ(genesOf(a), "11100");
+    EXPECT_EQ(genesOf(b), "00011");
 }
 
 TEST(NPointCrossover, APointPastTheLastGeneChangesNothingButStillReportsAChange) {
     eoNPtsBitXover<Bits> xover(1);
-    Bits a = bits("11111"), b = bits("00000");
+    Bits a = bitsFrom("11111"), b = bitsFrom("00000");
     const std::uint32_t seed = seedWhere([](eoRng& r) { return r.indexBelow(5) + 1 == 5; });
     rng.setSeed(seed);
     EXPECT_TRUE(xover(a, b));
-    EXPECT_EQ(text(a), "11111");
+    EXPECT_EQ(genesOf(a), "11111");
 }
 
 TEST(NPointCrossover, SingleGeneDrawsNothingAndChangesNothing) {
     eoNPtsBitXover<Bits> xover(3);
-    Bits a = bits("1"), b = bits("0");
+    Bits a = bitsFrom("1"), b = bitsFrom("0");
     bool changed = false;
     EXPECT_EQ(wordsDrawnBy([&] { changed = xover(a, b); }), 0);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(text(a), "1");
-    EXPECT_EQ(text(b), "0");
+    EXPECT_EQ(genesOf(a), "1");
+    EXPECT_EQ(genesOf(b), "0");
 }
 
 // With more points asked than size - 1, exactly one of the positions 1..5 stays unset; each
@@ -172,13 +172,13 @@ TEST(NPointCrossover, PlacesExactlySizeMinusOnePointsWhenMoreAreAsked) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         rng.setSeed(seed);
-        Bits a = bits("11111"), b = bits("00000");
+        Bits a = bitsFrom("11111"), b = bitsFrom("00000");
         xover(a, b);
-        EXPECT_EQ(patterns.count(text(b)), 1u) << text(b);
+        EXPECT_EQ(patterns.count(genesOf(b)), 1u) << genesOf(b);
         Bits complement = b;
         complement.flip();
-        EXPECT_EQ(text(a), text(complement));
-        seen.insert(text(b));
+        EXPECT_EQ(genesOf(a), genesOf(complement));
+        seen.insert(genesOf(b));
     }
     EXPECT_EQ(seen, patterns);
 }

@@ -27,11 +27,11 @@ TEST(BitMutation, DrawsOneCoinPerGene) {
     for (const BitMutationCase& c : cases) {
         SCOPED_TRACE(c.before + " at rate " + std::to_string(c.rate));
         eoBitMutation<Bits> mutation(c.rate, false);
-        Bits x = bits(c.before);
+        Bits x = bitsFrom(c.before);
         bool changed = !c.changed;
         EXPECT_EQ(wordsDrawnBy([&] { changed = mutation(x); }), static_cast<int>(c.before.size()));
         EXPECT_EQ(changed, c.changed);
-        EXPECT_EQ(text(x), c.after);
+        EXPECT_EQ(genesOf(x), c.after);
     }
 }
 
@@ -46,7 +46,7 @@ TEST(BitMutation, DividingByLengthScalesTheRatePerGene) {
         const bool scaledChanged = perLength(scaled);
         rng.setSeed(seed);
         EXPECT_EQ(scaledChanged, fixed(plain));
-        EXPECT_EQ(text(scaled), text(plain));
+        EXPECT_EQ(genesOf(scaled), genesOf(plain));
         flips += std::count(scaled.begin(), scaled.end(), true);
     }
     EXPECT_GT(flips, 0);
@@ -57,7 +57,7 @@ TEST(DetBitFlip, FlipsExactlyOneGenePerCount) {
     eoDetBitFlip<Bits> flip(1);
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        Bits x = bits("0000000");
+        Bits x = bitsFrom("0000000");
         bool changed = false;
         EXPECT_EQ(wordsDrawnBy([&] { changed = flip(x); }, seed), 1);
         EXPECT_TRUE(changed);
@@ -68,13 +68,13 @@ TEST(DetBitFlip, FlipsExactlyOneGenePerCount) {
 
 TEST(DetBitFlip, TheSamePositionDrawnTwiceLeavesTheGeneAsItWasAndStillReportsAChange) {
     eoDetBitFlip<Bits> flip(2);
-    Bits x = bits("0110");
+    Bits x = bitsFrom("0110");
     const std::uint32_t seed =
         seedWhere([](eoRng& r) { return r.indexBelow(4) == r.indexBelow(4); });
     bool changed = false;
     EXPECT_EQ(wordsDrawnBy([&] { changed = flip(x); }, seed), 2);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(text(x), "0110");
+    EXPECT_EQ(genesOf(x), "0110");
 }
 
 // Neither a zero count nor an individual without genes has anything to draw.
@@ -86,11 +86,11 @@ TEST(DetBitFlip, NothingToFlipDrawsNothingAndStillReportsAChange) {
     for (const Case& c : std::vector<Case>{{0, "0110"}, {3, ""}}) {
         SCOPED_TRACE(c.count);
         eoDetBitFlip<Bits> flip(c.count);
-        Bits x = bits(c.genes);
+        Bits x = bitsFrom(c.genes);
         bool changed = false;
         EXPECT_EQ(wordsDrawnBy([&] { changed = flip(x); }), 0);
         EXPECT_TRUE(changed);
-        EXPECT_EQ(text(x), c.genes);
+        EXPECT_EQ(genesOf(x), c.genes);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ops/eoMonOp.h"
 #include "ops/eoQuadOp.h"
 #include "random/eoRng.h"
+#include "support/individuals.h"
 
 // Seeds the global `rng`, runs `work` and tells how many words it drew: the position of
 // `rng`'s next word in a fresh stream with the same seed. -1 when not found.
@@ -33,19 +34,6 @@ inline std::uint32_t seedWhere(const std::function<bool(eoRng&)>& accept) {
 }
 
 using Bits = eoBit<double>;
-
-// Gene 0 first, as the crossover examples are written.
-inline Bits bits(const std::string& text) {
-    Bits x(static_cast<unsigned>(text.size()));
-    for (std::size_t i = 0; i < text.size(); ++i) x[i] = text[i] == '1';
-    return x;
-}
-
-inline std::string text(const Bits& x) {
-    std::string result;
-    for (bool gene : x) result += gene ? '1' : '0';
-    return result;
-}
 
 // One call seen by a stub operator: who was called, and on which individuals.
 struct OpCall {

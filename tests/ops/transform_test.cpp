@@ -39,7 +39,7 @@ TEST_F(SGATransformTest, ZeroProbabilitiesDrawACoinPerPairAndPerMemberAndChangeN
         EXPECT_EQ(wordsDrawnBy([&] { transform(pop); }), static_cast<int>(n / 2 + n));
         ASSERT_EQ(pop.size(), n);
         for (unsigned i = 0; i < n; ++i) {
-            EXPECT_EQ(text(pop[i]), text(before[i]));
+            EXPECT_EQ(genesOf(pop[i]), genesOf(before[i]));
             EXPECT_EQ(pop[i].fitness(), before[i].fitness());
         }
     }

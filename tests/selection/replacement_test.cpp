@@ -13,25 +13,11 @@
 #include "selection/eoMergeReduce.h"
 #include "selection/eoNoElitism.h"
 #include "selection/eoTruncate.h"
+#include "support/individuals.h"
 
 namespace {
 
 using Bits = eoBit<double>;
-
-eoPop<Bits> withFitnesses(const std::vector<double>& fitnesses) {
-    eoPop<Bits> pop;
-    for (double fitness : fitnesses) {
-        pop.emplace_back(2);
-        pop.back().setFitness(fitness);
-    }
-    return pop;
-}
-
-std::vector<double> fitnessesOf(const eoPop<Bits>& pop) {
-    std::vector<double> result;
-    for (const Bits& member : pop) result.push_back(member.fitness());
-    return result;
-}
 
 std::vector<double> sortedFitnessesOf(const eoPop<Bits>& pop) {
     std::vector<double> result = fitnessesOf(pop);
@@ -51,8 +37,8 @@ std::string logicErrorOf(F action) {
 
 TEST(GenerationalReplacementTest, OffspringBecomeTheParentsInOrder) {
     eoGenerationalReplacement<Bits> replace;
-    eoPop<Bits> parents = withFitnesses({1, 2, 3});
-    eoPop<Bits> offspring = withFitnesses({9, 8, 7, 6, 5});
+    eoPop<Bits> parents = populationWithFitnesses({1, 2, 3});
+    eoPop<Bits> offspring = populationWithFitnesses({9, 8, 7, 6, 5});
     replace(parents, offspring);
     EXPECT_EQ(fitnessesOf(parents), (std::vector<double>{9, 8, 7, 6, 5}));
 
@@ -78,14 +64,14 @@ TEST(ElitismTest, ConstructorRejectsBadNumbers) {
 }
 
 TEST(ElitismTest, FractionalCountWarnsAndTruncates) {
-    const eoPop<Bits> source = withFitnesses({4, 9, 1, 7, 3});
+    const eoPop<Bits> source = populationWithFitnesses({4, 9, 1, 7, 3});
     for (double number : {2.5, 2.0}) {
         testing::internal::CaptureStdout();
         eoElitism<Bits> merge(number, false);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed,
                   number == 2.0 ? "" : "Warning: Number of guys to merge in eoElitism was rounded");
-        eoPop<Bits> destination = withFitnesses({0});
+        eoPop<Bits> destination = populationWithFitnesses({0});
         merge(source, destination);
         EXPECT_EQ(sortedFitnessesOf(destination), (std::vector<double>{0, 7, 9})) << number;
     }
@@ -93,7 +79,7 @@ TEST(ElitismTest, FractionalCountWarnsAndTruncates) {
 
 TEST(ElitismTest, ShareAppendsTheFittestAndLeavesTheSource) {
     eoElitism<Bits> merge(0.5, true);
-    const eoPop<Bits> source = withFitnesses({4, 9, 1, 7, 3});
+    const eoPop<Bits> source = populationWithFitnesses({4, 9, 1, 7, 3});
     eoPop<Bits> destination;
     merge(source, destination);
     EXPECT_EQ(sortedFitnessesOf(destination), (std::vector<double>{7, 9}));
@@ -102,8 +88,8 @@ TEST(ElitismTest, ShareAppendsTheFittestAndLeavesTheSource) {
 
 TEST(ElitismTest, EliteLargerThanSourceThrowsAndAppendsNothing) {
     eoElitism<Bits> merge(6.0, false);
-    const eoPop<Bits> source = withFitnesses({4, 9, 1, 7, 3});
-    eoPop<Bits> destination = withFitnesses({0});
+    const eoPop<Bits> source = populationWithFitnesses({4, 9, 1, 7, 3});
+    eoPop<Bits> destination = populationWithFitnesses({0});
     EXPECT_EQ(logicErrorOf([&] { merge(source, destination); }), "Elite larger than population");
     EXPECT_EQ(destination.size(), 1u);
 }
@@ -112,16 +98,16 @@ TEST(ElitismTest, NoElitismNeverLooksAtFitness) {
     testing::internal::CaptureStdout();
     eoNoElitism<Bits> merge;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    eoPop<Bits> source = withFitnesses({4, 9, 1});
+    eoPop<Bits> source = populationWithFitnesses({4, 9, 1});
     source.invalidateAll();
-    eoPop<Bits> destination = withFitnesses({0});
+    eoPop<Bits> destination = populationWithFitnesses({0});
     EXPECT_NO_THROW(merge(source, destination));
     EXPECT_EQ(fitnessesOf(destination), (std::vector<double>{0}));
 }
 
 TEST(TruncateTest, SameSizeLeavesEvenInvalidMembersUntouched) {
     eoTruncate<Bits> reduce;
-    eoPop<Bits> pop = withFitnesses({1, 5, 3});
+    eoPop<Bits> pop = populationWithFitnesses({1, 5, 3});
     pop[1].invalidate();
     reduce(pop, 3);
     ASSERT_EQ(pop.size(), 3u);
@@ -132,7 +118,7 @@ TEST(TruncateTest, SameSizeLeavesEvenInvalidMembersUntouched) {
 
 TEST(TruncateTest, SmallerSizeKeepsTheFittest) {
     eoTruncate<Bits> reduce;
-    eoPop<Bits> pop = withFitnesses({4, 9, 1, 7, 3, 8});
+    eoPop<Bits> pop = populationWithFitnesses({4, 9, 1, 7, 3, 8});
     reduce(pop, 3);
     EXPECT_EQ(sortedFitnessesOf(pop), (std::vector<double>{7, 8, 9}));
     reduce(pop, 0);
@@ -141,7 +127,7 @@ TEST(TruncateTest, SmallerSizeKeepsTheFittest) {
 
 TEST(TruncateTest, LargerSizeThrowsAndChangesNothing) {
     eoTruncate<Bits> reduce;
-    eoPop<Bits> pop = withFitnesses({4, 9});
+    eoPop<Bits> pop = populationWithFitnesses({4, 9});
     EXPECT_EQ(logicErrorOf([&] { reduce(pop, 3); }),
               "eoTruncate: Cannot truncate to a larger size!\n");
     EXPECT_EQ(fitnessesOf(pop), (std::vector<double>{4, 9}));
@@ -151,8 +137,8 @@ TEST(MergeReduceTest, KeepsTheFittestOffspringAtTheParentsSize) {
     eoNoElitism<Bits> merge;
     eoTruncate<Bits> reduce;
     eoMergeReduce<Bits> replace(merge, reduce);
-    eoPop<Bits> parents = withFitnesses({100, 200, 300, 400});
-    eoPop<Bits> offspring = withFitnesses({4, 9, 1, 7, 3, 8});
+    eoPop<Bits> parents = populationWithFitnesses({100, 200, 300, 400});
+    eoPop<Bits> offspring = populationWithFitnesses({4, 9, 1, 7, 3, 8});
     replace(parents, offspring);
     EXPECT_EQ(sortedFitnessesOf(parents), (std::vector<double>{4, 7, 8, 9}));
 }

@@ -20,7 +20,7 @@ constexpr std::uint32_t seed = 20240611u;
 const std::string warning = "Warning, Tournament size should be >= 2\nAdjusted to 2\n";
 
 // Member i has i + 1 genes, so copies can be traced back to their origin.
-eoPop<Bits> withFitnesses(const std::vector<double>& fitnesses) {
+eoPop<Bits> traceablePopulation(const std::vector<double>& fitnesses) {
     eoPop<Bits> pop;
     for (std::size_t i = 0; i < fitnesses.size(); ++i) {
         pop.emplace_back(static_cast<unsigned>(i + 1));
@@ -57,7 +57,7 @@ class TournamentTest : public ::testing::TestWithParam<TournamentCase> {};
 
 TEST_P(TournamentTest, WinnersAndDrawsFollowTheReplayedStream) {
     const TournamentCase& c = GetParam();
-    const eoPop<Bits> pop = withFitnesses(c.fitnesses);
+    const eoPop<Bits> pop = traceablePopulation(c.fitnesses);
     eoDetTournamentSelect<Bits> select(c.size);
     rng.setSeed(seed);
     eoRng twin(seed);
@@ -85,7 +85,7 @@ TEST(TournamentSizeTest, SizesBelowTwoWarnOnceAndBehaveAsTwo) {
         eoDetTournamentSelect<Bits> select(size);
         testing::internal::GetCapturedStdout();
         const std::vector<double> fitnesses{1, 5, 3};
-        const eoPop<Bits> pop = withFitnesses(fitnesses);
+        const eoPop<Bits> pop = traceablePopulation(fitnesses);
         rng.setSeed(seed);
         eoRng twin(seed);
         EXPECT_EQ(&select(pop), &pop[expectedWinner(fitnesses, 2, twin)]);
@@ -104,7 +104,7 @@ TEST(TournamentFailureTest, EmptyPopulationThrowsWithoutDrawing) {
 
 TEST(TournamentFailureTest, InvalidContestantPropagatesTheFitnessError) {
     eoDetTournamentSelect<Bits> select(2);
-    eoPop<Bits> pop = withFitnesses({1, 2});
+    eoPop<Bits> pop = traceablePopulation({1, 2});
     pop[1].invalidate();
     pop[0].invalidate();
     try {
@@ -129,8 +129,8 @@ TEST_P(SelectPercTest, PicksTheShareAsCopiesOfSuccessiveWinners) {
     constexpr unsigned size = 3;
     std::vector<double> fitnesses;
     for (unsigned i = 0; i < c.sourceSize; ++i) fitnesses.push_back((i * 7) % 5);
-    const eoPop<Bits> source = withFitnesses(fitnesses);
-    eoPop<Bits> destination = withFitnesses(std::vector<double>(c.destinationSize, 100.0));
+    const eoPop<Bits> source = traceablePopulation(fitnesses);
+    eoPop<Bits> destination = traceablePopulation(std::vector<double>(c.destinationSize, 100.0));
     eoDetTournamentSelect<Bits> tournament(size);
     eoSelectPerc<Bits> select(tournament, c.share);
 
