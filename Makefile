@@ -3,7 +3,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test asan bench clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 10
+
+.PHONY: build run test asan bench fuzz clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -27,5 +30,18 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench
 	$(BUILD)/bench/knapsack_bench $(BENCH_ARGS)
 
+# Every reader under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS each.
+fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKNAPSACK_SANITIZE=ON \
+		-DKNAPSACK_TESTS=OFF -DKNAPSACK_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	for reader in instanceFile parser individualText rngText; do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$reader; \
+		$(FUZZ_BUILD)/fuzz/fuzz_$$reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+			$(FUZZ_BUILD)/corpus/$$reader > $(FUZZ_BUILD)/$$reader.log 2>&1 \
+			|| { tail -n 40 $(FUZZ_BUILD)/$$reader.log; exit 1; }; \
+		echo "$$reader: $$(tail -n 1 $(FUZZ_BUILD)/$$reader.log)"; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
