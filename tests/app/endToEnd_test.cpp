@@ -184,13 +184,18 @@ TEST_F(Program, BadInstanceFilesAreReportedWithStatusTwo) {
     EXPECT_EQ(1, std::count(second.begin(), second.end(), "Gen.\tBest \tAverage & Stdev\t"));
 }
 
-TEST_F(Program, MissingInstanceFileIsReportedWithStatusTwo) {
-    const ProgramRun result = run({});
+TEST_F(Program, UnopenableInstanceFileIsReportedWithStatusTwo) {
+    const std::string tail =
+        ". The program reads its instances from podaci.txt in the working "
+        "directory.\n";
+    ProgramRun result = run({});
     EXPECT_EQ(2, result.status);
-    EXPECT_EQ(
-        "Cannot open podaci.txt: No such file or directory. The program reads its instances from "
-        "podaci.txt in the working directory.\n",
-        result.out);
+    EXPECT_EQ("Cannot open podaci.txt: No such file or directory" + tail, result.out);
+
+    fs::create_directory(dir / "podaci.txt");
+    result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("Cannot open podaci.txt: Is a directory" + tail, result.out);
 }
 
 TEST_F(Program, FileWithoutTheZeroBlockEndsNormally) {
