@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -30,13 +31,19 @@ class eoElitism : public eoMerge<EOT> {
 
   private:
     void storeShare(double share) {
-        if (share < 0.0 || share > 1.0) throw std::logic_error("eoElitism: rate shoud be in [0,1]");
+        // Written so that a share that is not a number is refused too.
+        if (!(share >= 0.0 && share <= 1.0))
+            throw std::logic_error("eoElitism: rate shoud be in [0,1]");
         eliteShare = share;
     }
 
+    // Counts past the unsigned range are held at its top (no population is that large), and a
+    // count that is not a number is refused like a negative one: converting either is undefined.
     void storeCount(double number) {
-        if (number < 0.0) throw std::logic_error("Negative number of offspring in eoElitism!");
-        eliteCount = static_cast<unsigned>(number);
+        if (!(number >= 0.0)) throw std::logic_error("Negative number of offspring in eoElitism!");
+        constexpr double largest = std::numeric_limits<unsigned>::max();
+        eliteCount = number >= largest ? std::numeric_limits<unsigned>::max()
+                                       : static_cast<unsigned>(number);
         if (eliteCount != number)
             std::cout << "Warning: Number of guys to merge in eoElitism was rounded";
     }

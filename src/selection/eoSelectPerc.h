@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "core/eoPop.h"
 #include "selection/eoSelect.h"
@@ -28,6 +29,9 @@ class eoSelectPerc : public eoSelect<EOT> {
         const float product =
             static_cast<float>(static_cast<double>(sourceSize) * static_cast<double>(fraction));
         if (!(product > 0.0f)) return 0;
+        // A share so large that no count can hold it asks for more than any population holds.
+        constexpr float countLimit = static_cast<float>(std::numeric_limits<std::size_t>::max());
+        if (!(product < countLimit)) return std::numeric_limits<std::size_t>::max();
         return static_cast<std::size_t>(std::floor(product));
     }
 

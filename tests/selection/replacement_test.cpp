@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,8 @@ TEST(ElitismTest, ConstructorRejectsBadNumbers) {
         {-0.1, true, "eoElitism: rate shoud be in [0,1]"},
         {1.5, true, "eoElitism: rate shoud be in [0,1]"},
         {-1.0, false, "Negative number of offspring in eoElitism!"},
+        {std::nan(""), true, "eoElitism: rate shoud be in [0,1]"},
+        {std::nan(""), false, "Negative number of offspring in eoElitism!"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(logicErrorOf([&] { eoElitism<Bits>(c.number, c.asShare); }), c.message)
@@ -75,6 +78,17 @@ TEST(ElitismTest, FractionalCountWarnsAndTruncates) {
         merge(source, destination);
         EXPECT_EQ(sortedFitnessesOf(destination), (std::vector<double>{0, 7, 9})) << number;
     }
+}
+
+TEST(ElitismTest, CountBeyondTheUnsignedRangeIsLargerThanAnyPopulation) {
+    testing::internal::CaptureStdout();
+    eoElitism<Bits> merge(1e20, false);
+    testing::internal::GetCapturedStdout();
+    eoPop<Bits> destination;
+    EXPECT_EQ(logicErrorOf([&] {
+                  merge(populationWithFitnesses({1, 2}), destination);
+              }),
+              "Elite larger than population");
 }
 
 TEST(ElitismTest, ShareAppendsTheFittestAndLeavesTheSource) {

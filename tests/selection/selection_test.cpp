@@ -153,4 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Counts, SelectPercTest,
                                            PercCase{4, 1.0f, 9, 4}, PercCase{4, 1.0f, 2, 4},
                                            PercCase{0, 1.0f, 2, 0}, PercCase{4, -0.5f, 2, 0}));
 
+TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
+    const eoPop<Bits> source = traceablePopulation({1, 2});
+    eoPop<Bits> destination;
+    eoDetTournamentSelect<Bits> tournament(2);
+    eoSelectPerc<Bits> select(tournament, 1e30f);
+    EXPECT_THROW(select(source, destination), std::length_error);
+    EXPECT_TRUE(destination.empty());
+}
+
 }  // namespace
