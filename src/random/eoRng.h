@@ -56,10 +56,9 @@ class eoRng : public eoObject, public eoPersistent {
 
     bool chance(double p) { return uniformReal(1.0) < p; }
 
-    // chance(p) as one integer comparison, for loops that draw many coins of the same p:
-    // w / 2^32 < p holds exactly when w < ceil(p * 2^32).
+    // chance(p) as one integer comparison of a drawn word, for loops that draw many coins of
+    // the same p: w / 2^32 < p holds exactly when w < ceil(p * 2^32).
     static std::uint64_t chanceThreshold(double p);
-    bool chanceBelow(std::uint64_t threshold) { return nextWord() < threshold; }
 
     std::uint32_t indexBelow(std::uint32_t n) {
         return static_cast<std::uint32_t>(uniformReal(1.0) * static_cast<double>(n));
@@ -90,7 +89,7 @@ class eoRng : public eoObject, public eoPersistent {
     bool reservedFlag = false;
     double reservedValue = 0.0;
     // The tempered form of `words`, made in one pass per refill so that a draw is a single read.
-    std::array<std::uint32_t, N + 1> output{};
+    std::array<std::uint32_t, N> output{};
 };
 
 extern eoRng rng;
