@@ -1,0 +1,192 @@
+"""Readers shared by the knapsack tools: the instance file and the program's standard output."""
+
+import re
+from dataclasses import dataclass, field
+
+INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
+
+
+class InputError(Exception):
+    """Input a tool cannot work with; the message names the file and the place."""
+
+
+@dataclass
+class Instance:
+    capacity: int
+    items: list  # (value, weight) pairs in the program's gene order
+
+    def decode(self, genes):
+        """Value and weight of a bit string, summed exactly."""
+        packed = [item for item, gene in zip(self.items, genes) if gene == "1"]
+        return sum(v for v, _ in packed), sum(w for _, w in packed)
+
+
+def read_instances(path):
+    """Every instance of a podaci.txt-format file, read by the program's rules."""
+    try:
+        with open(path, "rb") as stream:
+            tokens = stream.read().split()
+    except OSError as error:
+        raise InputError(f"{path}: cannot open: {error.strerror}") from None
+    instances = []
+    position = 0
+
+    def take(where):
+        nonlocal position
+        if position + 2 > len(tokens):
+            raise InputError(f"{path}: instance {len(instances) + 1}, {where}: the file ends early")
+        pair = [_integer(path, len(instances) + 1, where, t) for t in tokens[position : position + 2]]
+        position += 2
+        return pair
+
+    while position < len(tokens):
+        count, capacity = take("header")
+        if count == 0:
+            break
+        if count < 0:
+            raise InputError(f"{path}: instance {len(instances) + 1}, header: negative item count")
+        items = [tuple(take(f"item {i + 1}")) for i in range(count)]
+        instances.append(Instance(capacity, items))
+    return instances
+
+
+def _integer(path, instance, where, token):
+    if not re.fullmatch(rb"[+-]?[0-9]+", token):
+        raise InputError(f"{path}: instance {instance}, {where}: not a decimal integer")
+    number = int(token)
+    if not INT32_MIN <= number <= INT32_MAX:
+        raise InputError(f"{path}: instance {instance}, {where}: outside the signed 32-bit range")
+    return number
+
+
+@dataclass
+class Member:
+    fitness: str  # as printed: six significant digits
+    genes: str
+
+
+@dataclass
+class Generation:
+    number: int
+    best: float
+    average: float
+    deviation: float
+
+
+@dataclass
+class Block:
+    """The output of one instance, as far as it got."""
+
+    initial: list = field(default_factory=list)
+    generations: list = field(default_factory=list)
+    stop: str = ""  # the STOP line
+    final: list = None  # None until the final population has been read
+    exception: str = ""  # the message of an Exception: line
+
+    @property
+    def complete(self):
+        return self.final is not None
+
+    @property
+    def stop_reason(self):
+        for criterion, reason in STOP_REASONS.items():
+            if self.stop.startswith("STOP in " + criterion):
+                return reason
+        return ""
+
+
+STOP_REASONS = {
+    "eoGenContinue": "generations",
+    "eoSteadyFitContinue": "steady",
+    "eoFitContinue": "target",
+}
+
+_SIZE = re.compile(r"\d+")
+_MEMBER = re.compile(r"(\S+)  (\d+) ([01]*)")
+_GENERATION = re.compile(r"(\d+)\t(\S+)\t(\S+) (\S+)\t")
+_HEADER = "Gen.\tBest \tAverage & Stdev\t"
+_WATCH_NOTICE = "eoSteadyFitContinue: Done the minimum number of generations"
+_EXCEPTION = "Exception: "
+
+
+@dataclass
+class Output:
+    blocks: list
+    trailer: str = ""  # the first line that belongs to no instance (a problem report, the help)
+
+
+def parse_output(text):
+    """Splits the program's standard output into one block per instance."""
+    lines = text.splitlines()
+    reader = _Lines(lines)
+    blocks = []
+    while not reader.done():
+        if not _SIZE.fullmatch(reader.peek()) and not reader.peek().startswith(_EXCEPTION):
+            return Output(blocks, reader.peek())
+        block = Block()
+        blocks.append(block)
+        _read_block(reader, block)
+    return Output(blocks)
+
+
+class _Lines:
+    def __init__(self, lines):
+        self.lines, self.index = lines, 0
+
+    def done(self):
+        return self.index >= len(self.lines)
+
+    def peek(self):
+        return self.lines[self.index]
+
+    def next(self):
+        self.index += 1
+        return self.lines[self.index - 1]
+
+
+def _read_block(reader, block):
+    if reader.peek().startswith(_EXCEPTION):
+        block.exception = reader.next()[len(_EXCEPTION) :]
+        return
+    block.initial = _read_population(reader)
+    if block.initial is None:
+        return
+    while not reader.done() and reader.peek() != _HEADER:
+        if reader.peek().startswith(_EXCEPTION):
+            block.exception = reader.next()[len(_EXCEPTION) :]
+            return
+        reader.next()  # rate tables and the tournament warning
+    if reader.done():
+        return
+    reader.next()
+    while not reader.done():
+        line = reader.next()
+        match = _GENERATION.fullmatch(line)
+        if match:
+            block.generations.append(
+                Generation(int(match[1]), float(match[2]), float(match[3]), float(match[4]))
+            )
+        elif line.startswith(_EXCEPTION):
+            block.exception = line[len(_EXCEPTION) :]
+            return
+        elif line.startswith("STOP in "):
+            block.stop = line
+            block.final = _read_population(reader)
+            return
+        elif line != _WATCH_NOTICE:
+            reader.index -= 1
+            return
+
+
+def _read_population(reader):
+    if reader.done() or not _SIZE.fullmatch(reader.peek()):
+        return None
+    size = int(reader.next())
+    members = []
+    for _ in range(size):
+        match = None if reader.done() else _MEMBER.fullmatch(reader.peek())
+        if not match:
+            return None
+        reader.next()
+        members.append(Member(match[1], match[3]))
+    return members
