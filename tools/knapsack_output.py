@@ -22,41 +22,39 @@ class Instance:
 
 
 def read_instances(path):
-    """Every instance of a podaci.txt-format file, read by the program's rules."""
+    """Every instance of a podaci.txt-format file, read by the program's rules and messages."""
     try:
         with open(path, "rb") as stream:
-            tokens = stream.read().split()
+            tokens = iter(stream.read().split())
     except OSError as error:
         raise InputError(f"{path}: cannot open: {error.strerror}") from None
     instances = []
-    position = 0
 
-    def take(where):
-        nonlocal position
-        if position + 2 > len(tokens):
-            raise InputError(f"{path}: instance {len(instances) + 1}, {where}: the file ends early")
-        pair = [_integer(path, len(instances) + 1, where, t) for t in tokens[position : position + 2]]
-        position += 2
-        return pair
+    def number(where, end_allowed=False):
+        token = next(tokens, None)
+        if token is None and end_allowed:
+            return None
+        place = f"{path}: instance {len(instances) + 1}, {where}"
+        if token is None:
+            raise InputError(f"{place}: the record is cut short")
+        if not re.fullmatch(rb"[+-]?[0-9]+", token):
+            raise InputError(f"{place}: expected a decimal integer")
+        if not INT32_MIN <= int(token) <= INT32_MAX:
+            raise InputError(f"{place}: the number is outside the signed 32-bit range")
+        return int(token)
 
-    while position < len(tokens):
-        count, capacity = take("header")
+    while (count := number("header", end_allowed=True)) is not None:
+        capacity = number("header")
+        if count < 0:
+            raise InputError(f"{path}: instance {len(instances) + 1}, header: "
+                             f"negative item count {count}")
         if count == 0:
             break
-        if count < 0:
-            raise InputError(f"{path}: instance {len(instances) + 1}, header: negative item count")
-        items = [tuple(take(f"item {i + 1}")) for i in range(count)]
+        items = [(number(f"item {i}"), number(f"item {i}")) for i in range(1, count + 1)]
         instances.append(Instance(capacity, items))
+    if not instances:
+        raise InputError(f"{path}: no instance before the end of the input")
     return instances
-
-
-def _integer(path, instance, where, token):
-    if not re.fullmatch(rb"[+-]?[0-9]+", token):
-        raise InputError(f"{path}: instance {instance}, {where}: not a decimal integer")
-    number = int(token)
-    if not INT32_MIN <= number <= INT32_MAX:
-        raise InputError(f"{path}: instance {instance}, {where}: outside the signed 32-bit range")
-    return number
 
 
 @dataclass

@@ -87,6 +87,8 @@ class Experiment(ScratchTest):
             ([self.write("cut.txt", "3 10\n60 5\n50\n")], 2, "cut.txt: instance 1, item 2"),
             ([self.write("word.txt", "2 10\n1 x\n")], 2, "word.txt: instance 1, item 1"),
             ([good, self.write("neg.txt", "-1 4\n")], 2, "neg.txt: instance 1, header"),
+            ([self.write("zero.txt", "0 0\n")], 2, "zero.txt: no instance"),
+            (["--first-second", 2**32 - 1, good], 64, "would pass 4294967295"),
             (["-r", 0, good], 64, "positive"),
             (["--knapsack", self.dir / "nothing", good], 64, "not an executable"),
         ]
