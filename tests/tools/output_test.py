@@ -103,12 +103,11 @@ class ProgramOutput(unittest.TestCase):
 
     def test_lines_of_no_instance_end_the_split(self):
         unknown = golden("unknown_option").strip()
+        problem = "podaci.txt: instance 2, header: the record is cut short"
         cases = {
             "unknown option": (golden("unknown_option"), 0, unknown),
             "help": (golden("help"), 0, "knapsack: "),
-            "malformed second instance": (golden("defaults") + "podaci.txt: instance 2, header: "
-                                          "the record is cut short\n", 1,
-                                          "podaci.txt: instance 2, header: the record is cut short"),
+            "malformed second instance": (golden("defaults") + problem + "\n", 1, problem),
             "empty": ("", 0, ""),
         }
         for name, (text, blocks, trailer) in cases.items():
@@ -118,8 +117,8 @@ class ProgramOutput(unittest.TestCase):
 
     def test_generation_lines_keep_their_numbers(self):
         first = parse_output(golden("defaults")).blocks[0]
-        self.assertEqual([(g.number, g.best, g.average, g.deviation) for g in first.generations[:2]],
-                         [(1, 60.0, 56.0, 6.99206), (2, 60.0, 60.0, 0.0)])
+        numbers = [(g.number, g.best, g.average, g.deviation) for g in first.generations[:2]]
+        self.assertEqual(numbers, [(1, 60.0, 56.0, 6.99206), (2, 60.0, 60.0, 0.0)])
         self.assertEqual((first.final[0].fitness, first.final[0].genes), ("110", "110"))
 
 
