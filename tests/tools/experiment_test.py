@@ -58,27 +58,48 @@ class Experiment(ScratchTest):
         self.assertEqual([(s["runs"], s["failed"], s["infeasible"]) for s in summary],
                          [("3", "0", "3")])
 
+    def stand_in(self, name, *commands):
+        """The real program followed by something else, in place of the program."""
+        script = self.write(name, "#!/bin/sh\n" + "\n".join(commands) + "\n")
+        script.chmod(0o755)
+        return script
+
     def test_failed_runs_are_reported_per_run(self):
-        cut_short = self.write("stops-with-3", f'#!/bin/sh\n"{KNAPSACK}" "$@"\nexit 3\n')
-        cut_short.chmod(0o755)
+        real = f'"{KNAPSACK}" "$@"'
+        exception = "Exception: NxOver --> invalid number of points"
         cases = [
-            ([], ["-N0"], "Exception: NxOver --> invalid number of points"),
-            ([], ["--foo=1"], "no output for this instance: Unknown parameter: --foo"),
-            (["--knapsack", cut_short], [], "exit status 3"),
+            ([], ["-N0"], [exception] * 2),
+            ([], ["--foo=1"], ["no output for this instance: Unknown parameter: --foo"] * 2),
+            (["--knapsack", self.stand_in("ends-with-3", real, "exit 3")], [],
+             ["exit status 3"] * 2),
+            (["--knapsack", self.stand_in("killed", real, "kill -9 $$")], [],
+             ["the program was killed: faketime says 'Caught Killed'"] * 2),
+            (["--knapsack", self.stand_in("half", f"{real} | head -n 30", "exit 1")], [],
+             ["the output of this instance is cut short", "no output for this instance"]),
         ]
         two = self.write("two.txt", TWO_INSTANCES)
-        for number, (arguments, options, problem) in enumerate(cases):
+        for number, (arguments, options, problems) in enumerate(cases):
             with self.subTest(options=options, arguments=arguments):
                 result = self.experiment("-r", 2, "--no-optimum", *arguments, two,
                                          options=options, output=f"case{number}")
                 self.assertEqual(result.returncode, 3)
                 rows = self.rows()
-                self.assertEqual(len(rows), 4)
-                for row in rows:
-                    self.assertEqual(row["status"], "failed")
+                self.assertEqual([r["status"] for r in rows], ["failed"] * 4)
+                for row, problem in zip(rows, problems * 2):
                     self.assertIn(problem, row["problem"])
                 self.assertEqual(result.stderr.count("run failed"), 4)
                 self.assertEqual([s["failed"] for s in self.rows("summary.csv")], ["2", "2"])
+
+    def test_an_answer_whose_genes_do_not_give_its_fitness_is_not_trusted(self):
+        # The golden run's answer 110 = genes 110; printed with other genes, it must not pass.
+        three = self.write("three.txt", THREE_ITEMS)
+        swapped = self.stand_in("swapped", f'"{KNAPSACK}" "$@" | sed "s/^110  3 110$/110  3 011/"',
+                                "exit 1")
+        result = self.experiment("-r", 1, "--first-second", GOLDEN_SECOND, "--no-optimum",
+                                 "--knapsack", swapped, three)
+        self.assertEqual(result.returncode, 3)
+        self.assertEqual(self.rows()[0]["problem"],
+                         "printed fitness 110 does not match the decoded 90")
 
     def test_bad_input_is_refused_before_anything_runs(self):
         good = self.write("good.txt", THREE_ITEMS)
