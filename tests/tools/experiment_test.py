@@ -111,6 +111,7 @@ class Experiment(ScratchTest):
             ([self.write("zero.txt", "0 0\n")], 2, "zero.txt: no instance"),
             (["--first-second", 2**32 - 1, good], 64, "would pass 4294967295"),
             (["-r", 0, good], 64, "positive"),
+            (["-o", good / "result", good], 73, "cannot write"),
             (["--knapsack", self.dir / "nothing", good], 64, "not an executable"),
         ]
         for number, (arguments, status, message) in enumerate(cases):

@@ -76,6 +76,9 @@ class Plot(ScratchTest):
             (["--optimum", self.dir / "missing.csv", good], 2, "missing.csv: cannot open"),
             (["--optimum", good, good], 2, "not a knapsack-optimum --format=csv table"),
             (["--experiment", self.dir], 2, "no experiment table runs.csv"),
+            (["--experiment", self.write("x/runs.csv", "a,b\n1,2\n").parent], 2,
+             "not a knapsack-experiment table"),
+            (["-o", self.dir / "no-such-folder/p", good], 73, "cannot write"),
             (["--formats", "gif", good], 64, "--formats"),
         ]
         for arguments, status, message in cases:

@@ -26,6 +26,7 @@ class ScratchTest(unittest.TestCase):
 
     def write(self, name, text):
         path = self.dir / name
+        path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
         return path
 
