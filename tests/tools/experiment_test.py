@@ -144,6 +144,8 @@ class Experiment(ScratchTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         remote = self.rows()
         self.assertEqual({r["host"] for r in remote}, {"box1", "box2"})
+        left = [p for p in (self.dir / "hosts").rglob("*") if not p.is_dir()]
+        self.assertEqual(left, [], "the hosts are cleaned up after the runs")
         for row in local + remote:
             del row["host"]
         self.assertEqual(local, remote)
