@@ -1,0 +1,54 @@
+#include "tools/solveKnapsack.h"
+
+#include "tools/branchAndBound.h"
+#include "tools/capacityTable.h"
+#include "tools/deadline.h"
+#include "tools/ratioSortedChoices.h"
+#include "tools/reducedProblem.h"
+
+namespace {
+
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t capacity,
+                           const SolverLimits& limits) {
+    std::int64_t totalWeight = 0;
+    for (const OpenChoice& c : choices) totalWeight += c.weight;
+    if (totalWeight <= capacity) {
+        std::int64_t totalValue = 0;
+        for (const OpenChoice& c : choices) totalValue += c.value;
+        return {true, totalValue, totalValue, std::vector<bool>(choices.size(), true)};
+    }
+
+    const RatioSortedChoices sorted(choices);
+    const ChoiceSearch greedy = sorted.greedy(capacity);
+    if (greedy.proven) return greedy;
+
+    const Deadline deadline(limits.seconds);
+    if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
+        static_cast<double>(limits.memoryBytes)) {
+        if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
+        return greedy;
+    }
+    return BranchAndBound::solve(sorted, capacity, greedy, deadline);
+}
+
+}  // namespace
+
+KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
+                               const SolverLimits& limits) {
+    const ReducedProblem problem(items, capacity);
+    KnapsackSolution solution;
+    if (!problem.feasible()) return solution;
+
+    const ChoiceSearch search =
+        searchChoices(problem.choices(), problem.remainingCapacity(), limits);
+    solution.status =
+        search.proven ? KnapsackSolution::Status::optimal : KnapsackSolution::Status::unproven;
+    solution.selection = problem.selectionFor(search.taken);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!solution.selection[i]) continue;
+        solution.value += items[i].value;
+        solution.weight += items[i].weight;
+    }
+    solution.upperBound = problem.settledValue() + search.upperBound;
+    return solution;
+}
