@@ -14,7 +14,7 @@ struct OpenBranch {
     std::int64_t value;
 };
 
-constexpr unsigned long nodesBetweenClockReads = 4096;
+constexpr std::uint64_t nodesBetweenClockReads = 4096;
 
 class Search {
   public:
@@ -22,8 +22,9 @@ class Search {
         : choices(choices), room(capacity), best(incumbent), taken(choices.size(), false) {}
 
     // True when the whole tree was searched.
-    bool run(const Deadline& deadline) {
-        for (unsigned long nodes = 1;; ++nodes) {
+    bool run(const Deadline& deadline, std::uint64_t nodeLimit) {
+        for (std::uint64_t nodes = 1;; ++nodes) {
+            if (nodes > nodeLimit) return false;
             if (nodes % nodesBetweenClockReads == 0 && deadline.passed()) return false;
             if (!descend() && !backtrack()) return true;
         }
@@ -86,9 +87,10 @@ class Search {
 }  // namespace
 
 ChoiceSearch BranchAndBound::solve(const RatioSortedChoices& choices, std::int64_t capacity,
-                                   const ChoiceSearch& incumbent, const Deadline& deadline) {
+                                   const ChoiceSearch& incumbent, const Deadline& deadline,
+                                   std::uint64_t nodeLimit) {
     Search search(choices, capacity, incumbent.value);
-    const bool complete = search.run(deadline);
+    const bool complete = search.run(deadline, nodeLimit);
     ChoiceSearch result = incumbent;
     if (search.improved()) {
         result.value = search.bestValue();

@@ -10,8 +10,11 @@
 // pruning every node whose LP bound cannot beat the best packing found.
 class BranchAndBound {
   public:
-    // Starts from `incumbent` (a feasible packing); past the deadline the result is unproven and
-    // its bound is the largest over the branches still open.
+    static constexpr std::uint64_t unlimitedNodes = UINT64_MAX;
+
+    // Starts from `incumbent` (a feasible packing); past the deadline or the node limit the result
+    // is unproven and its bound is the largest over the branches still open.
     static ChoiceSearch solve(const RatioSortedChoices& choices, std::int64_t capacity,
-                              const ChoiceSearch& incumbent, const Deadline& deadline);
+                              const ChoiceSearch& incumbent, const Deadline& deadline,
+                              std::uint64_t nodeLimit = unlimitedNodes);
 };

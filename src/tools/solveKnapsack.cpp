@@ -8,6 +8,10 @@
 
 namespace {
 
+// Most instances whose items differ in value per weight fall to a short search; the table is
+// kept for those that do not.
+constexpr std::uint64_t quickSearchNodes = std::uint64_t{1} << 18;
+
 ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t capacity,
                            const SolverLimits& limits) {
     std::int64_t totalWeight = 0;
@@ -23,12 +27,15 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     if (greedy.proven) return greedy;
 
     const Deadline deadline(limits.seconds);
+    const ChoiceSearch quick =
+        BranchAndBound::solve(sorted, capacity, greedy, deadline, quickSearchNodes);
+    if (quick.proven) return quick;
     if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
         static_cast<double>(limits.memoryBytes)) {
         if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
-        return greedy;
+        return quick;
     }
-    return BranchAndBound::solve(sorted, capacity, greedy, deadline);
+    return BranchAndBound::solve(sorted, capacity, quick, deadline);
 }
 
 }  // namespace

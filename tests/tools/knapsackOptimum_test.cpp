@@ -51,8 +51,13 @@ std::string withoutSeconds(const std::string& csv) {
 }
 
 const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
-// Even weights worth their weight under an odd capacity: no bound proves an optimum at once.
-const std::string evenWeights = "4 9\n2 2\n4 4\n6 6\n8 8\n";
+// Thirty equal items of weight 2 under an odd capacity: the LP bound stays one above every
+// packing, so the proof takes a long search.
+std::string evenWeights() {
+    std::string text = "30 31\n";
+    for (int i = 0; i < 30; ++i) text += "2 2\n";
+    return text;
+}
 
 class Tool : public testing::Test {
   protected:
@@ -102,18 +107,19 @@ TEST_F(Tool, TextNamesTheFactsOfEachInstance) {
 }
 
 TEST_F(Tool, AnUnprovenInstanceSaysSoAndEndsWithStatusThree) {
-    write("podaci.txt", evenWeights + "1 5\n7 3\n0 0\n");
+    write("podaci.txt", evenWeights() + "1 5\n7 3\n0 0\n");
     const ToolRun csv = run({"--format=csv", "--time-limit=0"});
     EXPECT_EQ(3, csv.status);
     EXPECT_EQ(
-        "1,unproven,6,6,9,9,4,1100\n"
+        "1,unproven,30,30,31,31,30,111111111111111000000000000000\n"
         "2,optimal,7,3,5,7,1,1\n",
         withoutSeconds(csv.out));
     const ToolRun text = run({"--time-limit", "0"});
     EXPECT_EQ(3, text.status);
-    EXPECT_NE(std::string::npos,
-              text.out.find("NOT PROVEN OPTIMAL: the time limit of 0 s stopped the search\n"
-                            "  best value found 6, weight 6; no selection is worth more than 9\n"))
+    EXPECT_NE(
+        std::string::npos,
+        text.out.find("NOT PROVEN OPTIMAL: the time limit of 0 s stopped the search\n"
+                      "  best value found 30, weight 30; no selection is worth more than 31\n"))
         << text.out;
 }
 

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/branchAndBound.h"
+#include "tools/capacityTable.h"
+#include "tools/ratioSortedChoices.h"
+#include "tools/reducedProblem.h"
+
 namespace {
 
 using Items = std::vector<KnapsackItem>;
@@ -56,22 +61,42 @@ void expectConsistent(const Items& items, std::int32_t capacity, const KnapsackS
 
 const SolverLimits byTable{60.0, std::uint64_t{64} << 20};
 const SolverLimits byBranchAndBound{60.0, 0};
+const Deadline noDeadline(60.0);
 
+std::int64_t selectionValue(const Items& items, const std::vector<bool>& selection) {
+    std::int64_t value = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) value += selection[i] ? items[i].value : 0;
+    return value;
+}
+
+// Each exact method on its own, from nothing packed, then the whole solver.
 void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
+    SCOPED_TRACE(describe(items, capacity));
     const std::optional<std::int64_t> expected = bruteForce(items, capacity);
-    for (const SolverLimits& limits : {byTable, byBranchAndBound}) {
-        SCOPED_TRACE(describe(items, capacity) +
-                     (limits.memoryBytes == 0 ? " (branch-and-bound)" : " (table)"));
-        const KnapsackSolution s = solveKnapsack(items, capacity, limits);
-        if (!expected) {
-            EXPECT_EQ(Status::infeasible, s.status);
-            continue;
-        }
-        ASSERT_EQ(Status::optimal, s.status);
-        EXPECT_EQ(*expected, s.value);
-        EXPECT_EQ(s.value, s.upperBound);
-        expectConsistent(items, capacity, s);
+    const ReducedProblem problem(items, capacity);
+    ASSERT_EQ(expected.has_value(), problem.feasible());
+    if (!expected) {
+        EXPECT_EQ(Status::infeasible, solveKnapsack(items, capacity, byTable).status);
+        return;
     }
+
+    const std::vector<OpenChoice>& choices = problem.choices();
+    const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(choices.size(), false)};
+    std::vector<ChoiceSearch> searches = {BranchAndBound::solve(
+        RatioSortedChoices(choices), problem.remainingCapacity(), nothing, noDeadline)};
+    if (CapacityTable::bytesNeeded(choices.size(), problem.remainingCapacity()) < 1e8)
+        searches.push_back(*CapacityTable::solve(choices, problem.remainingCapacity(), noDeadline));
+    for (const ChoiceSearch& search : searches) {
+        EXPECT_TRUE(search.proven);
+        EXPECT_EQ(*expected, problem.settledValue() + search.value);
+        EXPECT_EQ(*expected, selectionValue(items, problem.selectionFor(search.taken)));
+    }
+
+    const KnapsackSolution s = solveKnapsack(items, capacity, byTable);
+    ASSERT_EQ(Status::optimal, s.status);
+    EXPECT_EQ(*expected, s.value);
+    EXPECT_EQ(s.value, s.upperBound);
+    expectConsistent(items, capacity, s);
 }
 
 struct RandomCase {
