@@ -1,10 +1,8 @@
 #include "tools/optimumOptions.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 const char* const OptimumOptions::usage =
     "Usage: knapsack-optimum [options] [file]\n"
