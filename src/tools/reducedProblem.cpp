@@ -1,7 +1,8 @@
 #include "tools/reducedProblem.h"
 
-ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items, std::int32_t capacity)
-    : settled(items.size(), false), capacity(capacity) {
+ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
+                               std::int32_t instanceCapacity)
+    : settled(items.size(), false), capacity(instanceCapacity) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::int64_t value = items[i].value;
         const std::int64_t weight = items[i].weight;
@@ -15,10 +16,10 @@ ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items, std::int3
         }
         if (settled[i]) {
             settledValue_ += value;
-            this->capacity -= weight;
+            capacity -= weight;
         }
     }
-    std::erase_if(choices_, [&](const OpenChoice& c) { return c.weight > this->capacity; });
+    std::erase_if(choices_, [&](const OpenChoice& c) { return c.weight > capacity; });
 }
 
 std::vector<bool> ReducedProblem::selectionFor(const std::vector<bool>& taken) const {

@@ -19,7 +19,7 @@ struct OpenChoice {
 // 0/1 knapsack over `choices` with `capacity`.
 class ReducedProblem {
   public:
-    ReducedProblem(const std::vector<KnapsackItem>& items, std::int32_t capacity);
+    ReducedProblem(const std::vector<KnapsackItem>& items, std::int32_t instanceCapacity);
 
     // False when even the lightest selection weighs more than the capacity.
     bool feasible() const { return capacity >= 0; }

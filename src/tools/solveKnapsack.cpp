@@ -1,5 +1,7 @@
 #include "tools/solveKnapsack.h"
 
+#include <new>
+
 #include "tools/branchAndBound.h"
 #include "tools/capacityTable.h"
 #include "tools/deadline.h"
@@ -32,8 +34,12 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     if (quick.proven) return quick;
     if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
         static_cast<double>(limits.memoryBytes)) {
-        if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
-        return quick;
+        try {
+            if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
+            return quick;
+        } catch (const std::bad_alloc&) {
+            // A limit above what the machine can give: search without the table.
+        }
     }
     return BranchAndBound::solve(sorted, capacity, quick, deadline);
 }
