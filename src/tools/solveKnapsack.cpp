@@ -1,6 +1,7 @@
 #include "tools/solveKnapsack.h"
 
 #include <new>
+#include <optional>
 
 #include "tools/branchAndBound.h"
 #include "tools/capacityTable.h"
@@ -14,16 +15,21 @@ namespace {
 // kept for those that do not.
 constexpr std::uint64_t quickSearchNodes = std::uint64_t{1} << 18;
 
+std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choices,
+                                           std::int64_t capacity) {
+    std::int64_t weight = 0;
+    std::int64_t value = 0;
+    for (const OpenChoice& c : choices) {
+        weight += c.weight;
+        value += c.value;
+    }
+    if (weight > capacity) return std::nullopt;
+    return ChoiceSearch{true, value, value, std::vector<bool>(choices.size(), true)};
+}
+
 ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t capacity,
                            const SolverLimits& limits) {
-    std::int64_t totalWeight = 0;
-    for (const OpenChoice& c : choices) totalWeight += c.weight;
-    if (totalWeight <= capacity) {
-        std::int64_t totalValue = 0;
-        for (const OpenChoice& c : choices) totalValue += c.value;
-        return {true, totalValue, totalValue, std::vector<bool>(choices.size(), true)};
-    }
-
+    if (auto all = everythingFits(choices, capacity)) return *all;
     const RatioSortedChoices sorted(choices);
     const ChoiceSearch greedy = sorted.greedy(capacity);
     if (greedy.proven) return greedy;

@@ -114,6 +114,9 @@ TEST_F(Tool, AnUnprovenInstanceSaysSoAndEndsWithStatusThree) {
         "1,unproven,30,30,31,31,30,111111111111111000000000000000\n"
         "2,optimal,7,3,5,7,1,1\n",
         withoutSeconds(csv.out));
+    const ToolRun searchOnly = run({"--format=csv", "--time-limit=0.0", "--memory-limit", "0"});
+    EXPECT_EQ(3, searchOnly.status);
+    EXPECT_EQ(withoutSeconds(csv.out), withoutSeconds(searchOnly.out));
     const ToolRun text = run({"--time-limit", "0"});
     EXPECT_EQ(3, text.status);
     EXPECT_NE(
