@@ -11,8 +11,8 @@ const char* const OptimumOptions::usage =
     "  --time-limit=SECONDS    search time per instance before giving up the proof (default 60)\n"
     "  --memory-limit=MIB      largest dynamic-programming table per instance (default 512)\n"
     "  -h, --help              print this text\n"
-    "Exit status: 0 all optimal, 2 unreadable or malformed file, 3 some instance not proven "
-    "optimal, 64 bad command line.\n";
+    "Exit status: 0 every instance solved, 2 unreadable or malformed file, 3 some instance not "
+    "proven optimal in time, 64 bad command line.\n";
 
 namespace {
 

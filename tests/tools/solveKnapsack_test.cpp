@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -132,6 +133,46 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
             Items items(static_cast<std::size_t>(round % 13));
             for (KnapsackItem& item : items) item = {value(draw), weight(draw)};
             expectMatchesBruteForce(items, capacity(draw));
+        }
+    }
+}
+
+// Too many items for brute force: the two exact methods must agree with each other on the classic
+// hard families, where value follows weight.
+TEST(SolveKnapsack, BothExactMethodsAgreeOnCorrelatedInstances) {
+    struct Family {
+        const char* name;
+        int (*value)(int weight, std::mt19937& draw);
+    };
+    const Family families[] = {
+        {"uncorrelated", [](int, std::mt19937& d) { return 1 + static_cast<int>(d() % 1000); }},
+        {"weakly correlated",
+         [](int w, std::mt19937& d) { return std::max(1, w - 100 + static_cast<int>(d() % 201)); }},
+        {"strongly correlated", [](int w, std::mt19937&) { return w + 100; }},
+        {"subset sum", [](int w, std::mt19937&) { return w; }},
+    };
+    std::mt19937 draw(12);
+    for (const Family& family : families) {
+        for (std::size_t count : {20u, 40u, 80u}) {
+            Items items(count);
+            std::int64_t total = 0;
+            for (KnapsackItem& item : items) {
+                item.weight = 1 + static_cast<int>(draw() % 1000);
+                item.value = family.value(item.weight, draw);
+                total += item.weight;
+            }
+            const auto capacity = static_cast<std::int32_t>(total / 2);
+            SCOPED_TRACE(std::string(family.name) + ", " + std::to_string(count) + " items");
+            const ReducedProblem problem(items, capacity);
+            const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(count, false)};
+            const ChoiceSearch table =
+                *CapacityTable::solve(problem.choices(), problem.remainingCapacity(), noDeadline);
+            const ChoiceSearch search =
+                BranchAndBound::solve(RatioSortedChoices(problem.choices()),
+                                      problem.remainingCapacity(), nothing, noDeadline);
+            EXPECT_TRUE(search.proven);
+            EXPECT_EQ(table.value, search.value);
+            EXPECT_EQ(table.value, selectionValue(items, problem.selectionFor(search.taken)));
         }
     }
 }
