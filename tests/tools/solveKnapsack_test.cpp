@@ -61,7 +61,6 @@ void expectConsistent(const Items& items, std::int32_t capacity, const KnapsackS
 }
 
 const SolverLimits byTable{60.0, std::uint64_t{64} << 20};
-const SolverLimits byBranchAndBound{60.0, 0};
 const Deadline noDeadline(60.0);
 
 std::int64_t selectionValue(const Items& items, const std::vector<bool>& selection) {
