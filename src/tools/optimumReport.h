@@ -1,19 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <ostream>
 
-#include "tools/knapsackSolution.h"
+#include "tools/instanceResult.h"
 #include "tools/optimumOptions.h"
-
-// One instance's result as the tool prints it.
-struct InstanceResult {
-    int number;  // from 1, in file order
-    std::int32_t capacity;
-    std::size_t items;
-    KnapsackSolution solution;
-    double seconds;
-};
 
 // Writes the results for people or, in CSV, for scripts.
 class OptimumReport {
