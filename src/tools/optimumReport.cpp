@@ -66,7 +66,7 @@ void OptimumReport::writeText(const InstanceResult& r) {
             break;
         case KnapsackSolution::Status::unproven:
             out << "  NOT PROVEN OPTIMAL: the time limit of " << options.limits.seconds
-                << " s stopped the search\n"
+                << " s stopped the search (more --time-limit or --memory-limit may finish it)\n"
                 << "  best value found " << s.value << ", weight " << s.weight
                 << "; no selection is worth more than " << s.upperBound << '\n';
             break;

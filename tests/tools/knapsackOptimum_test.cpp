@@ -121,7 +121,8 @@ TEST_F(Tool, AnUnprovenInstanceSaysSoAndEndsWithStatusThree) {
     EXPECT_EQ(3, text.status);
     EXPECT_NE(
         std::string::npos,
-        text.out.find("NOT PROVEN OPTIMAL: the time limit of 0 s stopped the search\n"
+        text.out.find("NOT PROVEN OPTIMAL: the time limit of 0 s stopped the search (more "
+                      "--time-limit or --memory-limit may finish it)\n"
                       "  best value found 30, weight 30; no selection is worth more than 31\n"))
         << text.out;
 }
