@@ -154,6 +154,8 @@ TEST_F(Tool, BadFilesEndWithStatusTwoAndTheReadersMessage) {
         EXPECT_EQ(2, r.status) << c.err;
         EXPECT_EQ(c.err, r.err);
     }
+    write("podaci.txt", "1 5\n");
+    EXPECT_EQ("podaci.txt: instance 1, item 1: the record is cut short\n", run({}).err);
     const ToolRun csv = run({"--format=csv", "cut.txt"});
     EXPECT_EQ("1,optimal,110,9,10,110,3,110\n", withoutSeconds(csv.out));
 }
