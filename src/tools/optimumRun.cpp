@@ -1,0 +1,50 @@
+#include "tools/optimumRun.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/instanceFile.h"
+#include "app/knapsackProblem.h"
+#include "tools/optimumReport.h"
+#include "tools/solveKnapsack.h"
+
+namespace {
+
+// The reader names podaci.txt; a file named on the command line is reported by its own name.
+std::string problemIn(const std::string& fileName, const std::string& problem) {
+    const std::string readerName = std::string(InstanceFile::fileName) + ":";
+    if (problem.rfind(readerName, 0) != 0) return problem;
+    return fileName + problem.substr(readerName.size() - 1);
+}
+
+InstanceResult solveCurrentInstance(int number, const SolverLimits& limits) {
+    const std::vector<KnapsackItem> items(itemTable.begin(), itemTable.begin() + itemCount);
+    const auto start = std::chrono::steady_clock::now();
+    KnapsackSolution solution = solveKnapsack(items, capacity, limits);
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    return {number, capacity, items.size(), std::move(solution), taken.count()};
+}
+
+}  // namespace
+
+int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::ostream& out,
+                      std::ostream& err) {
+    InstanceFile file(input);
+    OptimumReport report(out, options);
+    int status = exitAllOptimal;
+    for (int number = 1;; ++number) {
+        switch (file.readNext()) {
+            case InstanceFile::Status::end:
+                return status;
+            case InstanceFile::Status::malformed:
+                err << problemIn(options.fileName, file.problem()) << std::endl;
+                return exitBadFile;
+            case InstanceFile::Status::instance:
+                break;
+        }
+        const InstanceResult result = solveCurrentInstance(number, options.limits);
+        if (result.solution.status == KnapsackSolution::Status::unproven) status = exitSomeUnproven;
+        report.write(result);
+    }
+}

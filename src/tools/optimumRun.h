@@ -1,0 +1,17 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "tools/optimumOptions.h"
+
+// Exit statuses of knapsack-optimum.
+constexpr int exitAllOptimal = 0;
+constexpr int exitBadFile = 2;
+constexpr int exitSomeUnproven = 3;
+constexpr int exitBadCommandLine = 64;
+
+// Solves every instance of `input` in file order, results to `out`, a malformed file reported to
+// `err`; returns the exit status.
+int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::ostream& out,
+                      std::ostream& err);

@@ -1,0 +1,182 @@
+// Runs the real knapsack-optimum in a scratch directory: what it prints, where, and its status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& word) {
+    std::string result = "'";
+    for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+const std::string csvHeader =
+    "instance,status,value,weight,capacity,upper_bound,items,selection,seconds\n";
+
+// Seconds taken vary from run to run; everything before them on a CSV row does not. The header
+// must come first, and every row must end in a decimal number of seconds.
+std::string withoutSeconds(const std::string& csv) {
+    EXPECT_EQ(0u, csv.rfind(csvHeader, 0)) << csv;
+    std::istringstream lines(csv.substr(std::min(csv.size(), csvHeader.size())));
+    std::string result;
+    const std::regex seconds(R"(,\d+\.\d+$)");
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_search(line, seconds)) << line;
+        result += line.substr(0, line.rfind(',')) + '\n';
+    }
+    return result;
+}
+
+const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
+// Thirty equal items of weight 2 under an odd capacity: the LP bound stays one above every
+// packing, so the proof takes a long search.
+std::string evenWeights() {
+    std::string text = "30 31\n";
+    for (int i = 0; i < 30; ++i) text += "2 2\n";
+    return text;
+}
+
+class Tool : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(testing::TempDir()) / (std::string("knapsack_optimum_") + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    ToolRun run(const std::vector<std::string>& args) const {
+        std::ostringstream command;
+        command << "cd " << quoted(dir.string()) << " && " << quoted(KNAPSACK_OPTIMUM_BINARY);
+        for (const std::string& arg : args) command << ' ' << quoted(arg);
+        command << " > out.txt 2> err.txt";
+        const int raw = std::system(command.str().c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out.txt"),
+                readFile(dir / "err.txt")};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Tool, CsvHasOneRowPerInstanceInFileOrder) {
+    write("two.txt", "3 10\n60 5\n50 4\n40 6\n2 -1\n5 -3\n-4 -2\n0 0\n");
+    const ToolRun r = run({"--format=csv", "two.txt"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(
+        "1,optimal,110,9,10,110,3,110\n"
+        "2,optimal,5,-3,-1,5,2,10\n",
+        withoutSeconds(r.out));
+    EXPECT_EQ("", r.err);
+}
+
+TEST_F(Tool, TextNamesTheFactsOfEachInstance) {
+    write("podaci.txt", threeItems);
+    const ToolRun r = run({});
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("instance 1 (3 items, capacity 10, ")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("optimal value 110, weight 9\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("selection 110\n")) << r.out;
+}
+
+TEST_F(Tool, AnUnprovenInstanceSaysSoAndEndsWithStatusThree) {
+    write("podaci.txt", evenWeights() + "1 5\n7 3\n0 0\n");
+    const ToolRun csv = run({"--format=csv", "--time-limit=0"});
+    EXPECT_EQ(3, csv.status);
+    EXPECT_EQ(
+        "1,unproven,30,30,31,31,30,111111111111111000000000000000\n"
+        "2,optimal,7,3,5,7,1,1\n",
+        withoutSeconds(csv.out));
+    const ToolRun searchOnly = run({"--format=csv", "--time-limit=0.0", "--memory-limit", "0"});
+    EXPECT_EQ(3, searchOnly.status);
+    EXPECT_EQ(withoutSeconds(csv.out), withoutSeconds(searchOnly.out));
+    const ToolRun text = run({"--time-limit", "0"});
+    EXPECT_EQ(3, text.status);
+    EXPECT_NE(
+        std::string::npos,
+        text.out.find("NOT PROVEN OPTIMAL: the time limit of 0 s stopped the search (more "
+                      "--time-limit or --memory-limit may finish it)\n"
+                      "  best value found 30, weight 30; no selection is worth more than 31\n"))
+        << text.out;
+}
+
+TEST_F(Tool, NoFittingSelectionIsReportedWithoutNumbers) {
+    write("podaci.txt", "2 -1\n5 3\n-4 2\n0 0\n");
+    const ToolRun r = run({"--format=csv"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("1,infeasible,,,-1,,2,\n", withoutSeconds(r.out));
+}
+
+TEST_F(Tool, BadFilesEndWithStatusTwoAndTheReadersMessage) {
+    fs::create_directory(dir / "folder");
+    write("cut.txt", "3 10\n60 5\n50 4\n40 6\n4 5\n1 x\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{},
+         "Cannot open podaci.txt: No such file or directory. knapsack-optimum reads "
+         "podaci.txt in the working directory unless a file is named.\n"},
+        {{"missing.txt"}, "Cannot open missing.txt: No such file or directory.\n"},
+        {{"folder"}, "Cannot open folder: Is a directory.\n"},
+        {{"cut.txt"}, "cut.txt: instance 2, item 1: expected a decimal integer\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(2, r.status) << c.err;
+        EXPECT_EQ(c.err, r.err);
+    }
+    write("podaci.txt", "1 5\n");
+    EXPECT_EQ("podaci.txt: instance 1, item 1: the record is cut short\n", run({}).err);
+    const ToolRun csv = run({"--format=csv", "cut.txt"});
+    EXPECT_EQ("1,optimal,110,9,10,110,3,110\n", withoutSeconds(csv.out));
+}
+
+TEST_F(Tool, BadCommandLinesEndWithStatus64AndTheUsage) {
+    write("podaci.txt", threeItems);
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"--format=json"},     {"--format"},           {"--time-limit=-1"},
+        {"--time-limit=soon"}, {"--time-limit=1e400"}, {"--memory-limit=1.5"},
+        {"--memory"},          {"a.txt", "b.txt"},     {"-x"},
+    };
+    for (const auto& args : commandLines) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(64, r.status) << args[0];
+        EXPECT_EQ(0u, r.err.rfind("knapsack-optimum: ", 0)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("Usage: knapsack-optimum")) << r.err;
+        EXPECT_EQ("", r.out);
+    }
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.rfind("Usage: knapsack-optimum [options] [file]\n", 0));
+}
+
+}  // namespace
