@@ -1,6 +1,7 @@
 # Builds and runs the outside project in tests/consumer, in MODE "installed" (against a copy of
 # BUILD_DIR installed into a fresh prefix under WORK_DIR) or "source" (add_subdirectory of
 # SOURCE_DIR). FLAGS carries the compile and link flags that the library was built with.
+# GoogleTest and Google Benchmark are hidden from the consumer: it must need neither.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -11,7 +12,9 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(consumer_options -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-                     "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+                     "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}"
+                     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 
 if(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/prefix)
