@@ -14,7 +14,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(consumer_options -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
                      "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}"
                      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON --no-warn-unused-cli)
 
 if(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/prefix)
