@@ -35,12 +35,18 @@ double ones(const Individual& individual) {
 }
 
 int main(int argc, char** argv) {
-    const unsigned threads = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10))
-                                      : eoPopParallelEval<Individual>::hardwareThreads();
+    char* end = nullptr;
+    const unsigned long threads = argc > 1 ? std::strtoul(argv[1], &end, 10)
+                                           : eoPopParallelEval<Individual>::hardwareThreads();
+    if (argc > 2 || (end && (*end || end == argv[1])) || threads == 0 || threads > 1024) {
+        std::cerr << "usage: onemax [threads], threads from 1 to 1024\n";
+        return 2;
+    }
     rng.setSeed(seed);
 
     eoEvalFuncPtr<Individual> fitness(ones);
-    eoPopParallelEval<Individual> evaluate(fitness, threads);  // same results on any thread count
+    // Same results, evaluation count and random stream on any number of threads.
+    eoPopParallelEval<Individual> evaluate(fitness, static_cast<unsigned>(threads));
 
     eoUniformGenerator<bool> bits;
     eoInitFixedLength<Individual> init(length, bits);

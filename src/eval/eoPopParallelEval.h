@@ -14,11 +14,12 @@
 #include "eval/eoPopEvalFunc.h"
 
 // Evaluates the offspring's invalid members on several threads, for fitness functions costly
-// enough to pay for them; the parents are never looked at. The results and the evaluation count
-// are those of the member-by-member loop whatever the number of threads. The member evaluator is
-// called from several threads at once, each time on a different individual, so it must allow that
-// (the library's evaluators do when the fitness function does), and it must not change the
-// population.
+// enough to pay for starting them; the parents are never looked at. The results and the evaluation
+// count are those of the member-by-member loop whatever the number of threads; when evaluations
+// fail, the first failing member in population order throws to the caller, and only the count may
+// differ, by the evaluations other threads already had under way. The member evaluator is called
+// from several threads at once, each time on a different individual, so it must allow that (the
+// library's evaluators do when the fitness function does), and it must not change the population.
 template <class EOT>
 class eoPopParallelEval : public eoPopEvalFunc<EOT> {
   public:

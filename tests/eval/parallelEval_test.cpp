@@ -107,7 +107,7 @@ TEST_P(ParallelEvalTest, FirstFailingMemberWinsAndLeavesThePopulationAsTheLoopDo
 INSTANTIATE_TEST_SUITE_P(ThreadCounts, ParallelEvalTest,
                          ::testing::Values(0u, 1u, 2u, 3u, 8u, 64u));
 
-TEST(ParallelEvalDefaultsTest, RunsOnTheHardwareThreadsAndAcceptsAnEmptyPopulation) {
+TEST(ParallelEvalDefaultsTest, DefaultsToAtLeastOneThreadAndAcceptsAnEmptyPopulation) {
     ScriptedEval scripted;
     eoPopParallelEval<Bits> parallel(scripted);
     EXPECT_GE(parallel.threads(), 1u);
