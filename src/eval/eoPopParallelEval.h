@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,15 +33,7 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
 
     void operator()(eoPop<EOT>&, eoPop<EOT>& offspring) override {
         Batch batch(invalidMembers(offspring));
-        // The calling thread works too, and no thread is started without a member for it.
-        const std::size_t helpers = std::clamp<std::size_t>(batch.size(), 1, threadCount) - 1;
-        {
-            std::vector<std::jthread> workers;
-            workers.reserve(helpers);
-            for (std::size_t i = 0; i < helpers; ++i)
-                workers.emplace_back([this, &batch] { batch.work(memberEval); });
-            batch.work(memberEval);
-        }
+        shareOut(batch);
         batch.rethrowFirstFailure();
     }
 
@@ -93,6 +86,21 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
         std::size_t firstFailure;
         std::exception_ptr failure;
     };
+
+    // The calling thread works too, and no thread is started without a member for it; the
+    // workers are joined on leaving.
+    void shareOut(Batch& batch) {
+        const std::size_t helpers = std::clamp<std::size_t>(batch.size(), 1, threadCount) - 1;
+        std::vector<std::jthread> workers;
+        workers.reserve(helpers);
+        try {
+            for (std::size_t i = 0; i < helpers; ++i)
+                workers.emplace_back([this, &batch] { batch.work(memberEval); });
+        } catch (const std::system_error&) {
+            // Out of threads: the ones started and this one share the batch all the same.
+        }
+        batch.work(memberEval);
+    }
 
     static std::vector<EOT*> invalidMembers(eoPop<EOT>& pop) {
         std::vector<EOT*> members;
