@@ -1,4 +1,5 @@
-# Thin wrapper over CMake for the two everyday commands.
+# Thin wrapper over CMake for the two everyday commands; CMakePresets.json holds the same options
+# (presets release, asan, bench) for `cmake --workflow --preset <name>` and IDEs.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -6,29 +7,36 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: build run test asan bench fuzz clean
+.PHONY: configure build run test asan bench fuzz clean
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program reads podaci.txt from its working directory and exits with status 1 after the last instance.
-run: build
+# Builds the program alone, so it needs no GoogleTest. The program reads podaci.txt from its
+# working directory and exits with status 1 after the last instance.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target knapsack
 	cd examples && ../$(BUILD)/knapsack; status=$$?; test $$status -eq 1
 
-test: build
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKNAPSACK_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKNAPSACK_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKNAPSACK_TESTS=ON -DKNAPSACK_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # BENCH_ARGS passes options to Google Benchmark, e.g. BENCH_ARGS=--benchmark_filter=Generation
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKNAPSACK_BENCHMARKS=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench
+	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench parallelEval_bench
 	$(BUILD)/bench/knapsack_bench $(BENCH_ARGS)
+	$(BUILD)/bench/parallelEval_bench $(BENCH_ARGS)
 
 # Every reader under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS each.
 fuzz:

@@ -41,14 +41,12 @@ class eoEasyEA : public eoAlgo<EOT> {
 
     eoEasyEA(eoContinue<EOT>& criterion, eoEvalFunc<EOT>& eval, eoSelect<EOT>& select,
              eoTransform<EOT>& transform, eoReplacement<EOT>& replace)
-        : stopCriterion(criterion),
-          individualEval(eval),
-          ownLoopEval(eval),
-          populationEval(ownLoopEval),
-          ownBreeder(select, transform),
-          breeder(ownBreeder),
-          ownMergeReduce(placeholderMerge, placeholderReduce),
-          replacer(replace) {}
+        : eoEasyEA(criterion, eval, nullptr, select, transform, replace) {}
+
+    // The same loop with the populations evaluated by the caller's evaluator, a parallel one say.
+    eoEasyEA(eoContinue<EOT>& criterion, eoPopEvalFunc<EOT>& popEval, eoSelect<EOT>& select,
+             eoTransform<EOT>& transform, eoReplacement<EOT>& replace)
+        : eoEasyEA(criterion, placeholderEval, &popEval, select, transform, replace) {}
 
     // Copies would keep referring to the original's own evaluator and breeder.
     eoEasyEA(const eoEasyEA&) = delete;
@@ -66,6 +64,18 @@ class eoEasyEA : public eoAlgo<EOT> {
     }
 
   private:
+    // Without a population evaluator of the caller's, the own loop over the member evaluator.
+    eoEasyEA(eoContinue<EOT>& criterion, eoEvalFunc<EOT>& eval, eoPopEvalFunc<EOT>* popEval,
+             eoSelect<EOT>& select, eoTransform<EOT>& transform, eoReplacement<EOT>& replace)
+        : stopCriterion(criterion),
+          individualEval(eval),
+          ownLoopEval(eval),
+          populationEval(popEval ? *popEval : ownLoopEval),
+          ownBreeder(select, transform),
+          breeder(ownBreeder),
+          ownMergeReduce(placeholderMerge, placeholderReduce),
+          replacer(replace) {}
+
     void runGeneration(eoPop<EOT>& pop, eoPop<EOT>& offspring) {
         try {
             const std::size_t size = pop.size();

@@ -10,7 +10,11 @@
 
 #include "core/eoObject.h"
 #include "core/eoPersistent.h"
-#include "random/eoInit.h"
+
+// The initialiser belongs to a higher layer; the sized constructor needs it complete only when
+// used.
+template <class EOT>
+class eoInit;
 
 // The population: a growable array of individuals held by value.
 template <class EOT>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -13,10 +14,11 @@ class eoEvalFuncCounter : public eoEvalFunc<EOT>, public eoValueParam<unsigned l
     eoEvalFuncCounter(eoEvalFunc<EOT>& wrapped, std::string name)
         : eoValueParam<unsigned long>(0, std::move(name)), wrappedEval(wrapped) {}
 
-    // Counted before forwarding, so an evaluation that throws has still been counted.
+    // Counted before forwarding, so an evaluation that throws has still been counted; atomically,
+    // so a parallel population evaluator can share one counter between its threads.
     void operator()(EOT& individual) override {
         if (!individual.isInvalid()) return;
-        ++current();
+        std::atomic_ref<unsigned long>(current()).fetch_add(1, std::memory_order_relaxed);
         wrappedEval(individual);
     }
 

@@ -12,6 +12,7 @@
 #include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "eval/eoEvalFuncCounter.h"
+#include "eval/eoPopLoopEval.h"
 #include "random/eoRng.h"
 #include "selection/eoDetTournamentSelect.h"
 #include "selection/eoGenerationalReplacement.h"
@@ -125,6 +126,16 @@ TEST_F(EasyEATest, CriterionSeesEveryReplacedGeneration) {
     EXPECT_EQ(criterion.markers, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(transform.calls, 3);
     EXPECT_EQ(eval.calls, 2 + 3 * 4);  // only the invalid members cost at the start
+}
+
+TEST_F(EasyEATest, PopulationEvaluatorOfTheCallerEvaluatesTheStartAndEveryOffspring) {
+    criterion.generations = 3;
+    eoPopLoopEval<Bits> popEval(eval);
+    eoEasyEA<Bits> algo(criterion, popEval, select, transform, replace);
+    Pop pop = markedPopulation(4, 2);
+    algo(pop);
+    EXPECT_EQ(eval.calls, 2 + 3 * 4);
+    EXPECT_EQ(criterion.markers, (std::vector<bool>{true, false, true}));
 }
 
 struct GuardedCase {

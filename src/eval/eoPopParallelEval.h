@@ -1,0 +1,114 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/eoPop.h"
+#include "eval/eoEvalFunc.h"
+#include "eval/eoPopEvalFunc.h"
+
+// Evaluates the offspring's invalid members on several threads, for fitness functions costly
+// enough to pay for starting them; the parents are never looked at. The results and the evaluation
+// count are those of the member-by-member loop whatever the number of threads; when evaluations
+// fail, the first failing member in population order throws to the caller, and only the count may
+// differ, by the evaluations other threads already had under way. The member evaluator is called
+// from several threads at once, each time on a different individual, so it must allow that (the
+// library's evaluators do when the fitness function does), and it must not change the population.
+template <class EOT>
+class eoPopParallelEval : public eoPopEvalFunc<EOT> {
+  public:
+    static unsigned hardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+    explicit eoPopParallelEval(eoEvalFunc<EOT>& eval, unsigned threads = hardwareThreads())
+        : memberEval(eval), threadCount(std::max(1u, threads)) {}
+
+    unsigned threads() const { return threadCount; }
+
+    void operator()(eoPop<EOT>&, eoPop<EOT>& offspring) override {
+        Batch batch(invalidMembers(offspring));
+        shareOut(batch);
+        batch.rethrowFirstFailure();
+    }
+
+  private:
+    // Members are claimed in index order, so when one fails every member before it is already
+    // claimed and still gets evaluated; nothing new is claimed after a failure, and the failure of
+    // the lowest index is the one that reaches the caller, as in the sequential loop.
+    class Batch {
+      public:
+        explicit Batch(std::vector<EOT*> members)
+            : pending(std::move(members)), firstFailure(pending.size()) {}
+
+        std::size_t size() const { return pending.size(); }
+
+        void work(eoEvalFunc<EOT>& eval) {
+            while (!failed.load(std::memory_order_relaxed)) {
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= pending.size()) return;
+                try {
+                    eval(*pending[i]);
+                } catch (...) {
+                    recordFailure(i, std::current_exception());
+                }
+            }
+        }
+
+        // Members after the failing one that other threads had already evaluated lose that
+        // fitness again, so the population is left as the sequential loop leaves it.
+        void rethrowFirstFailure() {
+            if (!failure) return;
+            for (std::size_t i = firstFailure + 1; i < pending.size(); ++i)
+                pending[i]->invalidate();
+            std::rethrow_exception(failure);
+        }
+
+      private:
+        void recordFailure(std::size_t index, std::exception_ptr exception) {
+            const std::lock_guard lock(failureMutex);
+            if (index < firstFailure) {
+                firstFailure = index;
+                failure = std::move(exception);
+            }
+            failed.store(true, std::memory_order_relaxed);
+        }
+
+        std::vector<EOT*> pending;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::mutex failureMutex;
+        std::size_t firstFailure;
+        std::exception_ptr failure;
+    };
+
+    // The calling thread works too, and no thread is started without a member for it; the
+    // workers are joined on leaving.
+    void shareOut(Batch& batch) {
+        const std::size_t helpers = std::clamp<std::size_t>(batch.size(), 1, threadCount) - 1;
+        std::vector<std::jthread> workers;
+        workers.reserve(helpers);
+        try {
+            for (std::size_t i = 0; i < helpers; ++i)
+                workers.emplace_back([this, &batch] { batch.work(memberEval); });
+        } catch (const std::system_error&) {
+            // Out of threads: the ones started and this one share the batch all the same.
+        }
+        batch.work(memberEval);
+    }
+
+    static std::vector<EOT*> invalidMembers(eoPop<EOT>& pop) {
+        std::vector<EOT*> members;
+        for (EOT& member : pop)
+            if (member.isInvalid()) members.push_back(&member);
+        return members;
+    }
+
+    eoEvalFunc<EOT>& memberEval;
+    unsigned threadCount;
+};
