@@ -12,13 +12,15 @@
 
 #include "core/eoPop.h"
 #include "eval/eoEvalFunc.h"
+#include "eval/eoEvalFuncCounter.h"
 #include "eval/eoPopEvalFunc.h"
 
 // Evaluates the offspring's invalid members on several threads, for fitness functions costly
 // enough to pay for starting them; the parents are never looked at. The results and the evaluation
 // count are those of the member-by-member loop whatever the number of threads; when evaluations
-// fail, the first failing member in population order throws to the caller, and only the count may
-// differ, by the evaluations other threads already had under way. The member evaluator is called
+// fail, the first failing member in population order throws to the caller. A counter handed in as
+// the member evaluator is then set back by the evaluations other threads already had under way
+// past that member; a counter wrapped deeper keeps them. The member evaluator is called
 // from several threads at once, each time on a different individual, so it must allow that (the
 // library's evaluators do when the fitness function does), and it must not change the population.
 template <class EOT>
@@ -34,6 +36,8 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
     void operator()(eoPop<EOT>&, eoPop<EOT>& offspring) override {
         Batch batch(invalidMembers(offspring));
         shareOut(batch);
+        if (auto* counter = dynamic_cast<eoEvalFuncCounter<EOT>*>(&memberEval))
+            counter->current() -= batch.evaluatedPastFailure();
         batch.rethrowFirstFailure();
     }
 
@@ -58,6 +62,13 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
                     recordFailure(i, std::current_exception());
                 }
             }
+        }
+
+        // Claims are handed out in index order and every claim is evaluated, so the members claimed
+        // are exactly the first ones; the loop would have stopped at the failing member.
+        std::size_t evaluatedPastFailure() const {
+            if (!failure) return 0;
+            return std::min(next.load(), pending.size()) - firstFailure - 1;
         }
 
         // Members after the failing one that other threads had already evaluated lose that

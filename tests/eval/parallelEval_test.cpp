@@ -101,7 +101,7 @@ TEST_P(ParallelEvalTest, FirstFailingMemberWinsAndLeavesThePopulationAsTheLoopDo
     const Evaluated parallel = evaluate(scripted, GetParam());
     EXPECT_EQ(parallel.failure, "member 7");
     EXPECT_EQ(parallel.members, sequential.members);
-    EXPECT_GE(parallel.count, sequential.count);
+    EXPECT_EQ(parallel.count, sequential.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadCounts, ParallelEvalTest,
