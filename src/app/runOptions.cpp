@@ -49,7 +49,9 @@ const auto optionTable = std::make_tuple(
     Option<unsigned>{&RunOptions::minGenerations, 10, "min_generacija", 'F',
                      "Veli\xE8ina min generacija", "Generacije"},
     Option<unsigned>{&RunOptions::steadyGenerations, 10, "mirnoca", 'G',
-                     "Broj isti nepobolj\x9Anih generacija", "Generacije"},
+                     "Broj isti nepobolj\x9A"
+                     "anih generacija",
+                     "Generacije"},
     Option<double>{&RunOptions::targetFitness, 1000, "dobrota", 'H',
                    "Maksimalna mogu\xE6"
                    "a dobrota",
