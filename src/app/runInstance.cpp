@@ -51,6 +51,7 @@ void runInstance(int argc, char** argv) {
         parser.writeHelp(std::cout);
         std::exit(1);
     }
+    parameters.refuseNegativeWholeNumbers();
     checkRunOptions(options);
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));

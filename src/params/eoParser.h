@@ -27,6 +27,8 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
 
     void addParam(eoParam& param, const std::string& section) override;
     bool isGiven(const eoParam& param) const override;
+    // The text given for the parameter, as typed: the letter form wins over the long name.
+    std::optional<std::string> findGivenText(const eoParam& param) const;
 
     std::string typeName() const override { return "Parser"; }
 
@@ -53,7 +55,6 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
     void storeLongOption(const std::string& token);
     void storeShortOption(const std::string& token);
 
-    std::optional<std::string> findGivenText(const eoParam& param) const;
     void applyParam(eoParam& param);
     void applyAll();
 

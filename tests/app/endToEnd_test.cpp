@@ -225,12 +225,39 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
         {{"-A0", "-B0"},
          "Exception: Invalid options --vjerojatnost_pojave_bit_mutacije=0, "
          "--vjerojatnost_pojave_1_mutacije=0: the mutation rates sum to 0"},
+        {{"-V1e308", "-U1e308", "-K1e308"},
+         "Exception: Invalid options --vjerojatnost_1_krizanja=1e+308, "
+         "--vjerojatnost_U_krizanja=1e+308, --vjerojatnost_N_krizanja=1e+308: the crossover "
+         "rates do not sum to a finite number"},
+        {{"-A1e308", "-B1e308"},
+         "Exception: Invalid options --vjerojatnost_pojave_bit_mutacije=1e+308, "
+         "--vjerojatnost_pojave_1_mutacije=1e+308: the mutation rates do not sum to a finite "
+         "number"},
+        // A negative text would wrap around to a huge whole number.
+        {{"-T-1"},
+         "Exception: Invalid option --turnirska_selekcija=-1: the value cannot be negative"},
+        {{"-P=-1e-9"},
+         "Exception: Invalid option --velicina_populacije=-1e-9: the value cannot be negative"},
+        {{"-N-1"}, "Exception: Invalid option --velicina_N=-1: the value cannot be negative"},
+        {{"--max_generacija=-1"},
+         "Exception: Invalid option --max_generacija=-1: the value cannot be negative"},
+        {{"-F-0"}, "Exception: Invalid option --min_generacija=-0: the value cannot be negative"},
+        {{"-G-4294967297", "-P0"},
+         "Exception: Invalid option --mirnoca=-4294967297: the value cannot be negative"},
     };
     for (const Case& c : cases) {
         const ProgramRun result = runOn(twoInstances, c.args);
         EXPECT_EQ(1, result.status);
         EXPECT_EQ(c.message + "\n" + c.message + "\n", result.out) << c.args[0];
     }
+}
+
+TEST_F(Program, UnreadableValuesKeepTheDefaultAndHelpComesBeforeAnyCheck) {
+    const std::string defaults = readFile(fs::path(GOLDEN_DIR) / "defaults.txt");
+    for (const char* word : {"-T-", "-T-x", "--velicina_populacije=-.5", "-E+-1"})
+        EXPECT_EQ(defaults, runOn(threeItems, {word}).out) << word;
+    const std::string help = readFile(fs::path(GOLDEN_DIR) / "help.txt");
+    EXPECT_EQ(help, runOn(threeItems, {"-T-1", "-V1e308", "-U1e308", "-h"}).out);
 }
 
 TEST_F(Program, LargeInstanceRunsLikeASmallOne) {
