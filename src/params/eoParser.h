@@ -18,6 +18,9 @@
 // them to parameters as they are registered. Registered parameters stay owned by the caller.
 class eoParser : public eoParameterLoader, public eoObject, public eoPersistent {
   public:
+    // A parameter file is read word by word; a longer word is refused instead of filling memory.
+    static constexpr std::streamsize parameterFileWordLimit = 64 * 1024;
+
     // Takes main's arguments as they are; argc of 0 or a null argv gives an empty command name.
     eoParser(unsigned argc, const char* const argv[], std::string summary = "");
 
@@ -52,6 +55,8 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
 
     void readParameterFile(const std::vector<std::string>& words);
     void readCommandLine(const std::vector<std::string>& words);
+    // False when a word longer than `wordLimit` (0: no bound) ended the reading.
+    bool readOptions(std::istream& is, std::streamsize wordLimit);
     void storeLongOption(const std::string& token);
     void storeShortOption(const std::string& token);
 

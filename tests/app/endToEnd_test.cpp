@@ -252,6 +252,26 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
     }
 }
 
+TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
+    fs::create_directory(dir / "params");
+    struct Case {
+        std::string word;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"@missing", "Could not open response file: missing"},
+        {"@params", "Could not read response file: params: Is a directory"},
+        {"@/dev/zero",
+         "Could not read response file: /dev/zero: a word is longer than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun result = runOn(twoInstances, {c.word, "-E2"});
+        EXPECT_EQ(1, result.status) << c.word;
+        EXPECT_EQ("Exception: " + c.message + "\nException: " + c.message + "\n", result.out);
+        EXPECT_EQ("", result.err);
+    }
+}
+
 TEST_F(Program, UnreadableValuesKeepTheDefaultAndHelpComesBeforeAnyCheck) {
     const std::string defaults = readFile(fs::path(GOLDEN_DIR) / "defaults.txt");
     for (const char* word : {"-T-", "-T-x", "--velicina_populacije=-.5", "-E+-1"})
