@@ -198,6 +198,13 @@ TEST_F(Program, UnopenableInstanceFileIsReportedWithStatusTwo) {
     EXPECT_EQ("Cannot open podaci.txt: Is a directory" + tail, result.out);
 }
 
+TEST_F(Program, EndlessInstanceFileIsReportedAtItsFirstByte) {
+    fs::create_symlink("/dev/zero", dir / "podaci.txt");
+    const ProgramRun result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: expected a decimal integer\n", result.out);
+}
+
 TEST_F(Program, FileWithoutTheZeroBlockEndsNormally) {
     const ProgramRun result = runOn("3 10\n60 5\n50 4\n40 6\n", {"-E2"});
     EXPECT_EQ(1, result.status);
