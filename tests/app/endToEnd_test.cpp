@@ -201,6 +201,12 @@ TEST_F(Program, UnopenableInstanceFileIsReportedWithStatusTwo) {
     result = run({});
     EXPECT_EQ(2, result.status);
     EXPECT_EQ("Cannot open podaci.txt: Is a directory" + tail, result.out);
+
+    fs::remove(dir / "podaci.txt");
+    fs::create_symlink("podaci.txt", dir / "podaci.txt");
+    result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("Cannot open podaci.txt: Too many levels of symbolic links" + tail, result.out);
 }
 
 TEST_F(Program, EndlessInstanceFileIsReportedAtItsFirstByte) {
