@@ -7,6 +7,7 @@
 // parts are pinned by InitialPopulationFollowsTheSeededStream below, which rebuilds the initial
 // population from a generator seeded with the same second. UPDATE_GOLDEN=1 rewrites them.
 // The program is started by its bare name, so that the help text names it "knapsack".
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -342,6 +343,7 @@ TEST_F(Program, LostOutputIsReportedWithStatusThree) {
     int ends[2];
     ASSERT_EQ(0, pipe(ends));
     close(ends[0]);
+    ASSERT_EQ(-1, fcntl(9, F_GETFD)) << "descriptor 9, the one the shell can name, is taken";
     ASSERT_EQ(9, dup2(ends[1], 9));
     close(ends[1]);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
