@@ -274,18 +274,20 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
 TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
     fs::create_directory(dir / "params");
     struct Case {
-        std::string word;
+        std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {"@missing", "Could not open response file: missing"},
-        {"@params", "Could not read response file: params: Is a directory"},
-        {"@/dev/zero",
+        {{"@missing", "-E2"}, "Could not open response file: missing"},
+        {{"@params", "-E2"}, "Could not read response file: params: Is a directory"},
+        {{"@/dev/zero", "-E2"},
          "Could not read response file: /dev/zero: a word is longer than 65536 bytes"},
+        // Help is answered early only when the parameter file could be read.
+        {{"@missing", "-h"}, "Could not open response file: missing"},
     };
     for (const Case& c : cases) {
-        const ProgramRun result = runOn(twoInstances, {c.word, "-E2"});
-        EXPECT_EQ(1, result.status) << c.word;
+        const ProgramRun result = runOn(twoInstances, c.args);
+        EXPECT_EQ(1, result.status) << c.args[0];
         EXPECT_EQ("Exception: " + c.message + "\nException: " + c.message + "\n", result.out);
         EXPECT_EQ("", result.err);
     }
