@@ -38,17 +38,22 @@ bench:
 	$(BUILD)/bench/knapsack_bench $(BENCH_ARGS)
 	$(BUILD)/bench/parallelEval_bench $(BENCH_ARGS)
 
-# Every reader under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS each.
+# Every fuzz target under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS
+# each, starting from its seeds in fuzz/corpus. Optimised: at -O0 the instrumented string and
+# stream code made the parser target four times slower. A failing input is left in $(FUZZ_BUILD);
+# add it to fuzz/regressions/<target> once fixed.
 fuzz:
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKNAPSACK_SANITIZE=ON \
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNAPSACK_SANITIZE=ON \
 		-DKNAPSACK_TESTS=OFF -DKNAPSACK_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	for reader in instanceFile parser individualText rngText; do \
-		mkdir -p $(FUZZ_BUILD)/corpus/$$reader; \
-		$(FUZZ_BUILD)/fuzz/fuzz_$$reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-			$(FUZZ_BUILD)/corpus/$$reader > $(FUZZ_BUILD)/$$reader.log 2>&1 \
-			|| { tail -n 40 $(FUZZ_BUILD)/$$reader.log; exit 1; }; \
-		echo "$$reader: $$(tail -n 1 $(FUZZ_BUILD)/$$reader.log)"; \
+	for binary in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+		target=$${binary##*/fuzz_}; \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+		$$binary -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=20 \
+			-artifact_prefix=$(FUZZ_BUILD)/$$target- \
+			$(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target > $(FUZZ_BUILD)/$$target.log 2>&1 \
+			|| { tail -n 40 $(FUZZ_BUILD)/$$target.log; exit 1; }; \
+		echo "$$target: $$(tail -n 1 $(FUZZ_BUILD)/$$target.log)"; \
 	done
 
 clean:

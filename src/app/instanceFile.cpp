@@ -1,5 +1,6 @@
 #include "app/instanceFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -13,6 +14,8 @@ bool isBlank(int c) {
 
 constexpr long long int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long int32Max = std::numeric_limits<std::int32_t>::max();
+// Leading zeros count too, so no token makes the reader scan without end.
+constexpr std::size_t maxDigits = 4096;
 
 }  // namespace
 
@@ -28,22 +31,21 @@ InstanceFile::Token InstanceFile::readNumber(long long& value) {
         negative = c == '-';
         c = in.snextc();
     }
-    bool digits = false;
+    // Reported at the first byte that cannot continue the number: the rest of an endless token
+    // is never read.
+    std::size_t digits = 0;
     bool inRange = true;
     long long magnitude = 0;
     for (; c != std::char_traits<char>::eof() && !isBlank(c); c = in.snextc()) {
-        if (c < '0' || c > '9') {
-            while (c != std::char_traits<char>::eof() && !isBlank(c)) c = in.snextc();
-            return Token::notDecimal;
-        }
-        digits = true;
+        if (c < '0' || c > '9') return Token::notDecimal;
+        if (++digits > maxDigits) return Token::outOfRange;
         magnitude = magnitude * 10 + (c - '0');
         if (magnitude > int32Max + 1) {
             inRange = false;
             magnitude = int32Max + 1;
         }
     }
-    if (!digits) return Token::notDecimal;
+    if (digits == 0) return Token::notDecimal;
     value = negative ? -magnitude : magnitude;
     if (!inRange || value < int32Min || value > int32Max) return Token::outOfRange;
     return Token::number;

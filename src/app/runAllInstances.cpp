@@ -23,5 +23,6 @@ int runAllInstances(std::istream& input, int argc, char** argv) {
         } catch (const std::exception& e) {
             std::cout << "Exception: " << e.what() << '\n';
         }
+        if (!std::cout) return exitAfterRun;
     }
 }

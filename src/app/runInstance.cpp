@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 #include "algo/eoEasyEA.h"
 #include "app/knapsackProblem.h"
@@ -41,6 +44,38 @@
 
 using Individual = eoBit<double>;
 
+namespace {
+
+// Every run writes the parser's warnings again, so they belong to the output only together with
+// the help. No parser means a parameter file that every run reports.
+std::unique_ptr<eoParser> parserHoldingBackWarnings(int argc, char** argv,
+                                                    std::ostringstream& warnings) {
+    const std::ios::iostate state = std::cout.rdstate();
+    std::streambuf* const output = std::cout.rdbuf(warnings.rdbuf());
+    std::unique_ptr<eoParser> parser;
+    try {
+        parser = std::make_unique<eoParser>(static_cast<unsigned>(argc), argv, "");
+    } catch (const std::exception&) {
+    }
+    std::cout.rdbuf(output);
+    std::cout.setstate(state);
+    return parser;
+}
+
+}  // namespace
+
+bool answerHelpRequest(int argc, char** argv) {
+    std::ostringstream warnings;
+    const std::unique_ptr<eoParser> parser = parserHoldingBackWarnings(argc, argv, warnings);
+    if (!parser) return false;
+    RunParameters parameters;
+    parameters.registerWith(*parser);
+    if (!parser->helpWanted()) return false;
+    std::cout << warnings.str();
+    parser->writeHelp(std::cout);
+    return true;
+}
+
 void runInstance(int argc, char** argv) {
     const unsigned chromosomeLength = itemCount;
 
@@ -51,6 +86,7 @@ void runInstance(int argc, char** argv) {
         parser.writeHelp(std::cout);
         std::exit(1);
     }
+    parameters.refuseNegativeWholeNumbers();
     checkRunOptions(options);
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -64,7 +100,8 @@ void runInstance(int argc, char** argv) {
     eoPop<Individual> pop(options.populationSize, init);
     forEachMember(eval, pop);
     pop.sortBestFirst();
-    std::cout << pop;
+    // A long first generation must not hold back what is already known.
+    std::cout << pop << std::flush;
 
     eoDetTournamentSelect<Individual> tournament(options.tournamentSize);
     eoSelectPerc<Individual> select(tournament, 1.0f);

@@ -1,5 +1,8 @@
 #include "app/runOptions.h"
 
+#include <cctype>
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -49,7 +52,9 @@ const auto optionTable = std::make_tuple(
     Option<unsigned>{&RunOptions::minGenerations, 10, "min_generacija", 'F',
                      "Veli\xE8ina min generacija", "Generacije"},
     Option<unsigned>{&RunOptions::steadyGenerations, 10, "mirnoca", 'G',
-                     "Broj isti nepobolj\x9Anih generacija", "Generacije"},
+                     "Broj isti nepobolj\x9A"
+                     "anih generacija",
+                     "Generacije"},
     Option<double>{&RunOptions::targetFitness, 1000, "dobrota", 'H',
                    "Maksimalna mogu\xE6"
                    "a dobrota",
@@ -83,17 +88,25 @@ void requireNonNegative(const RunOptions& options, double RunOptions::*field) {
                                     ": a rate cannot be negative");
 }
 
-void requirePositiveSum(const RunOptions& options,
-                        std::initializer_list<double RunOptions::*> fields, const char* what) {
+// Rates are drawn in proportion to their sum, which must be a positive finite number.
+void requirePositiveFiniteSum(const RunOptions& options,
+                              std::initializer_list<double RunOptions::*> fields,
+                              const char* what) {
     double sum = 0.0;
     std::string texts;
     for (double RunOptions::*field : fields) {
         sum += options.*field;
         texts += (texts.empty() ? "" : ", ") + optionText(options, field);
     }
-    if (!(sum > 0.0))
-        throw std::invalid_argument("Invalid options " + texts + ": the " + what +
-                                    " rates sum to 0");
+    const std::string prefix = "Invalid options " + texts + ": the " + what + " rates ";
+    if (!std::isfinite(sum)) throw std::invalid_argument(prefix + "do not sum to a finite number");
+    if (!(sum > 0.0)) throw std::invalid_argument(prefix + "sum to 0");
+}
+
+// Only what the extraction reads as a number counts: a minus before anything else keeps the
+// default like any other unreadable text.
+bool isNegativeNumber(const std::string& text) {
+    return text.size() > 1 && text[0] == '-' && std::isdigit(static_cast<unsigned char>(text[1]));
 }
 
 }  // namespace
@@ -107,6 +120,7 @@ RunOptions RunParameters::registerWith(eoParser& parser) {
                 auto param = std::make_unique<eoValueParam<Value>>(entry.defaultValue, entry.name,
                                                                    entry.help, entry.letter, false);
                 parser.addParam(*param, entry.section);
+                if constexpr (std::is_same_v<Value, unsigned>) noteNegativeText(parser, *param);
                 options.*entry.field = param->current();
                 params.push_back(std::move(param));
             };
@@ -114,6 +128,18 @@ RunOptions RunParameters::registerWith(eoParser& parser) {
         },
         optionTable);
     return options;
+}
+
+void RunParameters::noteNegativeText(const eoParser& parser, const eoParam& param) {
+    const std::optional<std::string> given = parser.findGivenText(param);
+    if (firstNegativeOption.empty() && given && isNegativeNumber(*given))
+        firstNegativeOption = "--" + param.name() + "=" + *given;
+}
+
+void RunParameters::refuseNegativeWholeNumbers() const {
+    if (!firstNegativeOption.empty())
+        throw std::invalid_argument("Invalid option " + firstNegativeOption +
+                                    ": the value cannot be negative");
 }
 
 void checkRunOptions(const RunOptions& options) {
@@ -126,6 +152,6 @@ void checkRunOptions(const RunOptions& options) {
     const auto mutationRates = {&RunOptions::bitMutationRate, &RunOptions::oneBitMutationRate};
     for (auto field : crossoverRates) requireNonNegative(options, field);
     for (auto field : mutationRates) requireNonNegative(options, field);
-    requirePositiveSum(options, crossoverRates, "crossover");
-    requirePositiveSum(options, mutationRates, "mutation");
+    requirePositiveFiniteSum(options, crossoverRates, "crossover");
+    requirePositiveFiniteSum(options, mutationRates, "mutation");
 }

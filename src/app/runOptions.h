@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "params/eoParam.h"
@@ -31,9 +32,15 @@ class RunParameters {
   public:
     // Registers every option with the parser, in table order, and copies the parsed values.
     RunOptions registerWith(eoParser& parser);
+    // Standard extraction wraps a negative text around to a huge whole number, so the first
+    // whole-number option given one is refused (std::invalid_argument) with the text as typed.
+    void refuseNegativeWholeNumbers() const;
 
   private:
+    void noteNegativeText(const eoParser& parser, const eoParam& param);
+
     std::vector<std::unique_ptr<eoParam>> params;
+    std::string firstNegativeOption;
 };
 
 // Throws std::invalid_argument naming the option when no component can work with a value.

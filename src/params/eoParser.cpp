@@ -1,6 +1,8 @@
 #include "params/eoParser.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -26,6 +28,10 @@ std::string commandWord(unsigned argc, const char* const argv[]) {
 std::string unknownOption(const std::string& option) {
     return "Unknown parameter: " + option +
            " entered, type -h or --help to see available parameters";
+}
+
+std::runtime_error unreadableFile(const std::string& name, const std::string& why) {
+    return std::runtime_error("Could not read response file: " + name + ": " + why);
 }
 
 void skipRestOfLine(std::istream& is) {
@@ -54,7 +60,12 @@ void eoParser::readParameterFile(const std::vector<std::string>& words) {
     const std::string fileName = named->substr(1);
     std::ifstream file(fileName);
     if (!file) throw std::runtime_error("Could not open response file: " + fileName);
-    readText(file);
+    const bool complete = readOptions(file, parameterFileWordLimit);
+    // A directory opens like a file and fails at its first read.
+    if (file.bad()) throw unreadableFile(fileName, std::strerror(errno));
+    if (!complete)
+        throw unreadableFile(
+            fileName, "a word is longer than " + std::to_string(parameterFileWordLimit) + " bytes");
 }
 
 void eoParser::readCommandLine(const std::vector<std::string>& words) {
@@ -63,10 +74,14 @@ void eoParser::readCommandLine(const std::vector<std::string>& words) {
     readText(text);
 }
 
-void eoParser::readText(std::istream& is) {
+void eoParser::readText(std::istream& is) { readOptions(is, 0); }
+
+bool eoParser::readOptions(std::istream& is, std::streamsize wordLimit) {
     bool inParserSection = true;
     std::string token;
-    while (is >> token) {
+    // The width makes the extraction stop one byte past the limit.
+    while (is >> std::setw(wordLimit == 0 ? 0 : wordLimit + 1) >> token) {
+        if (wordLimit != 0 && static_cast<std::streamsize>(token.size()) > wordLimit) return false;
         if (token.starts_with("\\section{")) {
             inParserSection = token.find("Parser") != std::string::npos;
         } else if (!inParserSection) {
@@ -76,7 +91,7 @@ void eoParser::readText(std::istream& is) {
         } else if (token == "-") {
             warn("Missing parameter");
             helpFlag.current() = true;
-            return;
+            return true;
         } else if (token.starts_with("--")) {
             storeLongOption(token);
         } else if (token.starts_with('-')) {
@@ -84,6 +99,7 @@ void eoParser::readText(std::istream& is) {
         }
     }
     applyAll();
+    return true;
 }
 
 void eoParser::storeLongOption(const std::string& token) {

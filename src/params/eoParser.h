@@ -18,6 +18,9 @@
 // them to parameters as they are registered. Registered parameters stay owned by the caller.
 class eoParser : public eoParameterLoader, public eoObject, public eoPersistent {
   public:
+    // A parameter file is read word by word; a longer word is refused instead of filling memory.
+    static constexpr std::streamsize parameterFileWordLimit = 64 * 1024;
+
     // Takes main's arguments as they are; argc of 0 or a null argv gives an empty command name.
     eoParser(unsigned argc, const char* const argv[], std::string summary = "");
 
@@ -27,6 +30,8 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
 
     void addParam(eoParam& param, const std::string& section) override;
     bool isGiven(const eoParam& param) const override;
+    // The text given for the parameter, as typed: the letter form wins over the long name.
+    std::optional<std::string> findGivenText(const eoParam& param) const;
 
     std::string typeName() const override { return "Parser"; }
 
@@ -50,10 +55,11 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
 
     void readParameterFile(const std::vector<std::string>& words);
     void readCommandLine(const std::vector<std::string>& words);
+    // False when a word longer than `wordLimit` (0: no bound) ended the reading.
+    bool readOptions(std::istream& is, std::streamsize wordLimit);
     void storeLongOption(const std::string& token);
     void storeShortOption(const std::string& token);
 
-    std::optional<std::string> findGivenText(const eoParam& param) const;
     void applyParam(eoParam& param);
     void applyAll();
 

@@ -62,6 +62,14 @@ class CopySelect : public eoSelect<Bits> {
     const char* failure = nullptr;
 };
 
+// Appends its picks, as a selector may: it counts on being handed an empty offspring population.
+class AppendingSelect : public eoSelect<Bits> {
+  public:
+    void operator()(const Pop& source, Pop& destination) override {
+        destination.insert(destination.end(), source.begin(), source.end());
+    }
+};
+
 // Generational, then off by `sizeChange` members.
 class ResizingReplacement : public eoReplacement<Bits> {
   public:
@@ -228,6 +236,19 @@ TEST(EasyEAAssemblyTest, TournamentGenerationsDrawTheirIndicesAndCostNoReevaluat
     EXPECT_EQ(rng.nextWord(), twin.nextWord());
     EXPECT_EQ(counter.current(), 2u);
     EXPECT_EQ(pop.size(), 5u);
+}
+
+TEST(EasyEALoop, EveryGenerationBreedsIntoAnEmptyOffspringPopulation) {
+    StubCriterion criterion{3};
+    MarkerEval eval;
+    AppendingSelect select;
+    FlippingTransform transform;
+    eoGenerationalReplacement<Bits> replace;
+    eoEasyEA<Bits> algo(criterion, eval, select, transform, replace);
+    Pop pop = markedPopulation(4, 0);
+    EXPECT_NO_THROW(algo(pop));
+    EXPECT_EQ(pop.size(), 4u);
+    EXPECT_EQ(criterion.markers, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 // parts are pinned by InitialPopulationFollowsTheSeededStream below, which rebuilds the initial
 // population from a generator seeded with the same second. UPDATE_GOLDEN=1 rewrites them.
 // The program is started by its bare name, so that the help text names it "knapsack".
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,14 +65,17 @@ class Program : public testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    ProgramRun run(const std::vector<std::string>& args) const {
+    // `output` redirects the program's standard output; out.txt is left empty otherwise.
+    ProgramRun run(const std::vector<std::string>& args,
+                   const std::string& output = "> out.txt") const {
         std::ostringstream command;
-        command << "cd " << quoted(dir.string()) << " && LD_PRELOAD=" << quoted(FIXED_CLOCK_LIBRARY)
+        command << "cd " << quoted(dir.string())
+                << " && : > out.txt && LD_PRELOAD=" << quoted(FIXED_CLOCK_LIBRARY)
                 << " ASAN_OPTIONS=verify_asan_link_order=0 PATH="
                 << quoted(fs::path(KNAPSACK_BINARY).parent_path().string()) << ":\"$PATH\" "
                 << fs::path(KNAPSACK_BINARY).filename().string();
         for (const std::string& arg : args) command << ' ' << quoted(arg);
-        command << " > out.txt 2> err.txt";
+        command << ' ' << output << " 2> err.txt";
         const int raw = std::system(command.str().c_str());
         ProgramRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -196,6 +202,19 @@ TEST_F(Program, UnopenableInstanceFileIsReportedWithStatusTwo) {
     result = run({});
     EXPECT_EQ(2, result.status);
     EXPECT_EQ("Cannot open podaci.txt: Is a directory" + tail, result.out);
+
+    fs::remove(dir / "podaci.txt");
+    fs::create_symlink("podaci.txt", dir / "podaci.txt");
+    result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("Cannot open podaci.txt: Too many levels of symbolic links" + tail, result.out);
+}
+
+TEST_F(Program, EndlessInstanceFileIsReportedAtItsFirstByte) {
+    fs::create_symlink("/dev/zero", dir / "podaci.txt");
+    const ProgramRun result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: expected a decimal integer\n", result.out);
 }
 
 TEST_F(Program, FileWithoutTheZeroBlockEndsNormally) {
@@ -225,12 +244,130 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
         {{"-A0", "-B0"},
          "Exception: Invalid options --vjerojatnost_pojave_bit_mutacije=0, "
          "--vjerojatnost_pojave_1_mutacije=0: the mutation rates sum to 0"},
+        {{"-V1e308", "-U1e308", "-K1e308"},
+         "Exception: Invalid options --vjerojatnost_1_krizanja=1e+308, "
+         "--vjerojatnost_U_krizanja=1e+308, --vjerojatnost_N_krizanja=1e+308: the crossover "
+         "rates do not sum to a finite number"},
+        {{"-A1e308", "-B1e308"},
+         "Exception: Invalid options --vjerojatnost_pojave_bit_mutacije=1e+308, "
+         "--vjerojatnost_pojave_1_mutacije=1e+308: the mutation rates do not sum to a finite "
+         "number"},
+        // A negative text would wrap around to a huge whole number.
+        {{"-T-1"},
+         "Exception: Invalid option --turnirska_selekcija=-1: the value cannot be negative"},
+        {{"-P=-1e-9"},
+         "Exception: Invalid option --velicina_populacije=-1e-9: the value cannot be negative"},
+        {{"-N-1"}, "Exception: Invalid option --velicina_N=-1: the value cannot be negative"},
+        {{"--max_generacija=-1"},
+         "Exception: Invalid option --max_generacija=-1: the value cannot be negative"},
+        {{"-F-0"}, "Exception: Invalid option --min_generacija=-0: the value cannot be negative"},
+        {{"-G-4294967297", "-P0"},
+         "Exception: Invalid option --mirnoca=-4294967297: the value cannot be negative"},
     };
     for (const Case& c : cases) {
         const ProgramRun result = runOn(twoInstances, c.args);
         EXPECT_EQ(1, result.status);
         EXPECT_EQ(c.message + "\n" + c.message + "\n", result.out) << c.args[0];
     }
+}
+
+TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
+    fs::create_directory(dir / "params");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"@missing", "-E2"}, "Could not open response file: missing"},
+        {{"@params", "-E2"}, "Could not read response file: params: Is a directory"},
+        {{"@/dev/zero", "-E2"},
+         "Could not read response file: /dev/zero: a word is longer than 65536 bytes"},
+        // Help is answered early only when the parameter file could be read.
+        {{"@missing", "-h"}, "Could not open response file: missing"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun result = runOn(twoInstances, c.args);
+        EXPECT_EQ(1, result.status) << c.args[0];
+        EXPECT_EQ("Exception: " + c.message + "\nException: " + c.message + "\n", result.out);
+        EXPECT_EQ("", result.err);
+    }
+}
+
+TEST_F(Program, UnreadableValuesKeepTheDefaultAndHelpComesBeforeAnyCheck) {
+    const std::string defaults = readFile(fs::path(GOLDEN_DIR) / "defaults.txt");
+    for (const char* word : {"-T-", "-T-x", "--velicina_populacije=-.5", "-E+-1"})
+        EXPECT_EQ(defaults, runOn(threeItems, {word}).out) << word;
+    const std::string help = readFile(fs::path(GOLDEN_DIR) / "help.txt");
+    EXPECT_EQ(help, runOn(threeItems, {"-T-1", "-V1e308", "-U1e308", "-h"}).out);
+}
+
+TEST_F(Program, HelpAndOptionProblemsNeedNoInstanceFile) {
+    const std::string help = readFile(fs::path(GOLDEN_DIR) / "help.txt");
+    const std::string unknown = readFile(fs::path(GOLDEN_DIR) / "unknown_option.txt");
+    struct Case {
+        const char* file;  // what podaci.txt is
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"missing", {"-h"}, help},
+        {"missing", {"--foo=1"}, unknown},
+        {"missing", {"-E2", "-"}, "Missing parameter\n" + help},
+        {"empty", {"-h"}, help},
+        {"empty", {"--foo=1"}, unknown},
+        {"malformed", {"-h"}, help},
+        {"directory", {"--foo=1"}, unknown},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "podaci.txt");
+        if (c.file == std::string("empty")) writeFile(dir / "podaci.txt", "");
+        if (c.file == std::string("malformed")) writeFile(dir / "podaci.txt", "x");
+        if (c.file == std::string("directory")) fs::create_directory(dir / "podaci.txt");
+        const ProgramRun result = run(c.args);
+        EXPECT_EQ(1, result.status) << c.file << ' ' << c.args[0];
+        EXPECT_EQ(c.out, result.out) << c.file << ' ' << c.args[0];
+        EXPECT_EQ("", result.err);
+    }
+}
+
+// The early look at the command line writes nothing that the runs write again.
+TEST_F(Program, WarningsOfARunAreWrittenOncePerInstance) {
+    const ProgramRun result = runOn(twoInstances, {"-E1", "--help=0", "-"});
+    EXPECT_EQ(1, result.status);
+    const auto output = lines(result.out);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ("Missing parameter", output[0]);
+    EXPECT_EQ(2, std::count(output.begin(), output.end(), "Missing parameter"));
+}
+
+TEST_F(Program, LostOutputIsReportedWithStatusThree) {
+    // A pipe whose reader has gone, with SIGPIPE ignored as the program inherits it.
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    close(ends[0]);
+    ASSERT_EQ(-1, fcntl(9, F_GETFD)) << "descriptor 9, the one the shell can name, is taken";
+    ASSERT_EQ(9, dup2(ends[1], 9));
+    close(ends[1]);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    struct Case {
+        std::string output;
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"> /dev/full", {}, "No space left on device"},
+        {"> /dev/full", {"-h"}, "No space left on device"},
+        {">&-", {}, "Bad file descriptor"},
+        {">&9", {"-P200"}, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "podaci.txt", twoInstances);
+        const ProgramRun result = run(c.args, c.output);
+        EXPECT_EQ(3, result.status) << c.output;
+        EXPECT_EQ("knapsack: cannot write the output: " + c.reason + "\n", result.err);
+    }
+    std::signal(SIGPIPE, previous);
+    close(9);
 }
 
 TEST_F(Program, LargeInstanceRunsLikeASmallOne) {

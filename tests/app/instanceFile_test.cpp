@@ -34,6 +34,20 @@ TEST_F(InstanceFileReading, ReadsBlocksUntilTheZeroBlock) {
     EXPECT_EQ(100u, itemTable.size());
 }
 
+TEST_F(InstanceFileReading, EveryBlankSeparatesNumbers) {
+    for (const std::string blank : {" ", "\t", "\n", "\r\n", "\r", "\v", "\f"}) {
+        std::istringstream is("2" + blank + "5" + blank + "1" + blank + "-2" + blank + "3" + blank +
+                              "4" + blank + "0" + blank + "0" + blank);
+        InstanceFile file(is);
+        ASSERT_EQ(InstanceFile::Status::instance, file.readNext()) << file.problem();
+        EXPECT_EQ(2u, itemCount);
+        EXPECT_EQ(5, capacity);
+        EXPECT_EQ(-2, itemTable[0].weight);
+        EXPECT_EQ(4, itemTable[1].weight);
+        EXPECT_EQ(InstanceFile::Status::end, file.readNext()) << file.problem();
+    }
+}
+
 TEST_F(InstanceFileReading, EndOfInputAtABlockBoundaryEndsLikeAZeroBlock) {
     for (const char* text : {"", "  \n", "1 5\n2 3\n"}) {
         std::istringstream is(text);
@@ -64,6 +78,10 @@ TEST_F(InstanceFileReading, MalformedInputNamesTheInstanceAndItem) {
         {"1 5\n99999999999999999999999999 1\n",
          "instance 1, item 1: the number is outside the signed 32-bit range"},
         {"-1 5\n", "instance 1, header: negative item count -1"},
+        {"1 5\n" + std::string(4096, '0') + "1 1\n",
+         "instance 1, item 1: the number is outside the signed 32-bit range"},
+        {"1 5\n-" + std::string(4097, '0') + " 1\n",
+         "instance 1, item 1: the number is outside the signed 32-bit range"},
     };
     for (const Case& c : cases) {
         std::istringstream is(c.text);
@@ -75,8 +93,19 @@ TEST_F(InstanceFileReading, MalformedInputNamesTheInstanceAndItem) {
     }
 }
 
+TEST_F(InstanceFileReading, StopsAtTheFirstByteThatCannotContinueANumber) {
+    const std::string cases[] = {std::string("1 5\n7\0", 6) + std::string(100000, '\0'),
+                                 "1 5\n" + std::string(5000, '0') + "x", std::string(100000, 'x')};
+    for (const std::string& text : cases) {
+        std::istringstream is(text);
+        InstanceFile file(is);
+        EXPECT_EQ(InstanceFile::Status::malformed, file.readNext());
+        EXPECT_LE(is.tellg(), 4104) << file.problem();
+    }
+}
+
 TEST_F(InstanceFileReading, ExtremesOfTheRangeAreAccepted) {
-    std::istringstream is("1 -2147483648\n2147483647 -0002147483648\n");
+    std::istringstream is("1 -2147483648\n2147483647 -" + std::string(4086, '0') + "2147483648\n");
     InstanceFile file(is);
     ASSERT_EQ(InstanceFile::Status::instance, file.readNext());
     EXPECT_EQ(-2147483647 - 1, capacity);

@@ -138,13 +138,20 @@ TEST(NPointCrossover, OnePointExchangesFromThatPointOnward) {
     EXPECT_EQ(genesOf(b), "00011");
 }
 
+// Sizes that fill whole words give the point at the size a word of its own in the point table,
+// so a table one bit short is written past its end (which the sanitizer build reports).
 TEST(NPointCrossover, APointPastTheLastGeneChangesNothingButStillReportsAChange) {
-    eoNPtsBitXover<Bits> xover(1);
-    Bits a = bitsFrom("11111"), b = bitsFrom("00000");
-    const std::uint32_t seed = seedWhere([](eoRng& r) { return r.indexBelow(5) + 1 == 5; });
-    rng.setSeed(seed);
-    EXPECT_TRUE(xover(a, b));
-    EXPECT_EQ(genesOf(a), "11111");
+    for (std::uint32_t size : {5u, 64u, 128u}) {
+        SCOPED_TRACE(size);
+        eoNPtsBitXover<Bits> xover(1);
+        const std::string ones(size, '1');
+        Bits a = bitsFrom(ones), b = bitsFrom(std::string(size, '0'));
+        const std::uint32_t seed =
+            seedWhere([&](eoRng& r) { return r.indexBelow(size) + 1 == size; });
+        rng.setSeed(seed);
+        EXPECT_TRUE(xover(a, b));
+        EXPECT_EQ(genesOf(a), ones);
+    }
 }
 
 TEST(NPointCrossover, SingleGeneDrawsNothingAndChangesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,31 @@ TEST(BitMutation, DrawsOneCoinPerGene) {
         EXPECT_EQ(wordsDrawnBy([&] { changed = mutation(x); }), static_cast<int>(c.before.size()));
         EXPECT_EQ(changed, c.changed);
         EXPECT_EQ(genesOf(x), c.after);
+    }
+}
+
+// The coin of a gene comes up when its word w has w / 2^32 < rate, so the word equal to
+// ceil(rate * 2^32) is the first that leaves the gene alone.
+TEST(BitMutation, FlipsExactlyWhenTheWordLiesBelowTheRate) {
+    constexpr double wordRange = 4294967296.0;
+    const double word = eoRng(2024).nextWord();
+    struct Case {
+        double rate;
+        bool flips;
+    };
+    const Case cases[] = {
+        {word / wordRange, false},
+        {std::nextafter(word / wordRange, 1.0), true},
+        {(word + 1) / wordRange, true},
+        {(word - 1) / wordRange, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate * wordRange - word);
+        eoBitMutation<Bits> mutation(c.rate, false);
+        Bits x = bitsFrom("0");
+        rng.setSeed(2024);
+        EXPECT_EQ(mutation(x), c.flips);
+        EXPECT_EQ(eoRng(2024).chance(c.rate), c.flips);
     }
 }
 

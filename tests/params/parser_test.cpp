@@ -250,6 +250,48 @@ TEST_F(ParserFile, MissingFileThrowsWithItsName) {
     }
 }
 
+// A word of `size` bytes that gives count the value 9.
+std::string countWordOfSize(std::streamsize size) {
+    std::string word(static_cast<std::size_t>(size), '0');
+    word.replace(0, 8, "--count=");
+    word.back() = '9';
+    return word;
+}
+
+// Each is refused like a file that cannot be opened, not read as empty or without bound.
+TEST_F(ParserFile, UnreadableFilesThrowWithTheirNameAndWhy) {
+    const std::streamsize limit = eoParser::parameterFileWordLimit;
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    const Case cases[] = {
+        {testing::TempDir(), "Is a directory"},
+        {tempFile("long.param", "-v\n" + countWordOfSize(limit + 1)),
+         "a word is longer than 65536 bytes"},
+        {"/dev/zero", "a word is longer than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::string fileWord = "@";
+        fileWord += c.path;
+        try {
+            parse({fileWord.c_str()});
+            ADD_FAILURE() << "no exception for " << c.path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Could not read response file: " + c.path + ": " + c.why);
+        }
+    }
+}
+
+TEST_F(ParserFile, AWordOfExactlyTheLimitIsRead) {
+    std::string fileWord = "@";
+    fileWord += tempFile("limit.param", countWordOfSize(eoParser::parameterFileWordLimit) + "\n-v");
+    const auto parser = parse({fileWord.c_str()});
+    EXPECT_EQ(options.count.current(), 9u);
+    EXPECT_TRUE(options.verbose.current());
+}
+
 TEST_F(ParserFile, LoneDashInFileStillReadsTheCommandLine) {
     std::string fileWord = "@";
     fileWord += tempFile("dash.param", "-x3 - -v");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/eoBit.h"
@@ -98,6 +99,17 @@ TEST(ElitismTest, ShareAppendsTheFittestAndLeavesTheSource) {
     merge(source, destination);
     EXPECT_EQ(sortedFitnessesOf(destination), (std::vector<double>{7, 9}));
     EXPECT_EQ(fitnessesOf(source), (std::vector<double>{4, 9, 1, 7, 3}));
+}
+
+TEST(ElitismTest, TheWholeSourceIsAnEliteOfItsOwn) {
+    const eoPop<Bits> source = populationWithFitnesses({4, 9, 1, 7, 3});
+    for (const auto& [number, asShare] : {std::pair{1.0, true}, std::pair{5.0, false}}) {
+        eoElitism<Bits> merge(number, asShare);
+        eoPop<Bits> destination = populationWithFitnesses({0});
+        merge(source, destination);
+        EXPECT_EQ(sortedFitnessesOf(destination), (std::vector<double>{0, 1, 3, 4, 7, 9}))
+            << number << (asShare ? " as share" : " as count");
+    }
 }
 
 TEST(ElitismTest, EliteLargerThanSourceThrowsAndAppendsNothing) {

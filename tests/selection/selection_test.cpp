@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -151,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, SelectPercTest,
                          ::testing::Values(PercCase{6, 1.0f, 0, 6}, PercCase{5, 0.5f, 0, 2},
                                            PercCase{5, 0.0f, 3, 0}, PercCase{10, 0.7f, 0, 7},
                                            PercCase{4, 1.0f, 9, 4}, PercCase{4, 1.0f, 2, 4},
-                                           PercCase{0, 1.0f, 2, 0}, PercCase{4, -0.5f, 2, 0}));
+                                           PercCase{0, 1.0f, 2, 0}, PercCase{4, -0.5f, 2, 0},
+                                           PercCase{4, std::nanf(""), 2, 0}));
 
 TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
     const eoPop<Bits> source = traceablePopulation({1, 2});
