@@ -4,6 +4,8 @@ import re
 from dataclasses import dataclass, field
 
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
+# The program reports a longer number as out of range without reading on.
+MAX_DIGITS = 4096
 
 
 class InputError(Exception):
@@ -37,6 +39,9 @@ def read_instances(path):
         place = f"{path}: instance {len(instances) + 1}, {where}"
         if token is None:
             raise InputError(f"{place}: the record is cut short")
+        digits = re.match(rb"[+-]?([0-9]*)", token).group(1)
+        if len(digits) > MAX_DIGITS:
+            raise InputError(f"{place}: the number is outside the signed 32-bit range")
         if not re.fullmatch(rb"[+-]?[0-9]+", token):
             raise InputError(f"{place}: expected a decimal integer")
         if not INT32_MIN <= int(token) <= INT32_MAX:

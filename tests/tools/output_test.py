@@ -36,6 +36,8 @@ class InstanceFiles(ScratchTest):
             "1 5 1 2 x 3",
             "2 5 1 0x1",
             "-1 5",
+            "1 5 " + "0" * 4096 + "7 1",
+            "1 5 " + "0" * 4097 + "x 1",
         ]
         for text in cases:
             with self.subTest(text):
