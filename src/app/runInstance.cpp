@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -62,9 +63,25 @@ std::unique_ptr<eoParser> parserHoldingBackWarnings(int argc, char** argv,
     return parser;
 }
 
+// A pipe or a device gives its words to one reader only: an early parse would take them from the
+// first run.
+bool namesOneShotParameterFile(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr || argv[i][0] != '@') continue;
+        std::error_code ignored;
+        const auto type = std::filesystem::status(argv[i] + 1, ignored).type();
+        using std::filesystem::file_type;
+        if (type == file_type::fifo || type == file_type::character || type == file_type::block ||
+            type == file_type::socket)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool answerHelpRequest(int argc, char** argv) {
+    if (namesOneShotParameterFile(argc, argv)) return false;
     std::ostringstream warnings;
     const std::unique_ptr<eoParser> parser = parserHoldingBackWarnings(argc, argv, warnings);
     if (!parser) return false;

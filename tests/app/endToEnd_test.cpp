@@ -293,6 +293,20 @@ TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
     }
 }
 
+// The early look for help must not drain a pipe: its words still reach the first run, as before.
+TEST_F(Program, ParameterFileFromAPipeReachesTheFirstRun) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    const std::string words = "-P4 -E1\n";
+    ASSERT_EQ(static_cast<ssize_t>(words.size()), write(ends[1], words.data(), words.size()));
+    close(ends[1]);
+    const ProgramRun result = runOn(twoInstances, {"@/dev/fd/" + std::to_string(ends[0])});
+    close(ends[0]);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(0u, result.out.rfind("4\n", 0)) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("\n10\n")) << "the second run has the defaults";
+}
+
 TEST_F(Program, UnreadableValuesKeepTheDefaultAndHelpComesBeforeAnyCheck) {
     const std::string defaults = readFile(fs::path(GOLDEN_DIR) / "defaults.txt");
     for (const char* word : {"-T-", "-T-x", "--velicina_populacije=-.5", "-E+-1"})
