@@ -39,6 +39,17 @@ inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
 }
 #endif
 
+// Makes `to` equal to `from`. Equal sizes copy whole words into the storage already there: the
+// standard assignment copies the last partial word bit by bit. Bits past the end are never read.
+inline void copyBits(std::vector<bool>& to, const std::vector<bool>& from) {
+    if (to.size() != from.size()) {
+        to = from;
+        return;
+    }
+    const std::size_t words = (from.size() + wordBits - 1) / wordBits;
+    for (std::size_t i = 0; i < words; ++i) storeWord(to, i, loadWord(from, i));
+}
+
 // The bits of the word at `base` that lie in [from, to).
 inline Word rangeMask(std::size_t base, std::size_t from, std::size_t to) {
     const std::size_t low = from > base ? from - base : 0;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/bitWords.h"
 #include "core/eoVector.h"
 
 // Bit-string individual; its text form writes the genes as one run of 0 and 1.
@@ -12,6 +13,17 @@ template <class F>
 class eoBit : public eoVector<F, bool> {
   public:
     explicit eoBit(unsigned size = 0, bool value = false) : eoVector<F, bool>(size, value) {}
+
+    eoBit(const eoBit&) = default;
+    eoBit(eoBit&&) = default;
+    eoBit& operator=(eoBit&&) = default;
+
+    // Selection copies members into offspring of the same length: word by word, no allocation.
+    eoBit& operator=(const eoBit& other) {
+        EO<F>::operator=(other);
+        bitWords::copyBits(*this, other);
+        return *this;
+    }
 
     std::string typeName() const override { return "eoBit"; }
 

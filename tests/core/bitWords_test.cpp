@@ -90,4 +90,20 @@ TEST(BitWords, SwapWhereDifferingAsksOncePerDifferenceInOrder) {
     }
 }
 
+TEST(BitWords, CopyGivesEqualBitsWhateverTheDestinationHeld) {
+    eoRng generator(6);
+    for (std::size_t size : sizes) {
+        const Bits from = randomBits(generator, size);
+        for (std::size_t held : {size, std::size_t(0), size + 1, size + 64}) {
+            Bits to = randomBits(generator, held + 70);
+            to.resize(held);  // stale bits past the end
+            bitWords::copyBits(to, from);
+            EXPECT_EQ(from, to) << size << " into " << held;
+            to.resize(size + 70);  // growing shows zeros, never bits copied past the end
+            EXPECT_EQ(Bits(70, false), Bits(to.begin() + std::ptrdiff_t(size), to.end()))
+                << size << " into " << held;
+        }
+    }
+}
+
 }  // namespace
