@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/eoObject.h"
@@ -66,6 +68,27 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
 
     void swapMembers(eoPop& other) { Members::swap(other); }
 
+    // Empties the population but keeps its members aside, so that a later resizeKeepingStorage
+    // hands their gene storage to the newcomers instead of allocating it again.
+    void clearKeepingStorage() {
+        if (spare.empty())
+            spare.swap(*this);
+        else
+            std::move(this->begin(), this->end(), std::back_inserter(spare));
+        this->clear();
+    }
+
+    // resize(count), with the newcomers taking the storage of members set aside: they hold stale
+    // genes and fitness, so the caller assigns every one of them.
+    void resizeKeepingStorage(std::size_t count) {
+        std::size_t next = this->size();
+        this->resize(count);
+        for (; next < count && !spare.empty(); ++next) {
+            std::swap((*this)[next], spare.back());
+            spare.pop_back();
+        }
+    }
+
     virtual void invalidateAll() {
         for (EOT& member : *this) member.invalidate();
     }
@@ -97,6 +120,8 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
     }
 
   private:
+    Members spare;
+
     void requireIndex(int n, const char* operation) const {
         if (n < 0 || static_cast<std::size_t>(n) >= this->size())
             throw std::out_of_range(std::string("eoPop::") + operation + ": index " +

@@ -14,10 +14,10 @@ class eoSelectPerc : public eoSelect<EOT> {
   public:
     eoSelectPerc(eoSelectOne<EOT>& select, float share) : oneSelector(select), fraction(share) {}
 
-    // Assignment reuses each destination member's gene storage.
+    // Every pick is assigned, so the destination's newcomers may reuse set-aside gene storage.
     void operator()(const eoPop<EOT>& source, eoPop<EOT>& destination) override {
         const std::size_t count = pickCount(source.size());
-        destination.resize(count);
+        destination.resizeKeepingStorage(count);
         oneSelector.prepare(source);
         for (std::size_t i = 0; i < count; ++i) destination[i] = oneSelector(source);
     }
