@@ -84,7 +84,7 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
         std::size_t next = this->size();
         this->resize(count);
         for (; next < count && !spare.empty(); ++next) {
-            std::swap((*this)[next], spare.back());
+            (*this)[next] = std::move(spare.back());
             spare.pop_back();
         }
     }
