@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Word-wide loops over bit strings: one step per 64 genes instead of one per gene. libstdc++ packs
@@ -48,6 +50,24 @@ inline void copyBits(std::vector<bool>& to, const std::vector<bool>& from) {
     }
     const std::size_t words = (from.size() + wordBits - 1) / wordBits;
     for (std::size_t i = 0; i < words; ++i) storeWord(to, i, loadWord(from, i));
+}
+
+// Writes bit i as the digit '0' or '1' at out[i], eight at a time from a table of byte patterns.
+inline void writeDigits(const std::vector<bool>& bits, char* out) {
+    using Digits = std::array<char, 8>;
+    static constexpr auto patterns = [] {
+        std::array<Digits, 256> table{};
+        for (std::size_t byte = 0; byte < table.size(); ++byte)
+            for (std::size_t j = 0; j < 8; ++j) table[byte][j] = ((byte >> j) & 1) != 0 ? '1' : '0';
+        return table;
+    }();
+    const std::size_t size = bits.size();
+    for (std::size_t base = 0; base < size; base += wordBits) {
+        const Word word = loadWord(bits, base / wordBits);
+        for (std::size_t at = base; at < std::min(size, base + wordBits); at += 8)
+            std::memcpy(out + at, patterns[(word >> (at - base)) & 0xFF].data(),
+                        std::min<std::size_t>(8, size - at));
+    }
 }
 
 // The bits of the word at `base` that lie in [from, to).

@@ -30,10 +30,9 @@ class eoBit : public eoVector<F, bool> {
     void writeText(std::ostream& os) const override {
         EO<F>::writeText(os);
         os << ' ' << this->size() << ' ';
-        std::string bits(this->size(), '0');
-        for (std::size_t i = 0; i < bits.size(); ++i)
-            if ((*this)[i]) bits[i] = '1';
-        os << bits;
+        std::string digits(this->size(), '0');
+        bitWords::writeDigits(*this, digits.data());
+        os << digits;
     }
 
     // The count before the word is read and ignored: the word alone gives the genes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "random/eoRng.h"
@@ -103,6 +104,19 @@ TEST(BitWords, CopyGivesEqualBitsWhateverTheDestinationHeld) {
             EXPECT_EQ(Bits(70, false), Bits(to.begin() + std::ptrdiff_t(size), to.end()))
                 << size << " into " << held;
         }
+    }
+}
+
+TEST(BitWords, DigitsAreTheBitsInOrder) {
+    eoRng generator(7);
+    for (std::size_t size : sizes) {
+        Bits bits = randomBits(generator, size + 70);
+        bits.resize(size);
+        std::string expected;
+        for (bool bit : bits) expected += bit ? '1' : '0';
+        std::string digits(size + 1, '#');  // one past the end: never written
+        bitWords::writeDigits(bits, digits.data());
+        EXPECT_EQ(expected + '#', digits) << size;
     }
 }
 
