@@ -177,10 +177,34 @@ TEST(Rng, RunsOfWordsMatchSingleDraws) {
     eoRng runs(8);
     for (std::size_t count : {0u, 1u, 5u, 623u, 624u, 625u, 2000u}) {
         std::vector<std::uint32_t> fromRuns;
-        runs.forEachNextWord(count, [&](std::uint32_t word) { fromRuns.push_back(word); });
+        runs.forEachNextRun(count, [&](const std::uint32_t* words, std::size_t n) {
+            fromRuns.insert(fromRuns.end(), words, words + n);
+        });
         EXPECT_EQ(draws(single, static_cast<int>(count)), fromRuns) << count;
     }
     EXPECT_EQ(single.nextWord(), runs.nextWord());
+}
+
+// Coins taken four at a time must be the coins chance(p) draws one by one, in order, whichever
+// run of the buffer they fall in; the counts cross the word and refill boundaries.
+TEST(Rng, CoinWordsMatchSingleChances) {
+    for (double p : {0.0, 0.01, 0.5, 0.999, 1.0, 2.0}) {
+        eoRng single(9);
+        eoRng words(9);
+        for (std::size_t count : {0u, 3u, 64u, 65u, 621u, 700u, 1900u}) {
+            std::vector<std::uint64_t> expected((count + 63) / 64, 0);
+            for (std::size_t i = 0; i < count; ++i)
+                if (single.chance(p)) expected[i / 64] |= std::uint64_t(1) << (i % 64);
+            std::vector<std::uint64_t> given;
+            words.forEachCoinWord(count, eoRng::chanceThreshold(p),
+                                  [&](std::size_t index, std::uint64_t coins) {
+                                      EXPECT_EQ(given.size(), index);
+                                      given.push_back(coins);
+                                  });
+            EXPECT_EQ(expected, given) << p << ' ' << count;
+        }
+        EXPECT_EQ(single.nextWord(), words.nextWord());
+    }
 }
 
 }  // namespace
