@@ -50,6 +50,8 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
 
     Fitness nthBestFitness(int n) const {
         requireIndex(n, "nthBestFitness");
+        // The criteria ask for the best every generation: one pass, no copy.
+        if (n == 0) return bestFitness();
         std::vector<Fitness> fitnesses;
         fitnesses.reserve(this->size());
         for (const EOT& member : *this) fitnesses.push_back(member.fitness());
@@ -121,6 +123,15 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
 
   private:
     Members spare;
+
+    Fitness bestFitness() const {
+        Fitness best = this->front().fitness();
+        for (const EOT& member : *this) {
+            const Fitness f = member.fitness();
+            if (f > best) best = f;
+        }
+        return best;
+    }
 
     void requireIndex(int n, const char* operation) const {
         if (n < 0 || static_cast<std::size_t>(n) >= this->size())
