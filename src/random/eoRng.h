@@ -80,8 +80,10 @@ class eoRng : public eoObject, public eoPersistent {
 
     static constexpr std::uint32_t maxWord() { return 0xFFFFFFFFu; }
 
+    static constexpr double wordRange() { return static_cast<double>(maxWord()) + 1.0; }
+
     double uniformReal(double range = 1.0) {
-        return static_cast<double>(nextWord()) * range / (static_cast<double>(maxWord()) + 1.0);
+        return static_cast<double>(nextWord()) * range / wordRange();
     }
 
     bool chance(double p) { return uniformReal(1.0) < p; }
@@ -90,9 +92,17 @@ class eoRng : public eoObject, public eoPersistent {
     // the same p: w / 2^32 < p holds exactly when w < ceil(p * 2^32).
     static std::uint64_t chanceThreshold(double p);
 
-    std::uint32_t indexBelow(std::uint32_t n) {
-        return static_cast<std::uint32_t>(uniformReal(1.0) * static_cast<double>(n));
+    std::uint32_t indexBelow(std::uint32_t n) { return indexFromWord(nextWord(), n); }
+
+    // The index uniformReal() * n truncated, for a drawn word w. Up to 2^21 the double product
+    // w / 2^32 * n has at most 53 significant bits, so it is exact and its integer part is
+    // (w * n) >> 32; above, it is rounded and may reach the next integer, so the double form stays.
+    static std::uint32_t indexFromWord(std::uint32_t w, std::uint32_t n) {
+        if (n <= exactIndexRange) return static_cast<std::uint32_t>((std::uint64_t(w) * n) >> 32);
+        return static_cast<std::uint32_t>(static_cast<double>(w) / wordRange() *
+                                          static_cast<double>(n));
     }
+    static constexpr std::uint32_t exactIndexRange = std::uint32_t(1) << 21;
 
     int weightedIndex(const std::vector<double>& weights, double total = 0.0);
 
