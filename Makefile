@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: build run test asan bench fuzz clean
+.PHONY: build run test asan bench bench-workloads fuzz clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -29,6 +29,11 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKNAPSACK_BENCHMARKS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench
 	$(BUILD)/bench/knapsack_bench $(BENCH_ARGS)
+
+# Whole runs side by side with the shared kit's floor, interleaved and pinned; prints the tables.
+# Settings (KIT, RUNS, CPU, WORKLOADS, SCALING, QUICK) are described in bench/workloads.sh.
+bench-workloads: build
+	bench/workloads.sh
 
 # Every reader under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS each.
 fuzz:
