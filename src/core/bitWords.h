@@ -26,6 +26,10 @@ inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
 inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
     bits.begin()._M_p[index] = word;
 }
+// Where the word lives, for a hint to fetch it; only meaningful where words are read in place.
+inline const void* wordAddress(const std::vector<bool>& bits, std::size_t index) {
+    return bits.begin()._M_p + index;
+}
 #else
 inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
     const std::size_t base = index * wordBits;
@@ -39,6 +43,7 @@ inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
     const std::size_t count = std::min(wordBits, bits.size() - base);
     for (std::size_t j = 0; j < count; ++j) bits[base + j] = (word >> j) & 1;
 }
+inline const void* wordAddress(const std::vector<bool>& bits, std::size_t) { return &bits; }
 #endif
 
 // Makes `to` equal to `from`. Equal sizes copy whole words into the storage already there: the

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
+#include "core/bitWords.h"
 #include "core/eoPop.h"
 #include "selection/eoSelect.h"
 #include "selection/eoSelectOne.h"
@@ -19,7 +22,15 @@ class eoSelectPerc : public eoSelect<EOT> {
         const std::size_t count = pickCount(source.size());
         destination.resizeKeepingStorage(count);
         oneSelector.prepare(source);
-        for (std::size_t i = 0; i < count; ++i) destination[i] = oneSelector(source);
+        // Every pick before any copy, in the same order: the picks' reads of the source overlap,
+        // and the members to copy are known early enough to be fetched ahead of their copies.
+        std::vector<const EOT*> picks(count);
+        for (const EOT*& pick : picks) pick = &oneSelector(source);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + fetchAhead < count) fetchGenes(*picks[i + fetchAhead]);
+            if (i + 2 * fetchAhead < count) fetch(picks[i + 2 * fetchAhead]);
+            destination[i] = *picks[i];
+        }
     }
 
   private:
@@ -33,6 +44,23 @@ class eoSelectPerc : public eoSelect<EOT> {
         constexpr float countLimit = static_cast<float>(std::numeric_limits<std::size_t>::max());
         if (!(product < countLimit)) return std::numeric_limits<std::size_t>::max();
         return static_cast<std::size_t>(std::floor(product));
+    }
+
+    static constexpr std::size_t fetchAhead = 8;
+
+    static void fetch(const void* address) {
+#if defined(__GNUC__)
+        __builtin_prefetch(address);
+#else
+        (void)address;
+#endif
+    }
+
+    // A bit string's first gene word, read only through its record: that one must be fetched first.
+    static void fetchGenes(const EOT& member) {
+        if constexpr (std::is_base_of_v<std::vector<bool>, EOT>) {
+            if (!member.empty()) fetch(bitWords::wordAddress(member, 0));
+        }
     }
 
     eoSelectOne<EOT>& oneSelector;
