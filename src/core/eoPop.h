@@ -83,12 +83,11 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
     // resize(count), with the newcomers taking the storage of members set aside: they hold stale
     // genes and fitness, so the caller assigns every one of them.
     void resizeKeepingStorage(std::size_t count) {
-        std::size_t next = this->size();
-        this->resize(count);
-        for (; next < count && !spare.empty(); ++next) {
-            (*this)[next] = std::move(spare.back());
+        while (this->size() < count && !spare.empty()) {
+            this->push_back(std::move(spare.back()));
             spare.pop_back();
         }
+        this->resize(count);  // the rest as default members, or an impossible count refused
     }
 
     virtual void invalidateAll() {
