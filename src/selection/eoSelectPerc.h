@@ -27,7 +27,10 @@ class eoSelectPerc : public eoSelect<EOT> {
         std::vector<const EOT*> picks(count);
         for (const EOT*& pick : picks) pick = &oneSelector(source);
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + fetchAhead < count) fetchGenes(*picks[i + fetchAhead]);
+            if (i + fetchAhead < count) {
+                fetchGenes(*picks[i + fetchAhead]);
+                fetchGenes(destination[i + fetchAhead]);
+            }
             if (i + 2 * fetchAhead < count) fetch(picks[i + 2 * fetchAhead]);
             destination[i] = *picks[i];
         }
@@ -56,7 +59,7 @@ class eoSelectPerc : public eoSelect<EOT> {
 #endif
     }
 
-    // A bit string's first gene word, read only through its record: that one must be fetched first.
+    // A bit string's first gene word, found only through its record: that one is fetched first.
     static void fetchGenes(const EOT& member) {
         if constexpr (std::is_base_of_v<std::vector<bool>, EOT>) {
             if (!member.empty()) fetch(bitWords::wordAddress(member, 0));
