@@ -1,6 +1,7 @@
 #include "app/knapsackProblem.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -61,22 +62,27 @@ class PackedItems {
 };
 
 #if defined(__SSE2__)
-// Adds the packed words of the set bits of one gene word; branch-free, two items per register.
-// Items 2j and 2j + 1 of a 32-bit half select lanes 0-1 and 2-3 by comparing with their bits.
+// For each 4-bit pattern of genes, the masks that keep or clear the packed words of its four items.
+alignas(16) constexpr auto nibbleMasks = [] {
+    std::array<std::array<Word, 4>, 16> table{};
+    for (std::size_t nibble = 0; nibble < table.size(); ++nibble)
+        for (std::size_t k = 0; k < 4; ++k)
+            table[nibble][k] = ((nibble >> k) & 1) != 0 ? ~Word(0) : 0;
+    return table;
+}();
+
+// Adds the packed words of the set bits of one gene word; branch-free, two items per register,
+// the masks looked up four genes at a time.
 Word packedWordSum(const Word* packed, Word genes) {
     __m128i sums[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-    for (int half = 0; half < 2; ++half) {
-        const auto bits = static_cast<std::uint32_t>(genes >> (32 * half));
-        const __m128i broadcast = _mm_set1_epi32(static_cast<int>(bits));
-        const auto* items = reinterpret_cast<const __m128i*>(packed + 32 * half);
-        for (int pair = 0; pair < 16; ++pair) {
-            const int low = 1 << (2 * pair);
-            const int high = static_cast<int>(std::uint32_t(2) << (2 * pair));
-            const __m128i select = _mm_set_epi32(high, high, low, low);
-            const __m128i mask = _mm_cmpeq_epi32(_mm_and_si128(broadcast, select), select);
-            sums[pair & 1] =
-                _mm_add_epi64(sums[pair & 1], _mm_and_si128(mask, _mm_loadu_si128(items + pair)));
-        }
+    const auto* items = reinterpret_cast<const __m128i*>(packed);
+    for (std::size_t nibble = 0; nibble < wordBits / 4; ++nibble) {
+        const auto* masks =
+            reinterpret_cast<const __m128i*>(nibbleMasks[(genes >> (4 * nibble)) & 0xF].data());
+        for (int half = 0; half < 2; ++half)
+            sums[half] = _mm_add_epi64(sums[half],
+                                       _mm_and_si128(_mm_load_si128(masks + half),
+                                                     _mm_loadu_si128(items + 2 * nibble + half)));
     }
     const __m128i total = _mm_add_epi64(sums[0], sums[1]);
     return Word(_mm_cvtsi128_si64(total)) +
