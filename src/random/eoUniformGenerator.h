@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "core/bitWords.h"
 #include "random/eoRndGenerator.h"
 #include "random/eoRng.h"
 
@@ -14,6 +18,14 @@ class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
         : span(maximum), source(generator) {}
 
     bool operator()() override { return source.chance(0.5); }
+
+    // Exactly the coins of bits.size() calls, in order, stored a word of genes at a time.
+    void fill(std::vector<bool>& bits) {
+        source.forEachCoinWord(bits.size(), eoRng::chanceThreshold(0.5),
+                               [&](std::size_t index, bitWords::Word coins) {
+                                   bitWords::storeWord(bits, index, coins);
+                               });
+    }
 
   private:
     bool lowerEnd = false;
