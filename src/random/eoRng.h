@@ -90,7 +90,14 @@ class eoRng : public eoObject, public eoPersistent {
 
     // chance(p) as one integer comparison of a drawn word, for loops that draw many coins of
     // the same p: w / 2^32 < p holds exactly when w < ceil(p * 2^32).
-    static std::uint64_t chanceThreshold(double p);
+    // Inline and without a library call: mutations ask for it once per member.
+    static std::uint64_t chanceThreshold(double p) {
+        if (!(p > 0.0)) return 0;
+        if (p >= 1.0) return std::uint64_t(1) << 32;
+        const double scaled = p * wordRange();  // below 2^32: its integer part converts exactly
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        return static_cast<double>(whole) < scaled ? whole + 1 : whole;
+    }
 
     std::uint32_t indexBelow(std::uint32_t n) { return indexFromWord(nextWord(), n); }
 
