@@ -28,7 +28,7 @@ class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
     }
 
   private:
-    bool lowerEnd = false;
-    bool span;
+    [[maybe_unused]] bool lowerEnd = false;
+    [[maybe_unused]] bool span;
     eoRng& source;
 };

@@ -177,9 +177,7 @@ TEST(Rng, RunsOfWordsMatchSingleDraws) {
     eoRng runs(8);
     for (std::size_t count : {0u, 1u, 5u, 623u, 624u, 625u, 2000u}) {
         std::vector<std::uint32_t> fromRuns;
-        runs.forEachNextRun(count, [&](const std::uint32_t* words, std::size_t n) {
-            fromRuns.insert(fromRuns.end(), words, words + n);
-        });
+        runs.forEachNextWord(count, [&](std::uint32_t word) { fromRuns.push_back(word); });
         EXPECT_EQ(draws(single, static_cast<int>(count)), fromRuns) << count;
     }
     EXPECT_EQ(single.nextWord(), runs.nextWord());
