@@ -71,12 +71,12 @@ alignas(16) constexpr auto nibbleMasks = [] {
     return table;
 }();
 
-// Adds the packed words of the set bits of one gene word; branch-free, two items per register,
-// the masks looked up four genes at a time.
-Word packedWordSum(const Word* packed, Word genes) {
+// Adds the packed words of the set bits among the first 4 * nibbles genes of a gene word;
+// branch-free, two items per register, the masks looked up four genes at a time.
+Word packedWordSum(const Word* packed, Word genes, std::size_t nibbles) {
     __m128i sums[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
     const auto* items = reinterpret_cast<const __m128i*>(packed);
-    for (std::size_t nibble = 0; nibble < wordBits / 4; ++nibble) {
+    for (std::size_t nibble = 0; nibble < nibbles; ++nibble) {
         const auto* masks =
             reinterpret_cast<const __m128i*>(nibbleMasks[(genes >> (4 * nibble)) & 0xF].data());
         for (int half = 0; half < 2; ++half)
@@ -89,9 +89,9 @@ Word packedWordSum(const Word* packed, Word genes) {
            Word(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
 }
 #else
-Word packedWordSum(const Word* packed, Word genes) {
+Word packedWordSum(const Word* packed, Word genes, std::size_t nibbles) {
     Word sum = 0;
-    for (std::size_t j = 0; j < wordBits; ++j) sum += packed[j] & -((genes >> j) & 1);
+    for (std::size_t j = 0; j < 4 * nibbles; ++j) sum += packed[j] & -((genes >> j) & 1);
     return sum;
 }
 #endif
@@ -102,12 +102,18 @@ struct Totals {
 };
 
 Totals packedTotals(const PackedItems& packed, const std::vector<bool>& genes, std::size_t count) {
+    const Word* words = packed.words.data();
     Word sum = 0;
-    for (std::size_t base = 0; base < count; base += wordBits) {
-        const Word selected =
-            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count);
-        sum += packedWordSum(packed.words.data() + base, selected);
-    }
+    std::size_t base = 0;
+    for (; base + wordBits <= count; base += wordBits)
+        sum +=
+            packedWordSum(words + base, bitWords::loadWord(genes, base / wordBits), wordBits / 4);
+    // The last, partial word only as far as its genes reach.
+    if (base < count)
+        sum += packedWordSum(
+            words + base,
+            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count),
+            (count - base + 3) / 4);
     // The weight total is the low half read as signed; what remains is the value total above it.
     const auto weight = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
     const auto value = static_cast<std::int64_t>(sum - Word(std::int64_t(weight))) >> 32;
