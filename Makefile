@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: configure build run test asan bench fuzz clean
+.PHONY: configure build run test asan bench bench-workloads fuzz clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -37,6 +37,11 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench parallelEval_bench
 	$(BUILD)/bench/knapsack_bench $(BENCH_ARGS)
 	$(BUILD)/bench/parallelEval_bench $(BENCH_ARGS)
+
+# Whole runs side by side with the shared kit's floor, interleaved and pinned; prints the tables.
+# Settings (KIT, RUNS, CPU, WORKLOADS, SCALING, QUICK) are described in bench/workloads.sh.
+bench-workloads: build
+	bench/workloads.sh
 
 # Every fuzz target under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS
 # each, starting from its seeds in fuzz/corpus. Optimised: at -O0 the instrumented string and

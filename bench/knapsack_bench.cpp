@@ -1,5 +1,5 @@
 // Costs of the hot paths of a run, from a single draw to a whole generation. The shapes follow the
-// program's defaults; compare whole runs against other programs with compare_with_floor.sh.
+// program's defaults; whole runs are compared with the benchmark kit's floor by bench/workloads.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

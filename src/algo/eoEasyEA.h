@@ -79,7 +79,8 @@ class eoEasyEA : public eoAlgo<EOT> {
     void runGeneration(eoPop<EOT>& pop, eoPop<EOT>& offspring) {
         try {
             const std::size_t size = pop.size();
-            offspring.clear();  // the breeder always starts empty; the array keeps its capacity
+            // The breeder always starts empty; last generation's members stay aside for reuse.
+            offspring.clearKeepingStorage();
             breeder(pop, offspring);
             populationEval(pop, offspring);
             replacer(pop, offspring);

@@ -16,7 +16,8 @@ class eoBestFitnessStat : public eoStat<EOT, typename EOT::Fitness> {
 
     void operator()(const eoPop<EOT>& pop) override {
         this->requireMembers(pop);
-        this->current() = pop.bestMember().fitness();
+        // The same comparisons as finding the best member, one fitness read per member.
+        this->current() = pop.nthBestFitness(0);
     }
 
     std::string typeName() const override { return "eoBestFitnessStat"; }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Word-wide loops over bit strings: one step per 64 genes instead of one per gene. libstdc++ packs
@@ -24,6 +26,10 @@ inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
 inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
     bits.begin()._M_p[index] = word;
 }
+// Where the word lives, for a hint to fetch it; only meaningful where words are read in place.
+inline const void* wordAddress(const std::vector<bool>& bits, std::size_t index) {
+    return bits.begin()._M_p + index;
+}
 #else
 inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
     const std::size_t base = index * wordBits;
@@ -37,7 +43,37 @@ inline void storeWord(std::vector<bool>& bits, std::size_t index, Word word) {
     const std::size_t count = std::min(wordBits, bits.size() - base);
     for (std::size_t j = 0; j < count; ++j) bits[base + j] = (word >> j) & 1;
 }
+inline const void* wordAddress(const std::vector<bool>& bits, std::size_t) { return &bits; }
 #endif
+
+// Makes `to` equal to `from`. Equal sizes copy whole words into the storage already there: the
+// standard assignment copies the last partial word bit by bit. Bits past the end are never read.
+inline void copyBits(std::vector<bool>& to, const std::vector<bool>& from) {
+    if (to.size() != from.size()) {
+        to = from;
+        return;
+    }
+    const std::size_t words = (from.size() + wordBits - 1) / wordBits;
+    for (std::size_t i = 0; i < words; ++i) storeWord(to, i, loadWord(from, i));
+}
+
+// Writes bit i as the digit '0' or '1' at out[i], eight at a time from a table of byte patterns.
+inline void writeDigits(const std::vector<bool>& bits, char* out) {
+    using Digits = std::array<char, 8>;
+    static constexpr auto patterns = [] {
+        std::array<Digits, 256> table{};
+        for (std::size_t byte = 0; byte < table.size(); ++byte)
+            for (std::size_t j = 0; j < 8; ++j) table[byte][j] = ((byte >> j) & 1) != 0 ? '1' : '0';
+        return table;
+    }();
+    const std::size_t size = bits.size();
+    for (std::size_t base = 0; base < size; base += wordBits) {
+        const Word word = loadWord(bits, base / wordBits);
+        for (std::size_t at = base; at < std::min(size, base + wordBits); at += 8)
+            std::memcpy(out + at, patterns[(word >> (at - base)) & 0xFF].data(),
+                        std::min<std::size_t>(8, size - at));
+    }
+}
 
 // The bits of the word at `base` that lie in [from, to).
 inline Word rangeMask(std::size_t base, std::size_t from, std::size_t to) {

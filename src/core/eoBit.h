@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/bitWords.h"
 #include "core/eoVector.h"
 
 // Bit-string individual; its text form writes the genes as one run of 0 and 1.
@@ -13,15 +14,25 @@ class eoBit : public eoVector<F, bool> {
   public:
     explicit eoBit(unsigned size = 0, bool value = false) : eoVector<F, bool>(size, value) {}
 
+    eoBit(const eoBit&) = default;
+    eoBit(eoBit&&) = default;
+    eoBit& operator=(eoBit&&) = default;
+
+    // Selection copies members into offspring of the same length: word by word, no allocation.
+    eoBit& operator=(const eoBit& other) {
+        EO<F>::operator=(other);
+        bitWords::copyBits(*this, other);
+        return *this;
+    }
+
     std::string typeName() const override { return "eoBit"; }
 
     void writeText(std::ostream& os) const override {
         EO<F>::writeText(os);
         os << ' ' << this->size() << ' ';
-        std::string bits(this->size(), '0');
-        for (std::size_t i = 0; i < bits.size(); ++i)
-            if ((*this)[i]) bits[i] = '1';
-        os << bits;
+        std::string digits(this->size(), '0');
+        bitWords::writeDigits(*this, digits.data());
+        os << digits;
     }
 
     // The count before the word is read and ignored: the word alone gives the genes.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/eoObject.h"
@@ -52,6 +54,8 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
 
     Fitness nthBestFitness(int n) const {
         requireIndex(n, "nthBestFitness");
+        // The criteria ask for the best every generation: one pass, no copy.
+        if (n == 0) return bestFitness();
         std::vector<Fitness> fitnesses;
         fitnesses.reserve(this->size());
         for (const EOT& member : *this) fitnesses.push_back(member.fitness());
@@ -69,6 +73,26 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
     }
 
     void swapMembers(eoPop& other) { Members::swap(other); }
+
+    // Empties the population but keeps its members aside, so that a later resizeKeepingStorage
+    // hands their gene storage to the newcomers instead of allocating it again.
+    void clearKeepingStorage() {
+        if (spare.empty())
+            spare.swap(*this);
+        else
+            std::move(this->begin(), this->end(), std::back_inserter(spare));
+        this->clear();
+    }
+
+    // resize(count), with the newcomers taking the storage of members set aside: they hold stale
+    // genes and fitness, so the caller assigns every one of them.
+    void resizeKeepingStorage(std::size_t count) {
+        while (this->size() < count && !spare.empty()) {
+            this->push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+        this->resize(count);  // the rest as default members, or an impossible count refused
+    }
 
     virtual void invalidateAll() {
         for (EOT& member : *this) member.invalidate();
@@ -101,6 +125,17 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
     }
 
   private:
+    Members spare;
+
+    Fitness bestFitness() const {
+        Fitness best = this->front().fitness();
+        for (const EOT& member : *this) {
+            const Fitness f = member.fitness();
+            if (f > best) best = f;
+        }
+        return best;
+    }
+
     void requireIndex(int n, const char* operation) const {
         if (n < 0 || static_cast<std::size_t>(n) >= this->size())
             throw std::out_of_range(std::string("eoPop::") + operation + ": index " +

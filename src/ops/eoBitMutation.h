@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/bitWords.h"
 #include "ops/eoMonOp.h"
 #include "random/eoRng.h"
 
@@ -15,22 +16,22 @@ class eoBitMutation : public eoMonOp<EOT> {
 
     std::string typeName() const override { return "eoBitMutation"; }
 
+    // The coins come 64 at a time and flip a whole word of genes at once.
     bool operator()(EOT& x) override {
         const double p = divideByLength ? bitRate / static_cast<double>(x.size()) : bitRate;
-        const std::uint64_t threshold = eoRng::chanceThreshold(p);
         bool changed = false;
-        std::size_t gene = 0;
-        rng.forEachNextWord(x.size(), [&](std::uint32_t word) {
-            if (word < threshold) {
-                x[gene].flip();
-                changed = true;
-            }
-            ++gene;
-        });
+        rng.forEachCoinWord(x.size(), eoRng::chanceThreshold(p),
+                            [&](std::size_t index, Word coins) {
+                                if (coins == 0) return;
+                                bitWords::storeWord(x, index, bitWords::loadWord(x, index) ^ coins);
+                                changed = true;
+                            });
         return changed;
     }
 
   private:
+    using Word = bitWords::Word;
+
     double bitRate;
     bool divideByLength;
 };

@@ -30,16 +30,19 @@ class eoPropCombinedOp : public Op {
     }
 
   protected:
-    // Rates are summed afresh on every call, so the choice costs exactly one uniform draw;
-    // the generator always answers with an index inside the list, even when all rates are 0.
-    Op& chosenOperator() const { return *operatorList[rng.weightedIndex(rateList)]; }
+    // The choice costs exactly one uniform draw; the generator always answers with an index
+    // inside the list, even when all rates are 0.
+    Op& chosenOperator() const { return *operatorList[rng.weightedIndex(rateList, rateTotal)]; }
 
   private:
+    // The total grows in list order, so it is the very sum the generator would take.
     void append(Op& op, double rate) {
         operatorList.push_back(&op);
         rateList.push_back(rate);
+        rateTotal += rate;
     }
 
     std::vector<Op*> operatorList;
     std::vector<double> rateList;
+    double rateTotal = 0.0;
 };

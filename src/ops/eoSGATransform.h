@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/eoPop.h"
 #include "ops/eoInvalidateMonOp.h"
@@ -22,11 +23,14 @@ class eoSGATransform : public eoTransform<EOT> {
           mutateWrapper(mutate),
           mutateChance(mutateProbability) {}
 
+    // The coins as integer comparisons of the drawn words, the same as rng.chance gives.
     void operator()(eoPop<EOT>& pop) override {
+        const std::uint64_t crossThreshold = eoRng::chanceThreshold(crossChance);
         for (std::size_t i = 0; i < pop.size() / 2; ++i)
-            if (rng.chance(crossChance)) crossWrapper(pop[2 * i], pop[2 * i + 1]);
+            if (rng.nextWord() < crossThreshold) crossWrapper(pop[2 * i], pop[2 * i + 1]);
+        const std::uint64_t mutateThreshold = eoRng::chanceThreshold(mutateChance);
         for (EOT& member : pop)
-            if (rng.chance(mutateChance)) mutateWrapper(member);
+            if (rng.nextWord() < mutateThreshold) mutateWrapper(member);
     }
 
   private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -23,8 +24,9 @@ class eoUBitXover : public eoQuadOp<EOT> {
     bool operator()(EOT& a, EOT& b) override {
         if (a.size() != b.size())
             throw std::runtime_error("UxOver --> chromosomes sizes don't match");
-        const double p = static_cast<double>(swapChance);
-        return bitWords::swapWhereDiffering(a, b, a.size(), [p] { return rng.chance(p); });
+        const std::uint64_t threshold = eoRng::chanceThreshold(static_cast<double>(swapChance));
+        return bitWords::swapWhereDiffering(a, b, a.size(),
+                                            [threshold] { return rng.nextWord() < threshold; });
     }
 
   private:

@@ -1,6 +1,5 @@
 #include "random/eoRng.h"
 
-#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -41,13 +40,6 @@ std::uint32_t eoRng::refillState() {
 
 void eoRng::temperState() {
     for (int i = 0; i < N; ++i) output[i] = temper(words[i]);
-}
-
-std::uint64_t eoRng::chanceThreshold(double p) {
-    constexpr double wordRange = static_cast<double>(maxWord()) + 1.0;
-    if (!(p > 0.0)) return 0;
-    if (p >= 1.0) return static_cast<std::uint64_t>(wordRange);
-    return static_cast<std::uint64_t>(std::ceil(p * wordRange));
 }
 
 int eoRng::weightedIndex(const std::vector<double>& weights, double total) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "core/bitWords.h"
 #include "random/eoRndGenerator.h"
 #include "random/eoRng.h"
 
@@ -15,8 +19,16 @@ class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
 
     bool operator()() override { return source.chance(0.5); }
 
+    // Exactly the coins of bits.size() calls, in order, stored a word of genes at a time.
+    void fill(std::vector<bool>& bits) {
+        source.forEachCoinWord(bits.size(), eoRng::chanceThreshold(0.5),
+                               [&](std::size_t index, bitWords::Word coins) {
+                                   bitWords::storeWord(bits, index, coins);
+                               });
+    }
+
   private:
-    bool lowerEnd = false;
-    bool span;
+    [[maybe_unused]] bool lowerEnd = false;
+    [[maybe_unused]] bool span;
     eoRng& source;
 };

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
+#include "core/bitWords.h"
 #include "core/eoPop.h"
 #include "selection/eoSelect.h"
 #include "selection/eoSelectOne.h"
@@ -14,12 +17,23 @@ class eoSelectPerc : public eoSelect<EOT> {
   public:
     eoSelectPerc(eoSelectOne<EOT>& select, float share) : oneSelector(select), fraction(share) {}
 
-    // Assignment reuses each destination member's gene storage.
+    // Every pick is assigned, so the destination's newcomers may reuse set-aside gene storage.
     void operator()(const eoPop<EOT>& source, eoPop<EOT>& destination) override {
         const std::size_t count = pickCount(source.size());
-        destination.resize(count);
+        destination.resizeKeepingStorage(count);
         oneSelector.prepare(source);
-        for (std::size_t i = 0; i < count; ++i) destination[i] = oneSelector(source);
+        // Every pick before any copy, in the same order: the picks' reads of the source overlap,
+        // and the members to copy are known early enough to be fetched ahead of their copies.
+        std::vector<const EOT*> picks(count);
+        for (const EOT*& pick : picks) pick = &oneSelector(source);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + fetchAhead < count) {
+                fetchGenes(*picks[i + fetchAhead]);
+                fetchGenes(destination[i + fetchAhead]);
+            }
+            if (i + 2 * fetchAhead < count) fetch(picks[i + 2 * fetchAhead]);
+            destination[i] = *picks[i];
+        }
     }
 
   private:
@@ -33,6 +47,23 @@ class eoSelectPerc : public eoSelect<EOT> {
         constexpr float countLimit = static_cast<float>(std::numeric_limits<std::size_t>::max());
         if (!(product < countLimit)) return std::numeric_limits<std::size_t>::max();
         return static_cast<std::size_t>(std::floor(product));
+    }
+
+    static constexpr std::size_t fetchAhead = 8;
+
+    static void fetch(const void* address) {
+#if defined(__GNUC__)
+        __builtin_prefetch(address);
+#else
+        (void)address;
+#endif
+    }
+
+    // A bit string's first gene word, found only through its record: that one is fetched first.
+    static void fetchGenes(const EOT& member) {
+        if constexpr (std::is_base_of_v<std::vector<bool>, EOT>) {
+            if (!member.empty()) fetch(bitWords::wordAddress(member, 0));
+        }
     }
 
     eoSelectOne<EOT>& oneSelector;

@@ -34,6 +34,23 @@ constexpr std::uint32_t fixedSecond = 1700000000;
 const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
 const std::string twoInstances = "3 10\n60 5\n50 4\n40 6\n5 9\n1 2\n3 4\n5 6\n7 8\n9 1\n0 0\n";
 
+// A thousand items, a few of them with negative values or weights, capacity half the total weight:
+// long enough that every word loop runs over full words and a partial last one.
+std::string thousandItems() {
+    constexpr int items = 1000;
+    std::ostringstream records;
+    long long totalWeight = 0;
+    for (int i = 0; i < items; ++i) {
+        const int value = (i % 97 == 0 ? -1 : 1) * (1 + (i * 7919) % 1000);
+        const int weight = (i % 89 == 0 ? -1 : 1) * (1 + (i * 104729) % 1000);
+        totalWeight += weight;
+        records << value << ' ' << weight << '\n';
+    }
+    std::ostringstream instance;
+    instance << items << ' ' << totalWeight / 2 << '\n' << records.str() << "0 0\n";
+    return instance.str();
+}
+
 struct ProgramRun {
     int status = -1;
     std::string out;
@@ -112,6 +129,7 @@ const GoldenCase goldenCases[] = {
      {"@run.param", "-E4"},
      "# a run of four generations\n--velicina_populacije=4 -E9 # overridden below\n-F1 -G1\n"},
     {"population_of_one", threeItems, {"-P1"}, ""},
+    {"thousand_items", thousandItems(), {"-P50", "-E30", "-F30", "-G30", "-H1e18"}, ""},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }

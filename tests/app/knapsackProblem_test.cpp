@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "random/eoRng.h"
 #include "support/individuals.h"
 
 namespace {
@@ -53,6 +56,75 @@ TEST_F(KnapsackFitness, SignedValuesAndSumsBeyondThirtyTwoBits) {
     EXPECT_EQ(-7.0, knapsackFitness(bitsFrom("100")));
     capacity = 2;
     EXPECT_EQ(4000000000.0, knapsackFitness(bitsFrom("011")));
+}
+
+// The plain definition: every gene below the item count, one at a time, in 64-bit sums.
+double plainFitness(const eoBit<double>& genes) {
+    std::int64_t value = 0;
+    std::int64_t weight = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(itemCount, genes.size()); ++i)
+        if (genes[i]) value += itemTable[i].value, weight += itemTable[i].weight;
+    return weight > capacity ? 0.0 : static_cast<double>(value);
+}
+
+// Word-wide sums of packed items must give the plain sum for every length around the word
+// boundaries, signed items, and instances whose totals leave the 32-bit range (where the packed
+// words cannot hold both sums).
+TEST_F(KnapsackFitness, WordWideSumsMatchThePlainSum) {
+    struct Case {
+        const char* name;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Case cases[] = {
+        {"small positive", 1, 1000},
+        {"signed", -1000, 1000},
+        {"packed totals just inside", -2000000, 2000000},
+        {"totals past 32 bits", -2000000000, 2000000000},
+    };
+    eoRng generator(11);
+    const auto draw = [&](const Case& c) {
+        const auto span = static_cast<std::uint32_t>(std::int64_t(c.high) - c.low + 1);
+        return static_cast<std::int32_t>(c.low + std::int64_t(generator.indexBelow(span)));
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t items : {1u, 63u, 64u, 65u, 130u, 1000u}) {
+            itemTable.resize(std::max<std::size_t>(items, 100));
+            std::int64_t weights = 0;
+            for (std::uint32_t i = 0; i < items; ++i) {
+                itemTable[i] = {draw(c), draw(c)};
+                weights += itemTable[i].weight;
+            }
+            itemCount = items;
+            for (std::uint32_t genes : {items, items - 1, items + 3}) {
+                for (double density : {0.0, 0.1, 0.5, 1.0}) {
+                    eoBit<double> individual(genes);
+                    for (std::size_t i = 0; i < genes; ++i)
+                        individual[i] = generator.chance(density);
+                    for (std::int64_t limit : {weights / 2, weights, std::int64_t(INT32_MAX)}) {
+                        capacity = static_cast<std::int32_t>(
+                            std::clamp<std::int64_t>(limit, INT32_MIN, INT32_MAX));
+                        ASSERT_EQ(plainFitness(individual), knapsackFitness(individual))
+                            << c.name << ", " << items << " items, " << genes << " genes";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The globals change between runs and tests write them directly: an item changed in place, the
+// count unchanged, must be seen by the next call.
+TEST_F(KnapsackFitness, AnItemChangedInPlaceIsSeenAtTheNextCall) {
+    const eoBit<double> genes = bitsFrom("110");
+    EXPECT_EQ(110.0, knapsackFitness(genes));
+    itemTable[1] = {-50, 4};
+    EXPECT_EQ(10.0, knapsackFitness(genes));
+    itemTable[1] = {50, 6};
+    EXPECT_EQ(0.0, knapsackFitness(genes));
+    itemTable[0] = {2000000000, 2};
+    itemTable[1] = {2000000000, 3};
+    EXPECT_EQ(4000000000.0, knapsackFitness(genes));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "random/eoRng.h"
@@ -87,6 +88,35 @@ TEST(BitWords, SwapWhereDifferingAsksOncePerDifferenceInOrder) {
         EXPECT_EQ(asked.size(), answered);
         EXPECT_EQ(expectedA, a) << size;
         EXPECT_EQ(expectedB, b) << size;
+    }
+}
+
+TEST(BitWords, CopyGivesEqualBitsWhateverTheDestinationHeld) {
+    eoRng generator(6);
+    for (std::size_t size : sizes) {
+        const Bits from = randomBits(generator, size);
+        for (std::size_t held : {size, std::size_t(0), size + 1, size + 64}) {
+            Bits to = randomBits(generator, held + 70);
+            to.resize(held);  // stale bits past the end
+            bitWords::copyBits(to, from);
+            EXPECT_EQ(from, to) << size << " into " << held;
+            to.resize(size + 70);  // growing shows zeros, never bits copied past the end
+            EXPECT_EQ(Bits(70, false), Bits(to.begin() + std::ptrdiff_t(size), to.end()))
+                << size << " into " << held;
+        }
+    }
+}
+
+TEST(BitWords, DigitsAreTheBitsInOrder) {
+    eoRng generator(7);
+    for (std::size_t size : sizes) {
+        Bits bits = randomBits(generator, size + 70);
+        bits.resize(size);
+        std::string expected;
+        for (bool bit : bits) expected += bit ? '1' : '0';
+        std::string digits(size + 1, '#');  // one past the end: never written
+        bitWords::writeDigits(bits, digits.data());
+        EXPECT_EQ(expected + '#', digits) << size;
     }
 }
 

@@ -45,6 +45,23 @@ TEST(Individual, ComparesFitnessNotGenes) {
     EXPECT_THROW((void)(low < high), std::runtime_error);
 }
 
+// Assignment is the selection's copy: genes and fitness state, whatever the target held before.
+TEST(Individual, AssignmentCopiesGenesAndFitnessState) {
+    eoBit<double> valid = bitsFrom(std::string(70, '1') + "0101");
+    valid.setFitness(3.5);
+    const eoBit<double> invalid = bitsFrom("0110");
+    for (const std::string& held : {std::string(74, '0'), std::string("1"), std::string()}) {
+        eoBit<double> target = bitsFrom(held);
+        target.setFitness(-1.0);
+        target = valid;
+        EXPECT_EQ(genesOf(valid), genesOf(target)) << held;
+        EXPECT_EQ(3.5, target.fitness());
+        target = invalid;
+        EXPECT_EQ("0110", genesOf(target));
+        EXPECT_TRUE(target.isInvalid());
+    }
+}
+
 TEST(Individual, TextForms) {
     struct Case {
         std::string genes;

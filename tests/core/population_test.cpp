@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bitWords.h"
 #include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "random/eoInitFixedLength.h"
@@ -94,6 +95,28 @@ TEST(Population, SwapMembersExchangesArrays) {
     EXPECT_EQ((std::vector<double>{1, 2}), fitnessesOf(b));
     a.invalidateAll();
     EXPECT_TRUE(a[0].isInvalid());
+}
+
+// Members set aside keep their storage for the next resize, which the generational loop relies
+// on; what the population shows is only ever its size: empty after clearing, then `count` members.
+TEST(Population, SetAsideMembersComeBackAsNewcomers) {
+    Population pop = populationWithFitnesses({1, 2, 3}, 70);
+    const void* storage =
+        bitWords::wordAddress(pop[2], 0);  // the last member is the first to come back
+    pop.clearKeepingStorage();
+    EXPECT_TRUE(pop.empty());
+    pop.resizeKeepingStorage(1);
+    ASSERT_EQ(1u, pop.size());
+    EXPECT_EQ(storage, bitWords::wordAddress(pop[0], 0));
+    pop.clearKeepingStorage();  // one back, two still aside: all three come back, then defaults
+    pop.resizeKeepingStorage(5);
+    ASSERT_EQ(5u, pop.size());
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(70u, pop[i].size()) << i;
+    for (std::size_t i = 3; i < 5; ++i) {
+        EXPECT_TRUE(pop[i].empty()) << i;
+        EXPECT_TRUE(pop[i].isInvalid()) << i;
+    }
+    EXPECT_THROW(pop.resizeKeepingStorage(pop.max_size() + 1), std::length_error);
 }
 
 }  // namespace

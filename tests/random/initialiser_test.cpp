@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/eoBit.h"
 #include "random/eoInitFixedLength.h"
 #include "random/eoUniformGenerator.h"
+#include "support/individuals.h"
 
 namespace {
 
@@ -32,6 +35,34 @@ TEST(Initialiser, ZeroLengthDrawsNothing) {
     init(individual);
     EXPECT_TRUE(individual.empty());
     EXPECT_EQ(replay.nextWord(), generator.nextWord());
+}
+
+// The fair coin fills whole words; the genes must still be the coins of one draw each, in order,
+// across word and refill boundaries. A generator derived from it keeps being asked per gene.
+TEST(Initialiser, WordFillGivesTheCoinsOfOneDrawPerGene) {
+    struct Biased : eoUniformGenerator<bool> {
+        explicit Biased(eoRng& generator) : eoUniformGenerator<bool>(true, generator) {}
+        bool operator()() override { return true; }
+    };
+    for (unsigned length : {1u, 64u, 65u, 700u, 1300u}) {
+        eoRng generator(12);
+        eoRng replay(12);
+        eoUniformGenerator<bool> bits(true, generator);
+        eoInitFixedLength<eoBit<double>> init(length, bits);
+        eoBit<double> individual(3, true);
+        for (int round = 0; round < 2; ++round) {
+            init(individual);
+            ASSERT_EQ(length, individual.size());
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_EQ(replay.nextWord() < 0x80000000u, individual[i]) << length << ' ' << i;
+        }
+        EXPECT_EQ(replay.nextWord(), generator.nextWord());
+
+        Biased ones(generator);
+        eoInitFixedLength<eoBit<double>> initOnes(length, ones);
+        initOnes(individual);
+        EXPECT_EQ(std::string(length, '1'), genesOf(individual));
+    }
 }
 
 }  // namespace

@@ -183,4 +183,60 @@ TEST(Rng, RunsOfWordsMatchSingleDraws) {
     EXPECT_EQ(single.nextWord(), runs.nextWord());
 }
 
+// Coins taken four at a time must be the coins chance(p) draws one by one, in order, whichever
+// run of the buffer they fall in; the counts cross the word and refill boundaries.
+TEST(Rng, CoinWordsMatchSingleChances) {
+    for (double p : {0.0, 0.01, 0.5, 0.999, 1.0, 2.0}) {
+        eoRng single(9);
+        eoRng words(9);
+        for (std::size_t count : {0u, 3u, 64u, 65u, 621u, 700u, 1900u}) {
+            std::vector<std::uint64_t> expected((count + 63) / 64, 0);
+            for (std::size_t i = 0; i < count; ++i)
+                if (single.chance(p)) expected[i / 64] |= std::uint64_t(1) << (i % 64);
+            std::vector<std::uint64_t> given;
+            words.forEachCoinWord(count, eoRng::chanceThreshold(p),
+                                  [&](std::size_t index, std::uint64_t coins) {
+                                      EXPECT_EQ(given.size(), index);
+                                      given.push_back(coins);
+                                  });
+            EXPECT_EQ(expected, given) << p << ' ' << count;
+        }
+        EXPECT_EQ(single.nextWord(), words.nextWord());
+    }
+}
+
+// Up to 2^21 the integer index must be the double one for every word. The words tried lie at the
+// index boundaries (w * n just below and at a multiple of 2^32, and w * n = -1 modulo 2^32),
+// where a rounded product would show first.
+TEST(Rng, IntegerIndexIsTheDoubleIndexInItsRange) {
+    const auto doubleIndex = [](std::uint32_t w, std::uint32_t n) {
+        return static_cast<std::uint32_t>(static_cast<double>(w) / 4294967296.0 *
+                                          static_cast<double>(n));
+    };
+    const auto check = [&](std::uint32_t w, std::uint32_t n) {
+        EXPECT_EQ(doubleIndex(w, n), eoRng::indexFromWord(w, n)) << w << " / " << n;
+    };
+    eoRng generator(10);
+    for (std::uint32_t n : {1u, 2u, 3u, 7u, 100u, 1000u, 10000u, 65537u, 1000003u,
+                            eoRng::exactIndexRange - 1, eoRng::exactIndexRange}) {
+        for (std::uint32_t w : {0u, 1u, 4294967295u}) check(w, n);
+        if (n % 2 == 1) {
+            std::uint32_t inverse = 1;  // Newton steps: n * inverse = 1 modulo 2^32
+            for (int step = 0; step < 5; ++step) inverse *= 2 - n * inverse;
+            check(0u - inverse, n);
+        }
+        for (int sample = 0; n > 1 && sample < 300; ++sample) {
+            const std::uint64_t m = 1 + generator.indexBelow(n - 1);
+            const auto first = static_cast<std::uint32_t>(((m << 32) + n - 1) / n);  // of index m
+            check(first, n);
+            check(first - 1, n);
+        }
+    }
+    // Just past the range the rounded product reaches the next integer, which the integer form
+    // would not: the double form must stay there.
+    EXPECT_EQ(2963938u, (std::uint64_t(4243338943u) * 3000001u) >> 32);
+    EXPECT_EQ(2963939u, doubleIndex(4243338943u, 3000001u));
+    check(4243338943u, 3000001u);
+}
+
 }  // namespace

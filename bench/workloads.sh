@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Whole runs of the program side by side with the hand-tuned floor of the shared benchmark kit:
+# builds the floor in a scratch folder, runs the kit's four workloads for both, interleaved and
+# pinned to one CPU, with the kit's own measuring harness, then the scaling series (ns per
+# member-generation as the items and the population grow). Prints tables; never fails on a time.
+#
+#   bench/workloads.sh                    needs the kit at ../shared/bench beside the checkout
+#   KIT=dir BINARY=file RUNS=5 CPU=1 WORKLOADS=W-pop,W-long SCALING=0 bench/workloads.sh
+#   QUICK=1 bench/workloads.sh            one short pass of everything, for a smoke test
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+kit=${KIT:-$root/../shared/bench}
+binary=$(realpath "${BINARY:-$root/build/knapsack}")
+runs=${RUNS:-3}
+short_runs=${SHORT_RUNS:-15}
+workloads=${WORKLOADS:-W-default,W-pop,W-long,W-huge}
+if [ "$(nproc)" -gt 1 ]; then cpu=${CPU:-1}; else cpu=${CPU:-none}; fi
+# QUICK: the smallest shapes only, one round, a tenth of the generations of the scaling series.
+quick=${QUICK:-0}
+if [ "$quick" = 1 ]; then runs=3 short_runs=3 workloads=W-default; fi
+
+for tool in /usr/bin/python3 /usr/bin/time hyperfine make g++; do
+  command -v "$tool" >/dev/null || { echo "workloads: $tool is missing" >&2; exit 1; }
+done
+[ -f "$kit/tools/measure.py" ] || { echo "workloads: no benchmark kit at $kit (set KIT)" >&2; exit 1; }
+[ -x "$binary" ] || { echo "workloads: no program at $binary (make build first)" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -r "$kit" "$scratch/kit"
+chmod -R u+w "$scratch/kit"
+make -s -C "$scratch/kit" build/limit
+cd "$scratch/kit"
+
+pin=()
+[ "$cpu" != none ] && pin=(taskset -c "$cpu")
+
+echo "== workloads: program against the floor ($runs interleaved rounds, CPU $cpu)"
+args=(--workloads "$workloads" --runs "$runs" --short-runs "$short_runs" --tools limit,project
+      --project-bin "$binary" --md "$scratch/table.md")
+[ "$cpu" != none ] && args+=(--cpu "$cpu")
+/usr/bin/python3 tools/measure.py "${args[@]}" >/dev/null
+cat "$scratch/table.md"
+
+[ "${SCALING:-1}" = 1 ] || exit 0
+
+# Seconds of one run, wall clock; the program reads podaci.txt from its working directory.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "${pin[@]}" "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo $(( end - start ))
+}
+
+# One shape: items, population, generations; prints ns per member-generation of both, the median
+# of the rounds, each round running the floor and the program one after the other.
+shape() {
+  local items=$1 pop=$2 gens=$3 dir="$scratch/w$1" round floor=() program=()
+  mkdir -p "$dir"
+  cp "instances/w$items.txt" "$dir/podaci.txt"
+  for round in $(seq "$runs"); do
+    floor+=("$(seconds build/limit "instances/w$items.txt" "$pop" "$gens")")
+    program+=("$(cd "$dir" && seconds "$binary" "-P$pop" "-E$gens" "-F$gens" "-G$gens" -H1e18)")
+  done
+  /usr/bin/python3 - "$items" "$pop" "$gens" "${floor[*]}" "${program[*]}" <<'EOF'
+import statistics, sys
+items, pop, gens = map(int, sys.argv[1:4])
+floor, program = ([int(t) for t in arg.split()] for arg in sys.argv[4:6])
+per = pop * gens
+f, p = statistics.median(floor) / per, statistics.median(program) / per
+ratio = statistics.median(b / a for a, b in zip(floor, program))
+print(f"| {items} | {pop} | {gens} | {f:.1f} | {p:.1f} | {ratio:.2f} |")
+EOF
+}
+
+echo
+echo "== scaling: ns per member-generation, whole runs (start-up and the initial population included)"
+echo "| items | population | generations | floor | program | x floor |"
+echo "|---:|---:|---:|---:|---:|---:|"
+scale=1
+[ "$quick" = 1 ] && scale=10
+shape 100 1000 $((2000 / scale))
+shape 1000 1000 $((300 / scale))
+shape 10000 1000 $((30 / scale))
+shape 1000 100 $((3000 / scale))
+shape 1000 10000 $((30 / scale))
