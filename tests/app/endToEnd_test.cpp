@@ -9,21 +9,19 @@
 // The program is started by its bare name, so that the help text names it "knapsack".
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/eoBit.h"
 #include "random/eoRng.h"
+#include "support/commandRuns.h"
 
 namespace {
 
@@ -51,26 +49,7 @@ std::string thousandItems() {
     return instance.str();
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string& word) {
-    std::string result = "'";
-    for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
+using ProgramRun = CommandRun;
 
 class Program : public testing::Test {
   protected:
@@ -93,12 +72,7 @@ class Program : public testing::Test {
                 << fs::path(KNAPSACK_BINARY).filename().string();
         for (const std::string& arg : args) command << ' ' << quoted(arg);
         command << ' ' << output << " 2> err.txt";
-        const int raw = std::system(command.str().c_str());
-        ProgramRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(dir / "out.txt");
-        result.err = readFile(dir / "err.txt");
-        return result;
+        return runCommand(command.str(), dir);
     }
 
     ProgramRun runOn(const std::string& instances,

@@ -8,24 +8,15 @@
 
 #include "random/eoRng.h"
 #include "support/individuals.h"
+#include "support/loadedInstance.h"
 
 namespace {
 
 class KnapsackFitness : public testing::Test {
   protected:
-    void SetUp() override {
-        saved = itemTable;
-        itemTable.assign(100, KnapsackItem{});
-        itemTable[0] = {60, 5};
-        itemTable[1] = {50, 4};
-        itemTable[2] = {40, 6};
-        itemTable[3] = {1000, 1};  // beyond the instance: never counted
-        itemCount = 3;
-        capacity = 10;
-    }
-    void TearDown() override { itemTable = saved; }
+    void SetUp() override { itemTable[3] = {1000, 1}; }  // beyond the instance: never counted
 
-    std::vector<KnapsackItem> saved;
+    LoadedInstance instance;
 };
 
 TEST_F(KnapsackFitness, ValueOfFeasibleSelectionsAndZeroOtherwise) {

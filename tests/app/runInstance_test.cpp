@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/knapsackProblem.h"
+#include "support/loadedInstance.h"
 
 namespace {
 
@@ -26,24 +26,12 @@ class FlushRecorder : public std::stringbuf {
 
 class RunOutput : public testing::Test {
   protected:
-    void SetUp() override {
-        saved = itemTable;
-        itemTable.assign(100, KnapsackItem{});
-        itemTable[0] = {60, 5};
-        itemTable[1] = {50, 4};
-        itemTable[2] = {40, 6};
-        itemCount = 3;
-        capacity = 10;
-        output = std::cout.rdbuf(&recorder);
-    }
-    void TearDown() override {
-        std::cout.rdbuf(output);
-        itemTable = saved;
-    }
+    void SetUp() override { output = std::cout.rdbuf(&recorder); }
+    void TearDown() override { std::cout.rdbuf(output); }
 
+    LoadedInstance instance;
     FlushRecorder recorder;
     std::streambuf* output = nullptr;
-    std::vector<KnapsackItem> saved;
 };
 
 // A first generation may take long (a huge tournament); what is known must reach a pipe first.

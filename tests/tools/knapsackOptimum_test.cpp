@@ -1,37 +1,21 @@
 // Runs the real knapsack-optimum in a scratch directory: what it prints, where, and its status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/commandRuns.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quoted(const std::string& word) {
-    std::string result = "'";
-    for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
+using ToolRun = CommandRun;
 
 const std::string csvHeader =
     "instance,status,value,weight,capacity,upper_bound,items,selection,seconds\n";
@@ -70,7 +54,7 @@ class Tool : public testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
+        writeFile(dir / name, text);
     }
 
     ToolRun run(const std::vector<std::string>& args) const {
@@ -78,9 +62,7 @@ class Tool : public testing::Test {
         command << "cd " << quoted(dir.string()) << " && " << quoted(KNAPSACK_OPTIMUM_BINARY);
         for (const std::string& arg : args) command << ' ' << quoted(arg);
         command << " > out.txt 2> err.txt";
-        const int raw = std::system(command.str().c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out.txt"),
-                readFile(dir / "err.txt")};
+        return runCommand(command.str(), dir);
     }
 
     fs::path dir;
