@@ -7,7 +7,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: configure build run test asan bench bench-workloads fuzz clean
+.PHONY: setup configure build run test asan bench bench-workloads fuzz clean
+
+# Installs the Debian packages the project uses that the machine lacks (as root).
+setup:
+	tools/install-packages
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
