@@ -11,6 +11,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// KNAPSACK_PACKED_ONLY keeps the packed path on every processor, for its tests.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KNAPSACK_PACKED_ONLY)
+#include <immintrin.h>
+#define KNAPSACK_DENSE_AVX2 1
+#endif
 
 std::vector<KnapsackItem> itemTable(100);
 std::uint32_t itemCount = 0;
@@ -130,15 +135,76 @@ Totals plainTotals(const KnapsackItem* items, const std::vector<bool>& genes, st
     return totals;
 }
 
+#if defined(KNAPSACK_DENSE_AVX2)
+// For each 4-bit pattern of genes, the masks that keep or clear the four items it selects, one
+// 64-bit lane per value and per weight.
+alignas(32) constexpr auto laneMasks = [] {
+    std::array<std::array<Word, 8>, 16> table{};
+    for (std::size_t nibble = 0; nibble < table.size(); ++nibble)
+        for (std::size_t lane = 0; lane < 8; ++lane)
+            table[nibble][lane] = ((nibble >> (lane / 2)) & 1) != 0 ? ~Word(0) : 0;
+    return table;
+}();
+
+// Where the processor has them, 256-bit lanes widen every value and weight to 64 bits as they are
+// read from the item table itself: exact for any items, with no copy to check against the table.
+__attribute__((target("avx2"))) Totals denseTotals(const KnapsackItem* items,
+                                                   const std::vector<bool>& genes,
+                                                   std::size_t count) {
+    __m256i sums = _mm256_setzero_si256();  // value, weight, value, weight
+    Totals rest;
+    for (std::size_t base = 0; base < count; base += wordBits) {
+        const std::size_t end = std::min(count, base + wordBits);
+        const Word word =
+            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, end);
+        const std::size_t nibbles = (end - base) / 4;
+        const auto* pairs = reinterpret_cast<const __m128i*>(items + base);
+        for (std::size_t nibble = 0; nibble < nibbles; ++nibble) {
+            const auto* masks =
+                reinterpret_cast<const __m256i*>(laneMasks[(word >> (4 * nibble)) & 0xF].data());
+            for (int half = 0; half < 2; ++half) {
+                const __m256i wide =
+                    _mm256_cvtepi32_epi64(_mm_loadu_si128(pairs + 2 * nibble + half));
+                sums =
+                    _mm256_add_epi64(sums, _mm256_and_si256(_mm256_load_si256(masks + half), wide));
+            }
+        }
+        // The last one to three items one by one, so that no read passes the table's end.
+        for (std::size_t i = base + 4 * nibbles; i < end; ++i) {
+            if (((word >> (i - base)) & 1) == 0) continue;
+            rest.value += items[i].value;
+            rest.weight += items[i].weight;
+        }
+    }
+    const __m128i both =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return {
+        rest.value + static_cast<std::int64_t>(_mm_cvtsi128_si64(both)),
+        rest.weight + static_cast<std::int64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)))};
+}
+
+const bool denseLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+Totals selectedTotals(const eoBit<double>& individual) {
+    const std::size_t items = std::min<std::size_t>(itemCount, itemTable.size());
+    const std::size_t count = std::min(items, individual.size());
+#if defined(KNAPSACK_DENSE_AVX2)
+    if (denseLanes) return denseTotals(itemTable.data(), individual, count);
+#endif
+    thread_local PackedItems packed;
+    if (!packed.matches(itemTable.data(), items)) packed.pack(itemTable.data(), items);
+    return packed.exact ? packedTotals(packed, individual, count)
+                        : plainTotals(itemTable.data(), individual, count);
+}
+
 }  // namespace
 
 double knapsackFitness(const eoBit<double>& individual) {
-    thread_local PackedItems packed;
-    const std::size_t items = std::min<std::size_t>(itemCount, itemTable.size());
-    if (!packed.matches(itemTable.data(), items)) packed.pack(itemTable.data(), items);
-    const std::size_t count = std::min(items, individual.size());
-    const Totals totals = packed.exact ? packedTotals(packed, individual, count)
-                                       : plainTotals(itemTable.data(), individual, count);
+    const Totals totals = selectedTotals(individual);
     if (totals.weight > capacity) return 0.0;
     return static_cast<double>(totals.value);
 }

@@ -143,10 +143,15 @@ void runInstance(int argc, char** argv) {
     eoSGATransform<Individual> transform(crossover, options.crossoverProbability, mutation,
                                          options.mutationProbability);
 
+    // One pass over the population per generation: the moments find the best fitness too, and
+    // the criteria read it from that statistic.
+    eoBestFitnessStat<Individual> best("Best ");
+    eoSecondMomentStats<Individual> moments("Average & Stdev", best);
+
     eoGenContinue<Individual> generationLimit(options.maxGenerations);
-    eoSteadyFitContinue<Individual> steadyFitness(options.minGenerations,
-                                                  options.steadyGenerations);
-    eoFitContinue<Individual> targetFitness(options.targetFitness);
+    eoSteadyFitContinue<Individual> steadyFitness(options.minGenerations, options.steadyGenerations,
+                                                  best);
+    eoFitContinue<Individual> targetFitness(options.targetFitness, best);
     eoCombinedContinue<Individual> stopCriteria(generationLimit);
     stopCriteria.append(steadyFitness);
     stopCriteria.append(targetFitness);
@@ -155,9 +160,6 @@ void runInstance(int argc, char** argv) {
     eoValueParam<unsigned> generation(0, "Gen.", "No description", 0, false);
     eoIncrementor<unsigned> generationCounter(generation.current(), 1);
     checkpoint.append(generationCounter);
-    eoBestFitnessStat<Individual> best("Best ");
-    eoSecondMomentStats<Individual> moments("Average & Stdev");
-    checkpoint.append(best);
     checkpoint.append(moments);
     eoStdoutMonitor monitor(false, "\t");
     checkpoint.append(monitor);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cmath>
-#include <numeric>
 #include <string>
 #include <utility>
 
+#include "continue/eoBestFitnessStat.h"
 #include "continue/eoStat.h"
 
 // Average and sample standard deviation of the fitness, from sums taken in one pass.
@@ -12,9 +12,17 @@ template <class EOT>
 class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
   public:
     using Moments = std::pair<double, double>;
+    using Fitness = typename EOT::Fitness;
 
     explicit eoSecondMomentStats(std::string name)
         : eoStat<EOT, Moments>(Moments(0.0, 0.0), std::move(name)) {}
+
+    // The same pass also brings the best-fitness statistic up to date, which then needs no pass
+    // of its own: a large population is read once per generation instead of twice.
+    eoSecondMomentStats(std::string name, eoBestFitnessStat<EOT>& best)
+        : eoSecondMomentStats(std::move(name)) {
+        bestAlongside = &best;
+    }
 
     // Adds a member's fitness to the first sum and its square to the second.
     static Moments accumulateMoments(Moments sums, const EOT& member) {
@@ -26,8 +34,15 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
 
     void operator()(const eoPop<EOT>& pop) override {
         this->requireMembers(pop);
-        const Moments sums =
-            std::accumulate(pop.begin(), pop.end(), Moments(0.0, 0.0), accumulateMoments);
+        // The best is found with the comparisons of the best-fitness statistic's own pass.
+        Moments sums(0.0, 0.0);
+        Fitness best = pop.front().fitness();
+        for (const EOT& member : pop) {
+            sums = accumulateMoments(sums, member);
+            const Fitness f = member.fitness();
+            if (f > best) best = f;
+        }
+        if (bestAlongside != nullptr) bestAlongside->current() = best;
         const double n = static_cast<double>(pop.size());
         Moments& value = this->current();
         value.first = sums.first / n;
@@ -41,4 +56,6 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
     // Cancellation in the one-pass sums can dip just below zero for equal fractional fitnesses;
     // a variance is never negative. A not-a-number numerator stays one.
     static double nonNegative(double numerator) { return numerator < 0.0 ? 0.0 : numerator; }
+
+    eoBestFitnessStat<EOT>* bestAlongside = nullptr;
 };

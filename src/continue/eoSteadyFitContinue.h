@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "continue/eoBestFitnessStat.h"
 #include "continue/eoContinue.h"
 
 // Stops once the best fitness has stagnated too long, watching only after a minimum run.
@@ -14,9 +15,15 @@ class eoSteadyFitContinue : public eoContinue<EOT> {
     eoSteadyFitContinue(unsigned int minimum, unsigned int stagnation)
         : minimumRun(minimum), stagnationLimit(stagnation) {}
 
+    // Reads the best fitness from a statistic that the checkpoint brings up to date before it
+    // asks the criteria, instead of from the population again.
+    eoSteadyFitContinue(unsigned int minimum, unsigned int stagnation,
+                        const eoBestFitnessStat<EOT>& best)
+        : minimumRun(minimum), stagnationLimit(stagnation), bestSource(&best) {}
+
     bool operator()(const eoPop<EOT>& pop) override {
         ++generationsDone;
-        const Fitness bestNow = pop.nthBestFitness(0);
+        const Fitness bestNow = bestSource ? bestSource->current() : pop.nthBestFitness(0);
         if (!watching) {
             if (generationsDone > minimumRun) startWatching(bestNow);
             return true;
@@ -64,6 +71,7 @@ class eoSteadyFitContinue : public eoContinue<EOT> {
 
     unsigned int minimumRun;
     unsigned int stagnationLimit;
+    const eoBestFitnessStat<EOT>* bestSource = nullptr;
     bool watching = false;
     unsigned int generationsDone = 0;
     unsigned int improvementGeneration = 0;

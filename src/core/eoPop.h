@@ -85,8 +85,13 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
     }
 
     // resize(count), with the newcomers taking the storage of members set aside: they hold stale
-    // genes and fitness, so the caller assigns every one of them.
+    // genes and fitness, so the caller assigns every one of them. A generation takes back exactly
+    // the members it set aside: then the arrays are exchanged, and no record is moved.
     void resizeKeepingStorage(std::size_t count) {
+        if (this->empty() && spare.size() == count) {
+            Members::swap(spare);
+            return;
+        }
         while (this->size() < count && !spare.empty()) {
             this->push_back(std::move(spare.back()));
             spare.pop_back();

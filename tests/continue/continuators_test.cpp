@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "continue/eoBestFitnessStat.h"
 #include "continue/eoCombinedContinue.h"
 #include "continue/eoFitContinue.h"
 #include "continue/eoGenContinue.h"
@@ -148,6 +149,32 @@ TEST(eoFitContinue, StopsOnceTheBestReachesTheTarget) {
         CaptureStdout();
         EXPECT_EQ(reach(pop), c.goOn) << c.output;
         EXPECT_EQ(GetCapturedStdout(), c.output);
+    }
+}
+
+// Given the best-fitness statistic, the criteria decide and print as they do from the population,
+// with the statistic brought up to date before each call as the checkpoint does.
+TEST(BestFitnessCriteria, ReadingTheStatisticDecideAsReadingThePopulation) {
+    const std::vector<std::vector<double>> bestPerGeneration = {
+        {1, 1, 1, 1, 1, 1}, {1, 2, 3, 3, 3, 3, 3}, {5, 6, 4, 6, 6, 6}, {2, 9, 12, 12, 12}};
+    for (const std::vector<double>& bests : bestPerGeneration) {
+        eoSteadyFitContinue<Individual> steady(1, 2);
+        eoFitContinue<Individual> reach(12);
+        eoBestFitnessStat<Individual> best("Best ");
+        eoSteadyFitContinue<Individual> steadyFed(1, 2, best);
+        eoFitContinue<Individual> reachFed(12, best);
+        for (double generationBest : bests) {
+            const Population pop = populationWithFitnesses({0, generationBest, -1});
+            best(pop);
+            CaptureStdout();
+            const bool steadyGoesOn = steady(pop);
+            const bool reachGoesOn = reach(pop);
+            const std::string output = GetCapturedStdout();
+            CaptureStdout();
+            EXPECT_EQ(steadyFed(pop), steadyGoesOn) << generationBest;
+            EXPECT_EQ(reachFed(pop), reachGoesOn) << generationBest;
+            EXPECT_EQ(GetCapturedStdout(), output) << generationBest;
+        }
     }
 }
 

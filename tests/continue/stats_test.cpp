@@ -95,6 +95,35 @@ TEST(Statistics, FailuresLeaveTheLastValue) {
     EXPECT_EQ(moments.toText(), "2.5 1.29099");
 }
 
+// The moments' pass stands in for the best-fitness statistic's own: the same value in every case,
+// not-a-number and negative fitnesses included, and no update when the pass fails.
+TEST(eoSecondMomentStats, PassBringsTheBestFitnessStatisticUpToDate) {
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> cases = {
+        {3, 7, 7, 1}, {-2.5}, {-4, -1, -9}, {nan, 2, 5}, {2, nan, 1}, {1, 2, nan},
+    };
+    for (const std::vector<double>& fitnesses : cases) {
+        const Population pop = populationWithFitnesses(fitnesses);
+        eoBestFitnessStat<Individual> alone("Best ");
+        eoSecondMomentStats<Individual> momentsAlone("Average & Stdev");
+        alone(pop);
+        momentsAlone(pop);
+        eoBestFitnessStat<Individual> fed("Best ");
+        eoSecondMomentStats<Individual> moments("Average & Stdev", fed);
+        moments(pop);
+        EXPECT_EQ(fed.toText(), alone.toText()) << printed(pop);
+        EXPECT_EQ(moments.toText(), momentsAlone.toText()) << printed(pop);
+    }
+
+    eoBestFitnessStat<Individual> fed("Best ");
+    eoSecondMomentStats<Individual> moments("Average & Stdev", fed);
+    moments(populationWithFitnesses({1, 4}));
+    Population withInvalid = populationWithFitnesses({9, 9});
+    withInvalid.back().invalidate();
+    EXPECT_THROW(moments(withInvalid), std::runtime_error);
+    EXPECT_EQ(fed.toText(), "4");
+}
+
 TEST(Statistics, TypeNames) {
     eoBestFitnessStat<Individual> best("Best ");
     eoSecondMomentStats<Individual> moments("Average & Stdev");

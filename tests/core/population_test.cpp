@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -117,6 +119,26 @@ TEST(Population, SetAsideMembersComeBackAsNewcomers) {
         EXPECT_TRUE(pop[i].isInvalid()) << i;
     }
     EXPECT_THROW(pop.resizeKeepingStorage(pop.max_size() + 1), std::length_error);
+}
+
+// The generational loop's case: every member set aside comes back, each with its own storage.
+TEST(eoPop, TakingBackAllSetAsideMembersReusesEveryStorage) {
+    Population pop = populationWithFitnesses({1, 2, 3}, 70);
+    std::set<const void*> storage;
+    for (const auto& member : pop) storage.insert(bitWords::wordAddress(member, 0));
+    pop.clearKeepingStorage();
+    pop.resizeKeepingStorage(3);
+    ASSERT_EQ(3u, pop.size());
+    std::set<const void*> reused;
+    for (const auto& member : pop) {
+        EXPECT_EQ(70u, member.size());
+        reused.insert(bitWords::wordAddress(member, 0));
+    }
+    EXPECT_EQ(storage, reused);
+    pop.clearKeepingStorage();
+    pop.resizeKeepingStorage(4);  // one more than set aside: a default member joins them
+    ASSERT_EQ(4u, pop.size());
+    EXPECT_EQ(1, std::count_if(pop.begin(), pop.end(), [](const auto& m) { return m.empty(); }));
 }
 
 }  // namespace
