@@ -11,6 +11,8 @@
 
 #include "algo/eoEasyEA.h"
 #include "app/knapsackProblem.h"
+#include "app/programIo.h"
+#include "app/runAllInstances.h"
 #include "app/runOptions.h"
 #include "continue/eoBestFitnessStat.h"
 #include "continue/eoCheckPoint.h"
@@ -100,8 +102,9 @@ void runInstance(int argc, char** argv) {
     RunParameters parameters;
     const RunOptions options = parameters.registerWith(parser);
     if (parser.helpWanted()) {
+        // Reached when a one-shot parameter file asks for help; the output is checked as on return.
         parser.writeHelp(std::cout);
-        std::exit(1);
+        std::exit(confirmOutput(exitAfterRun, programName, exitOutputLost));
     }
     parameters.refuseNegativeWholeNumbers();
     checkRunOptions(options);

@@ -1,12 +1,10 @@
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "app/programIo.h"
 #include "tools/optimumOptions.h"
 #include "tools/optimumRun.h"
 
@@ -21,9 +19,7 @@ int openFailure(const OptimumOptions& options, int reason) {
     return exitBadFile;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int solve(int argc, char** argv) {
     OptimumOptions options;
     const std::string problem = options.parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!problem.empty()) {
@@ -35,10 +31,14 @@ int main(int argc, char** argv) {
         return exitAllOptimal;
     }
 
-    std::error_code ignored;
-    if (std::filesystem::is_directory(options.fileName, ignored))
-        return openFailure(options, EISDIR);
-    std::ifstream input(options.fileName);
-    if (!input) return openFailure(options, errno);
+    std::ifstream input;
+    if (const int reason = openInstanceFile(options.fileName, input))
+        return openFailure(options, reason);
     return solveInstanceFile(input, options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return confirmOutput(solve(argc, argv), "knapsack-optimum", exitOutputLost);
 }

@@ -10,6 +10,7 @@ constexpr int exitAllOptimal = 0;
 constexpr int exitBadFile = 2;
 constexpr int exitSomeUnproven = 3;
 constexpr int exitBadCommandLine = 64;
+constexpr int exitOutputLost = 74;
 
 // Solves every instance of `input` in file order, results to `out`, a malformed file reported to
 // `err`; returns the exit status.

@@ -372,6 +372,15 @@ TEST_F(Program, LostOutputIsReportedWithStatusThree) {
         EXPECT_EQ(3, result.status) << c.output;
         EXPECT_EQ("knapsack: cannot write the output: " + c.reason + "\n", result.err);
     }
+    // Help that a parameter file read from a pipe asks for is written by the run itself.
+    int words[2];
+    ASSERT_EQ(0, pipe(words));
+    ASSERT_EQ(3, write(words[1], "-h\n", 3));
+    close(words[1]);
+    const ProgramRun help = run({"@/dev/fd/" + std::to_string(words[0])}, "> /dev/full");
+    close(words[0]);
+    EXPECT_EQ(3, help.status);
+    EXPECT_EQ("knapsack: cannot write the output: No space left on device\n", help.err);
     std::signal(SIGPIPE, previous);
     close(9);
 }

@@ -57,11 +57,14 @@ class Tool : public testing::Test {
         writeFile(dir / name, text);
     }
 
-    ToolRun run(const std::vector<std::string>& args) const {
+    // `output` redirects the tool's standard output; out.txt is left empty otherwise.
+    ToolRun run(const std::vector<std::string>& args,
+                const std::string& output = "> out.txt") const {
         std::ostringstream command;
-        command << "cd " << quoted(dir.string()) << " && " << quoted(KNAPSACK_OPTIMUM_BINARY);
+        command << "cd " << quoted(dir.string()) << " && : > out.txt && "
+                << quoted(KNAPSACK_OPTIMUM_BINARY);
         for (const std::string& arg : args) command << ' ' << quoted(arg);
-        command << " > out.txt 2> err.txt";
+        command << ' ' << output << " 2> err.txt";
         return runCommand(command.str(), dir);
     }
 
@@ -159,6 +162,26 @@ TEST_F(Tool, BadCommandLinesEndWithStatus64AndTheUsage) {
     const ToolRun help = run({"--help"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.out.rfind("Usage: knapsack-optimum [options] [file]\n", 0));
+}
+
+// Results that never arrived are not "every instance solved".
+TEST_F(Tool, LostOutputEndsWithStatus74AndSaysWhy) {
+    write("podaci.txt", threeItems);
+    struct Case {
+        std::string output;
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"> /dev/full", {"--format=csv"}, "No space left on device"},
+        {"> /dev/full", {"--help"}, "No space left on device"},
+        {">&-", {}, "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args, c.output);
+        EXPECT_EQ(74, r.status) << c.output;
+        EXPECT_EQ("knapsack-optimum: cannot write the output: " + c.reason + "\n", r.err);
+    }
 }
 
 }  // namespace
