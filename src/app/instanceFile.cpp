@@ -53,8 +53,7 @@ InstanceFile::Token InstanceFile::readNumber(long long& value) {
 
 InstanceFile::Status InstanceFile::fail(long long item, const std::string& what) {
     const std::string where = item == 0 ? "header" : "item " + std::to_string(item);
-    problem_ = std::string(fileName) + ": instance " + std::to_string(instanceNumber) + ", " +
-               where + ": " + what;
+    problem_ = name + ": instance " + std::to_string(instanceNumber) + ", " + where + ": " + what;
     return Status::malformed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <string>
+#include <utility>
 
 // Reads knapsack instances block by block into itemTable, itemCount and capacity.
 class InstanceFile {
@@ -10,7 +11,9 @@ class InstanceFile {
 
     enum class Status { instance, end, malformed };
 
-    explicit InstanceFile(std::istream& input) : input(input) {}
+    // `name` is the file's name in the problem reports.
+    explicit InstanceFile(std::istream& input, std::string name = fileName)
+        : input(input), name(std::move(name)) {}
 
     // After `malformed`, problem() says where and why; nothing more is read.
     Status readNext();
@@ -25,6 +28,7 @@ class InstanceFile {
     Status fail(long long item, const std::string& what);
 
     std::istream& input;
+    std::string name;
     int instanceNumber = 0;
     std::string problem_;
 };

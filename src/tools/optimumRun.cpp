@@ -11,13 +11,6 @@
 
 namespace {
 
-// The reader names podaci.txt; a file named on the command line is reported by its own name.
-std::string problemIn(const std::string& fileName, const std::string& problem) {
-    const std::string readerName = std::string(InstanceFile::fileName) + ":";
-    if (problem.rfind(readerName, 0) != 0) return problem;
-    return fileName + problem.substr(readerName.size() - 1);
-}
-
 InstanceResult solveCurrentInstance(int number, const SolverLimits& limits) {
     const std::vector<KnapsackItem> items(itemTable.begin(), itemTable.begin() + itemCount);
     const auto start = std::chrono::steady_clock::now();
@@ -30,7 +23,7 @@ InstanceResult solveCurrentInstance(int number, const SolverLimits& limits) {
 
 int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::ostream& out,
                       std::ostream& err) {
-    InstanceFile file(input);
+    InstanceFile file(input, options.fileName);
     OptimumReport report(out, options);
     int status = exitAllOptimal;
     for (int number = 1;; ++number) {
@@ -38,7 +31,7 @@ int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::o
             case InstanceFile::Status::end:
                 return status;
             case InstanceFile::Status::malformed:
-                err << problemIn(options.fileName, file.problem()) << std::endl;
+                err << file.problem() << std::endl;
                 return exitBadFile;
             case InstanceFile::Status::instance:
                 break;
