@@ -5,11 +5,30 @@
 
 #include "app/knapsackProblem.h"
 
+// Gives back, when it goes, the instance that the program's globals held when it came, however
+// the test ends.
+class InstanceGuard {
+  public:
+    InstanceGuard() : saved(itemTable), savedCount(itemCount), savedCapacity(capacity) {}
+    ~InstanceGuard() {
+        itemTable = saved;
+        itemCount = savedCount;
+        capacity = savedCapacity;
+    }
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+  private:
+    std::vector<KnapsackItem> saved;
+    std::uint32_t savedCount;
+    std::int32_t savedCapacity;
+};
+
 // Puts the three-item instance (values 60, 50, 40; weights 5, 4, 6; capacity 10) into the
-// program's globals for one test and gives back the table it found.
+// program's globals for one test.
 class LoadedInstance {
   public:
-    LoadedInstance() : saved(itemTable), savedCount(itemCount), savedCapacity(capacity) {
+    LoadedInstance() {
         itemTable.assign(100, KnapsackItem{});
         itemTable[0] = {60, 5};
         itemTable[1] = {50, 4};
@@ -17,16 +36,7 @@ class LoadedInstance {
         itemCount = 3;
         capacity = 10;
     }
-    ~LoadedInstance() {
-        itemTable = saved;
-        itemCount = savedCount;
-        capacity = savedCapacity;
-    }
-    LoadedInstance(const LoadedInstance&) = delete;
-    LoadedInstance& operator=(const LoadedInstance&) = delete;
 
   private:
-    std::vector<KnapsackItem> saved;
-    std::uint32_t savedCount;
-    std::int32_t savedCapacity;
+    InstanceGuard guard;
 };

@@ -12,6 +12,7 @@
 
 #include "app/instanceFile.h"
 #include "app/knapsackProblem.h"
+#include "support/loadedInstance.h"
 #include "tools/solveKnapsack.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(PublicInstances, OptimaEqualTheListedOnes) {
     const std::vector<Listed> listed = listedOptima(folder / "README.md");
     ASSERT_EQ(40u, listed.size());
 
-    const std::vector<KnapsackItem> savedTable = itemTable;
+    const InstanceGuard guard;
     for (const Listed& instance : listed) {
         SCOPED_TRACE(instance.file);
         std::ifstream in(folder / instance.file);
@@ -67,7 +68,6 @@ TEST(PublicInstances, OptimaEqualTheListedOnes) {
         EXPECT_EQ(s.weight, weight);
         EXPECT_LE(weight, capacity);
     }
-    itemTable = savedTable;
 }
 
 }  // namespace

@@ -215,7 +215,8 @@ TEST(SolveKnapsack, PastTheTimeLimitTheOptimumLiesBetweenTheBestFoundAndTheBound
     const std::int32_t capacity = 20001;
     for (const SolverLimits& limits :
          {SolverLimits{0.0, byTable.memoryBytes}, SolverLimits{0.0, 0}}) {
-        SCOPED_TRACE(limits.memoryBytes == 0 ? "branch-and-bound" : "table");
+        SCOPED_TRACE(limits.memoryBytes == 0 ? "branch-and-bound alone"
+                                             : "table allowed, refused at once");
         const KnapsackSolution cut = solveKnapsack(items, capacity, limits);
         ASSERT_EQ(Status::unproven, cut.status);
         expectConsistent(items, capacity, cut);
