@@ -2,6 +2,7 @@
 """knapsack-experiment on the real program: reproducible seconds, decoded answers, failures kept."""
 
 import csv
+import filecmp
 import os
 import unittest
 
@@ -153,7 +154,19 @@ class Experiment(ScratchTest):
             self.assertEqual((self.dir / "local/runs" / row["run"] / "stdout").read_text(),
                              (self.output / "runs" / row["run"] / "stdout").read_text())
 
-    @unittest.skipUnless(OPTIMUM, "knapsack-optimum is not built here")
+    def test_the_build_tree_copy_finds_the_program_and_the_optimum_itself(self):
+        # Neither program is beside it nor on PATH; the build tree tells it where they are.
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.tool("knapsack-experiment", "-r", 2, "-o", "result", three)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.output = self.dir / "result"
+        self.assertTrue(filecmp.cmp(self.output / "inputs/knapsack", KNAPSACK, shallow=False))
+        rows = self.rows()
+        self.assertEqual([r["optimum"] for r in rows], ["110", "110"])
+        for row in rows:
+            fitness = int(row["best_value"]) if row["feasible"] == "yes" else 0
+            self.assertAlmostEqual(float(row["gap_percent"]), 100 * (110 - fitness) / 110, places=4)
+
     def test_the_gap_is_measured_against_the_proven_optimum(self):
         tight = self.write("tight.txt", OVERWEIGHT)
         podaci = HERE.parent.parent / "examples" / "podaci.txt"
