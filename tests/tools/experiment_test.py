@@ -77,6 +77,9 @@ class Experiment(ScratchTest):
              ["the program was killed: faketime says 'Caught Killed'"] * 2),
             (["--knapsack", self.stand_in("half", f"{real} | head -n 30", "exit 1")], [],
              ["the output of this instance is cut short", "no output for this instance"]),
+            (["--knapsack", self.stand_in("word", f'{real} | sed "s/^3\\t[^\\t]*/3\\tx/"',
+                                          "exit 1")], [],
+             ["the output of this instance is cut short", "no output for this instance: 3\tx"]),
         ]
         two = self.write("two.txt", TWO_INSTANCES)
         for number, (arguments, options, problems) in enumerate(cases):
