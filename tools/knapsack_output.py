@@ -105,8 +105,10 @@ STOP_REASONS = {
 }
 
 _SIZE = re.compile(r"\d+")
-_MEMBER = re.compile(r"(\S+)  (\d+) ([01]*)")
-_GENERATION = re.compile(r"(\d+)\t(\S+)\t(\S+) (\S+)\t")
+# A double as the program's streams print it; anything else ends the block instead of a crash.
+_NUMBER = r"([+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|inf|nan))"
+_MEMBER = re.compile(rf"{_NUMBER}  (\d+) ([01]*)")
+_GENERATION = re.compile(rf"(\d+)\t{_NUMBER}\t{_NUMBER} {_NUMBER}\t")
 _HEADER = "Gen.\tBest \tAverage & Stdev\t"
 _WATCH_NOTICE = "eoSteadyFitContinue: Done the minimum number of generations"
 _EXCEPTION = "Exception: "

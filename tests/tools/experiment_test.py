@@ -2,6 +2,7 @@
 """knapsack-experiment on the real program: reproducible seconds, decoded answers, failures kept."""
 
 import csv
+import filecmp
 import os
 import unittest
 
@@ -76,6 +77,9 @@ class Experiment(ScratchTest):
              ["the program was killed: faketime says 'Caught Killed'"] * 2),
             (["--knapsack", self.stand_in("half", f"{real} | head -n 30", "exit 1")], [],
              ["the output of this instance is cut short", "no output for this instance"]),
+            (["--knapsack", self.stand_in("word", f'{real} | sed "s/^3\\t[^\\t]*/3\\tx/"',
+                                          "exit 1")], [],
+             ["the output of this instance is cut short", "no output for this instance: 3\tx"]),
         ]
         two = self.write("two.txt", TWO_INSTANCES)
         for number, (arguments, options, problems) in enumerate(cases):
@@ -153,7 +157,19 @@ class Experiment(ScratchTest):
             self.assertEqual((self.dir / "local/runs" / row["run"] / "stdout").read_text(),
                              (self.output / "runs" / row["run"] / "stdout").read_text())
 
-    @unittest.skipUnless(OPTIMUM, "knapsack-optimum is not built here")
+    def test_the_build_tree_copy_finds_the_program_and_the_optimum_itself(self):
+        # Neither program is beside it nor on PATH; the build tree tells it where they are.
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.tool("knapsack-experiment", "-r", 2, "-o", "result", three)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.output = self.dir / "result"
+        self.assertTrue(filecmp.cmp(self.output / "inputs/knapsack", KNAPSACK, shallow=False))
+        rows = self.rows()
+        self.assertEqual([r["optimum"] for r in rows], ["110", "110"])
+        for row in rows:
+            fitness = int(row["best_value"]) if row["feasible"] == "yes" else 0
+            self.assertAlmostEqual(float(row["gap_percent"]), 100 * (110 - fitness) / 110, places=4)
+
     def test_the_gap_is_measured_against_the_proven_optimum(self):
         tight = self.write("tight.txt", OVERWEIGHT)
         podaci = HERE.parent.parent / "examples" / "podaci.txt"

@@ -98,6 +98,9 @@ class ProgramOutput(unittest.TestCase):
             "target reached": (defaults.replace(
                 "STOP in eoSteadyFitContinue: Done 10 generations without improvement",
                 "STOP in eoFitContinue: Best fitness has reached 110"), [(22, "target", 10, "")]),
+            "every number form the streams print": (
+                defaults.replace("\n1\t60\t56 6.99206\t\n", "\n1\t6e+01\t-inf nan\t\n")
+                .replace("\n0  3 101\n", "\n-.5  3 101\n"), [(22, "steady", 10, "")]),
         }
         for name, (text, blocks) in cases.items():
             with self.subTest(name):
@@ -111,6 +114,13 @@ class ProgramOutput(unittest.TestCase):
             "help": (golden("help"), 0, "knapsack: "),
             "malformed second instance": (golden("defaults") + problem + "\n", 1, problem),
             "empty": ("", 0, ""),
+            "a word for a generation's numbers": (
+                "1\n0  1 1\nGen.\tBest \tAverage & Stdev\t\n1\tx\ty z\t\n", 1, "1\tx\ty z\t"),
+            "a word for a generation's deviation": (
+                golden("defaults").replace("\n3\t60\t54 18.9737\t", "\n3\t60\t54 y\t"), 1,
+                "3\t60\t54 y\t"),
+            "a word for a member's fitness": (
+                golden("defaults").replace("60  3 100", "sixty  3 100", 1), 1, "sixty  3 100"),
         }
         for name, (text, blocks, trailer) in cases.items():
             with self.subTest(name):

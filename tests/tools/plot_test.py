@@ -61,6 +61,8 @@ class Plot(ScratchTest):
             "unknown option": (GOLDEN / "unknown_option.txt").read_text(),
             "every run failed": (GOLDEN / "no_crossover_points.txt").read_text(),
             "not the program's": "hello\n",
+            "a word for a generation's numbers": "1\n0  1 1\nGen.\tBest \tAverage & Stdev\t\n"
+                                                 "1\tx\ty z\t\n",
         }
         for name, text in cases.items():
             with self.subTest(name):

@@ -8,7 +8,7 @@ from pathlib import Path
 
 KNAPSACK = os.environ["KNAPSACK_BINARY"]
 TOOLS = Path(os.environ["KNAPSACK_TOOLS"])
-OPTIMUM = os.environ.get("KNAPSACK_OPTIMUM", "")
+OPTIMUM = os.environ["KNAPSACK_OPTIMUM"]
 GOLDEN = Path(__file__).resolve().parent.parent / "app" / "golden"
 HERE = Path(__file__).resolve().parent
 
