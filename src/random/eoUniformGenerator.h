@@ -19,8 +19,9 @@ class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
 
     bool operator()() override { return source.chance(0.5); }
 
-    // Exactly the coins of bits.size() calls, in order, stored a word of genes at a time.
-    void fill(std::vector<bool>& bits) {
+    // Exactly the coins of bits.size() calls, in order, stored a word of genes at a time. A class
+    // that draws otherwise overrides this too.
+    void fill(std::vector<bool>& bits) override {
         source.forEachCoinWord(bits.size(), eoRng::chanceThreshold(0.5),
                                [&](std::size_t index, bitWords::Word coins) {
                                    bitWords::storeWord(bits, index, coins);
