@@ -14,8 +14,7 @@ class eoUniformGenerator;
 template <>
 class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
   public:
-    explicit eoUniformGenerator(bool maximum = true, eoRng& generator = rng)
-        : span(maximum), source(generator) {}
+    explicit eoUniformGenerator(bool = true, eoRng& generator = rng) : source(generator) {}
 
     bool operator()() override { return source.chance(0.5); }
 
@@ -29,7 +28,5 @@ class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
     }
 
   private:
-    [[maybe_unused]] bool lowerEnd = false;
-    [[maybe_unused]] bool span;
     eoRng& source;
 };
