@@ -2,11 +2,12 @@
 # Whole runs of the program side by side with the hand-tuned floor of the shared benchmark kit:
 # builds the floor in a scratch folder, runs the kit's four workloads for both, interleaved and
 # pinned to one CPU, with the kit's own measuring harness, then the scaling series (ns per
-# member-generation as the items and the population grow). Prints tables; never fails on a time.
+# member-generation as the items and the population grow). Prints tables; never fails on a time,
+# but stops at a run that crashes or fails.
 #
 #   bench/workloads.sh                    needs the kit at ../shared/bench beside the checkout
 #   KIT=dir BINARY=file RUNS=5 CPU=1 WORKLOADS=W-pop,W-long SCALING=0 bench/workloads.sh
-#   QUICK=1 bench/workloads.sh            one short pass of everything, for a smoke test
+#   QUICK=1 bench/workloads.sh            a short pass of everything, for a smoke test
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ runs=${RUNS:-3}
 short_runs=${SHORT_RUNS:-15}
 workloads=${WORKLOADS:-W-default,W-pop,W-long,W-huge}
 if [ "$(nproc)" -gt 1 ]; then cpu=${CPU:-1}; else cpu=${CPU:-none}; fi
-# QUICK: the smallest shapes only, one round, a tenth of the generations of the scaling series.
+# QUICK: the default workload only, three rounds, a tenth of the generations of the scaling series.
 quick=${QUICK:-0}
 if [ "$quick" = 1 ]; then runs=3 short_runs=3 workloads=W-default; fi
 
@@ -45,24 +46,31 @@ cat "$scratch/table.md"
 
 [ "${SCALING:-1}" = 1 ] || exit 0
 
-# Seconds of one run, wall clock; the program reads podaci.txt from its working directory.
+# Nanoseconds of one run, wall clock; the program reads podaci.txt from its working directory and
+# ends with status 1 by design. Any other status is a failed run, which gets no time.
 seconds() {
-  local start end
+  local start end status=0
   start=$(date +%s%N)
-  "${pin[@]}" "$@" >/dev/null 2>&1 || true
+  "${pin[@]}" "$@" >/dev/null 2>&1 || status=$?
   end=$(date +%s%N)
+  if [ "$status" -gt 1 ]; then
+    echo "workloads: run failed with status $status: $*" >&2
+    return 1
+  fi
   echo $(( end - start ))
 }
 
 # One shape: items, population, generations; prints ns per member-generation of both, the median
 # of the rounds, each round running the floor and the program one after the other.
 shape() {
-  local items=$1 pop=$2 gens=$3 dir="$scratch/w$1" round floor=() program=()
+  local items=$1 pop=$2 gens=$3 dir="$scratch/w$1" round took floor=() program=()
   mkdir -p "$dir"
   cp "instances/w$items.txt" "$dir/podaci.txt"
   for round in $(seq "$runs"); do
-    floor+=("$(seconds build/limit "instances/w$items.txt" "$pop" "$gens")")
-    program+=("$(cd "$dir" && seconds "$binary" "-P$pop" "-E$gens" "-F$gens" "-G$gens" -H1e18)")
+    took=$(seconds build/limit "instances/w$items.txt" "$pop" "$gens") || exit 1
+    floor+=("$took")
+    took=$(cd "$dir" && seconds "$binary" "-P$pop" "-E$gens" "-F$gens" "-G$gens" -H1e18) || exit 1
+    program+=("$took")
   done
   /usr/bin/python3 - "$items" "$pop" "$gens" "${floor[*]}" "${program[*]}" <<'EOF'
 import statistics, sys

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "continue/eoBestFitnessSource.h"
 #include "continue/eoBestFitnessStat.h"
 #include "continue/eoContinue.h"
 
@@ -14,13 +15,11 @@ class eoFitContinue : public eoContinue<EOT> {
 
     explicit eoFitContinue(Fitness target) : targetFitness(target) {}
 
-    // Reads the best fitness from a statistic that the checkpoint brings up to date before it
-    // asks the criteria, instead of from the population again.
     eoFitContinue(Fitness target, const eoBestFitnessStat<EOT>& best)
-        : targetFitness(target), bestSource(&best) {}
+        : targetFitness(target), bestSource(best) {}
 
     bool operator()(const eoPop<EOT>& pop) override {
-        const Fitness bestNow = bestSource ? bestSource->current() : pop.nthBestFitness(0);
+        const Fitness bestNow = bestSource(pop);
         // Negated so that an unordered comparison goes on.
         if (!(bestNow >= targetFitness)) return true;
         std::cout << "STOP in eoFitContinue: Best fitness has reached " << bestNow << '\n';
@@ -31,5 +30,5 @@ class eoFitContinue : public eoContinue<EOT> {
 
   private:
     Fitness targetFitness;
-    const eoBestFitnessStat<EOT>* bestSource = nullptr;
+    eoBestFitnessSource<EOT> bestSource;
 };

@@ -26,10 +26,7 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
 
     // Adds a member's fitness to the first sum and its square to the second.
     static Moments accumulateMoments(Moments sums, const EOT& member) {
-        const double f = static_cast<double>(member.fitness());
-        sums.first += f;
-        sums.second += f * f;
-        return sums;
+        return accumulateFitness(sums, member.fitness());
     }
 
     void operator()(const eoPop<EOT>& pop) override {
@@ -38,8 +35,8 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
         Moments sums(0.0, 0.0);
         Fitness best = pop.front().fitness();
         for (const EOT& member : pop) {
-            sums = accumulateMoments(sums, member);
             const Fitness f = member.fitness();
+            sums = accumulateFitness(sums, f);
             if (f > best) best = f;
         }
         if (bestAlongside != nullptr) bestAlongside->current() = best;
@@ -53,6 +50,13 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
     std::string typeName() const override { return "eoSecondMomentStats"; }
 
   private:
+    static Moments accumulateFitness(Moments sums, const Fitness& fitness) {
+        const double f = static_cast<double>(fitness);
+        sums.first += f;
+        sums.second += f * f;
+        return sums;
+    }
+
     // Cancellation in the one-pass sums can dip just below zero for equal fractional fitnesses;
     // a variance is never negative. A not-a-number numerator stays one.
     static double nonNegative(double numerator) { return numerator < 0.0 ? 0.0 : numerator; }

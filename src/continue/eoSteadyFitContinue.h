@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "continue/eoBestFitnessSource.h"
 #include "continue/eoBestFitnessStat.h"
 #include "continue/eoContinue.h"
 
@@ -15,15 +16,13 @@ class eoSteadyFitContinue : public eoContinue<EOT> {
     eoSteadyFitContinue(unsigned int minimum, unsigned int stagnation)
         : minimumRun(minimum), stagnationLimit(stagnation) {}
 
-    // Reads the best fitness from a statistic that the checkpoint brings up to date before it
-    // asks the criteria, instead of from the population again.
     eoSteadyFitContinue(unsigned int minimum, unsigned int stagnation,
                         const eoBestFitnessStat<EOT>& best)
-        : minimumRun(minimum), stagnationLimit(stagnation), bestSource(&best) {}
+        : minimumRun(minimum), stagnationLimit(stagnation), bestSource(best) {}
 
     bool operator()(const eoPop<EOT>& pop) override {
         ++generationsDone;
-        const Fitness bestNow = bestSource ? bestSource->current() : pop.nthBestFitness(0);
+        const Fitness bestNow = bestSource(pop);
         if (!watching) {
             if (generationsDone > minimumRun) startWatching(bestNow);
             return true;
@@ -71,7 +70,7 @@ class eoSteadyFitContinue : public eoContinue<EOT> {
 
     unsigned int minimumRun;
     unsigned int stagnationLimit;
-    const eoBestFitnessStat<EOT>* bestSource = nullptr;
+    eoBestFitnessSource<EOT> bestSource;
     bool watching = false;
     unsigned int generationsDone = 0;
     unsigned int improvementGeneration = 0;

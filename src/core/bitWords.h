@@ -19,6 +19,7 @@ constexpr std::size_t wordBits = 64;
 
 #if defined(__GLIBCXX__) && !defined(BIT_WORDS_GENE_BY_GENE)
 static_assert(sizeof(std::_Bit_type) == sizeof(Word));
+inline constexpr bool wordsInPlace = true;
 
 inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
     return bits.begin()._M_p[index];
@@ -31,6 +32,7 @@ inline const void* wordAddress(const std::vector<bool>& bits, std::size_t index)
     return bits.begin()._M_p + index;
 }
 #else
+inline constexpr bool wordsInPlace = false;
 inline Word loadWord(const std::vector<bool>& bits, std::size_t index) {
     const std::size_t base = index * wordBits;
     const std::size_t count = std::min(wordBits, bits.size() - base);

@@ -75,12 +75,11 @@ class eoPop : public std::vector<EOT>, public eoObject, public eoPersistent {
     void swapMembers(eoPop& other) { Members::swap(other); }
 
     // Empties the population but keeps its members aside, so that a later resizeKeepingStorage
-    // hands their gene storage to the newcomers instead of allocating it again.
+    // hands their gene storage to the newcomers instead of allocating it again. Only the last
+    // members cleared are kept: whatever an earlier clearing left unclaimed is released, or a
+    // caller filling the population otherwise would grow the reserve by a population each time.
     void clearKeepingStorage() {
-        if (spare.empty())
-            spare.swap(*this);
-        else
-            std::move(this->begin(), this->end(), std::back_inserter(spare));
+        spare.swap(*this);
         this->clear();
     }
 

@@ -21,11 +21,9 @@ class eoPropCombinedOp : public Op {
 
     // A zero total prints whatever 0 / 0 gives; the table is informative only.
     virtual void printRates(std::ostream& os) const {
-        double total = 0.0;
-        for (double rate : rateList) total += rate;
         os << "In " << this->typeName() << "\n";
         for (std::size_t i = 0; i < operatorList.size(); ++i)
-            os << operatorList[i]->typeName() << " with rate " << 100.0 * rateList[i] / total
+            os << operatorList[i]->typeName() << " with rate " << 100.0 * rateList[i] / rateTotal
                << " %\n";
     }
 

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 #include "random/eoInit.h"
 #include "random/eoRndGenerator.h"
-#include "random/eoUniformGenerator.h"
 
 template <class EOT>
 class eoInitFixedLength : public eoInit<EOT> {
@@ -18,24 +16,15 @@ class eoInitFixedLength : public eoInit<EOT> {
 
     void operator()(EOT& individual) override {
         individual.resize(chromosomeLength);
-        if (!fillWithFairCoins(individual))
+        // A bit string in one call, which the fair coin answers a word of genes at a time.
+        if constexpr (std::is_base_of_v<std::vector<bool>, EOT>)
+            geneSource.fill(individual);
+        else
             for (auto&& gene : individual) gene = geneSource();
         individual.invalidate();
     }
 
   private:
-    // The plain fair coin over bit strings (not a class derived from it, which may draw
-    // otherwise) fills whole words instead of answering one call per gene.
-    bool fillWithFairCoins(EOT& individual) {
-        if constexpr (std::is_base_of_v<std::vector<bool>, EOT>) {
-            if (typeid(geneSource) == typeid(eoUniformGenerator<bool>)) {
-                static_cast<eoUniformGenerator<bool>&>(geneSource).fill(individual);
-                return true;
-            }
-        }
-        return false;
-    }
-
     unsigned chromosomeLength;
     eoRndGenerator<Gene>& geneSource;
 };

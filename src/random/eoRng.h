@@ -53,14 +53,6 @@ class eoRng : public eoObject, public eoPersistent {
         }
     }
 
-    // The next `count` words one at a time, exactly as `count` calls of nextWord would give them.
-    template <class Visit>
-    void forEachNextWord(std::size_t count, Visit&& visit) {
-        forEachNextRun(count, [&](const std::uint32_t* words, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) visit(words[i]);
-        });
-    }
-
     // `count` coins of the same chance, each from one word as chance(p) would draw it (threshold
     // from chanceThreshold), handed to visit(index, coins) 64 at a time: bit j of word `index` is
     // coin 64 * index + j. Sixteen coins are compared together wherever a run allows.

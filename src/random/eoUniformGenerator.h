@@ -14,13 +14,13 @@ class eoUniformGenerator;
 template <>
 class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
   public:
-    explicit eoUniformGenerator(bool maximum = true, eoRng& generator = rng)
-        : span(maximum), source(generator) {}
+    explicit eoUniformGenerator(bool = true, eoRng& generator = rng) : source(generator) {}
 
     bool operator()() override { return source.chance(0.5); }
 
-    // Exactly the coins of bits.size() calls, in order, stored a word of genes at a time.
-    void fill(std::vector<bool>& bits) {
+    // Exactly the coins of bits.size() calls, in order, stored a word of genes at a time. A class
+    // that draws otherwise overrides this too.
+    void fill(std::vector<bool>& bits) override {
         source.forEachCoinWord(bits.size(), eoRng::chanceThreshold(0.5),
                                [&](std::size_t index, bitWords::Word coins) {
                                    bitWords::storeWord(bits, index, coins);
@@ -28,7 +28,5 @@ class eoUniformGenerator<bool> : public eoRndGenerator<bool> {
     }
 
   private:
-    [[maybe_unused]] bool lowerEnd = false;
-    [[maybe_unused]] bool span;
     eoRng& source;
 };

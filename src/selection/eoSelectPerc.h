@@ -23,8 +23,9 @@ class eoSelectPerc : public eoSelect<EOT> {
         destination.resizeKeepingStorage(count);
         oneSelector.prepare(source);
         // Every pick before any copy, in the same order: the picks' reads of the source overlap,
-        // and the members to copy are known early enough to be fetched ahead of their copies.
-        std::vector<const EOT*> picks(count);
+        // and the members to copy are known early enough to be fetched ahead of their copies. The
+        // buffer is kept so that every generation reuses it.
+        picks.resize(count);
         for (const EOT*& pick : picks) pick = &oneSelector(source);
         for (std::size_t i = 0; i < count; ++i) {
             if (i + fetchAhead < count) {
@@ -68,4 +69,5 @@ class eoSelectPerc : public eoSelect<EOT> {
 
     eoSelectOne<EOT>& oneSelector;
     float fraction;
+    std::vector<const EOT*> picks;
 };

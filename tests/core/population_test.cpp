@@ -101,7 +101,9 @@ TEST(Population, SwapMembersExchangesArrays) {
 
 // Members set aside keep their storage for the next resize, which the generational loop relies
 // on; what the population shows is only ever its size: empty after clearing, then `count` members.
+// Only the last clearing's members are kept: those an earlier one left unclaimed are released.
 TEST(Population, SetAsideMembersComeBackAsNewcomers) {
+    if (!bitWords::wordsInPlace) GTEST_SKIP() << "gene storage is not addressable here";
     Population pop = populationWithFitnesses({1, 2, 3}, 70);
     const void* storage =
         bitWords::wordAddress(pop[2], 0);  // the last member is the first to come back
@@ -110,11 +112,12 @@ TEST(Population, SetAsideMembersComeBackAsNewcomers) {
     pop.resizeKeepingStorage(1);
     ASSERT_EQ(1u, pop.size());
     EXPECT_EQ(storage, bitWords::wordAddress(pop[0], 0));
-    pop.clearKeepingStorage();  // one back, two still aside: all three come back, then defaults
+    pop.clearKeepingStorage();  // one aside now, the two left unclaimed released
     pop.resizeKeepingStorage(5);
     ASSERT_EQ(5u, pop.size());
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(70u, pop[i].size()) << i;
-    for (std::size_t i = 3; i < 5; ++i) {
+    EXPECT_EQ(70u, pop[0].size());
+    EXPECT_EQ(storage, bitWords::wordAddress(pop[0], 0));
+    for (std::size_t i = 1; i < 5; ++i) {
         EXPECT_TRUE(pop[i].empty()) << i;
         EXPECT_TRUE(pop[i].isInvalid()) << i;
     }
@@ -122,7 +125,8 @@ TEST(Population, SetAsideMembersComeBackAsNewcomers) {
 }
 
 // The generational loop's case: every member set aside comes back, each with its own storage.
-TEST(eoPop, TakingBackAllSetAsideMembersReusesEveryStorage) {
+TEST(Population, TakingBackAllSetAsideMembersReusesEveryStorage) {
+    if (!bitWords::wordsInPlace) GTEST_SKIP() << "gene storage is not addressable here";
     Population pop = populationWithFitnesses({1, 2, 3}, 70);
     std::set<const void*> storage;
     for (const auto& member : pop) storage.insert(bitWords::wordAddress(member, 0));
@@ -139,6 +143,20 @@ TEST(eoPop, TakingBackAllSetAsideMembersReusesEveryStorage) {
     pop.resizeKeepingStorage(4);  // one more than set aside: a default member joins them
     ASSERT_EQ(4u, pop.size());
     EXPECT_EQ(1, std::count_if(pop.begin(), pop.end(), [](const auto& m) { return m.empty(); }));
+}
+
+// A selector that appends its picks never takes set-aside members back: however many generations
+// run, at most one generation's members stay aside. The members a large resize hands back with
+// genes are those kept.
+TEST(Population, SetAsideMembersNeverExceedOneGeneration) {
+    Population pop = populationWithFitnesses({1, 2, 3}, 70);
+    for (int generation = 0; generation < 50; ++generation) {
+        pop.clearKeepingStorage();
+        for (int pick = 0; pick < 3; ++pick) pop.emplace_back(70);
+    }
+    pop.clearKeepingStorage();
+    pop.resizeKeepingStorage(200);
+    EXPECT_EQ(3, std::count_if(pop.begin(), pop.end(), [](const auto& m) { return !m.empty(); }));
 }
 
 }  // namespace

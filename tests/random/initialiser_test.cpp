@@ -38,10 +38,9 @@ TEST(Initialiser, ZeroLengthDrawsNothing) {
 }
 
 // The fair coin fills whole words; the genes must still be the coins of one draw each, in order,
-// across word and refill boundaries. A generator derived from it keeps being asked per gene.
+// across word and refill boundaries. A generator with no fill of its own is asked per gene.
 TEST(Initialiser, WordFillGivesTheCoinsOfOneDrawPerGene) {
-    struct Biased : eoUniformGenerator<bool> {
-        explicit Biased(eoRng& generator) : eoUniformGenerator<bool>(true, generator) {}
+    struct Biased : eoRndGenerator<bool> {
         bool operator()() override { return true; }
     };
     for (unsigned length : {1u, 64u, 65u, 700u, 1300u}) {
@@ -58,7 +57,7 @@ TEST(Initialiser, WordFillGivesTheCoinsOfOneDrawPerGene) {
         }
         EXPECT_EQ(replay.nextWord(), generator.nextWord());
 
-        Biased ones(generator);
+        Biased ones;
         eoInitFixedLength<eoBit<double>> initOnes(length, ones);
         initOnes(individual);
         EXPECT_EQ(std::string(length, '1'), genesOf(individual));

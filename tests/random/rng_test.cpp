@@ -177,13 +177,15 @@ TEST(Rng, RunsOfWordsMatchSingleDraws) {
     eoRng runs(8);
     for (std::size_t count : {0u, 1u, 5u, 623u, 624u, 625u, 2000u}) {
         std::vector<std::uint32_t> fromRuns;
-        runs.forEachNextWord(count, [&](std::uint32_t word) { fromRuns.push_back(word); });
+        runs.forEachNextRun(count, [&](const std::uint32_t* words, std::size_t n) {
+            fromRuns.insert(fromRuns.end(), words, words + n);
+        });
         EXPECT_EQ(draws(single, static_cast<int>(count)), fromRuns) << count;
     }
     EXPECT_EQ(single.nextWord(), runs.nextWord());
 }
 
-// Coins taken four at a time must be the coins chance(p) draws one by one, in order, whichever
+// Coins taken sixteen at a time must be the coins chance(p) draws one by one, in order, whichever
 // run of the buffer they fall in; the counts cross the word and refill boundaries.
 TEST(Rng, CoinWordsMatchSingleChances) {
     for (double p : {0.0, 0.01, 0.5, 0.999, 1.0, 2.0}) {
