@@ -22,6 +22,7 @@
 #include "core/eoBit.h"
 #include "random/eoRng.h"
 #include "support/commandRuns.h"
+#include "support/scratchDirectory.h"
 
 namespace {
 
@@ -51,15 +52,9 @@ std::string thousandItems() {
 
 using ProgramRun = CommandRun;
 
-class Program : public testing::Test {
+class Program : public ScratchDirectory {
   protected:
-    void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) / (std::string("knapsack_") + test->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    Program() : ScratchDirectory("knapsack_") {}
 
     // `output` redirects the program's standard output; out.txt is left empty otherwise.
     ProgramRun run(const std::vector<std::string>& args,
@@ -80,8 +75,6 @@ class Program : public testing::Test {
         writeFile(dir / "podaci.txt", instances);
         return run(args);
     }
-
-    fs::path dir;
 };
 
 struct GoldenCase {

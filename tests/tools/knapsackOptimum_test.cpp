@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/commandRuns.h"
+#include "support/scratchDirectory.h"
 
 namespace {
 
@@ -43,15 +44,9 @@ std::string evenWeights() {
     return text;
 }
 
-class Tool : public testing::Test {
+class Tool : public ScratchDirectory {
   protected:
-    void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) / (std::string("knapsack_optimum_") + test->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    Tool() : ScratchDirectory("knapsack_optimum_") {}
 
     void write(const std::string& name, const std::string& text) const {
         writeFile(dir / name, text);
@@ -67,8 +62,6 @@ class Tool : public testing::Test {
         command << ' ' << output << " 2> err.txt";
         return runCommand(command.str(), dir);
     }
-
-    fs::path dir;
 };
 
 TEST_F(Tool, CsvHasOneRowPerInstanceInFileOrder) {
