@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 
 namespace {
 
@@ -38,6 +39,35 @@ void skipRestOfLine(std::istream& is) {
     is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
+// Hands on the first `limit` bytes of its source and then ends, noting whether there were more.
+// A read error of the source still reaches the reading stream, which catches it as bad.
+class BoundedSource : public std::streambuf {
+  public:
+    BoundedSource(std::streambuf& source, std::streamsize limit) : source(source), left(limit) {}
+
+    bool cutShort() const { return moreThanLimit; }
+
+  protected:
+    int_type underflow() override {
+        if (left == 0) {
+            moreThanLimit = source.sgetc() != traits_type::eof();
+            return traits_type::eof();
+        }
+        const std::streamsize got =
+            source.sgetn(chunk, std::min<std::streamsize>(sizeof chunk, left));
+        if (got <= 0) return traits_type::eof();
+        left -= got;
+        setg(chunk, chunk, chunk + got);
+        return traits_type::to_int_type(chunk[0]);
+    }
+
+  private:
+    std::streambuf& source;
+    std::streamsize left;
+    bool moreThanLimit = false;
+    char chunk[4096];
+};
+
 }  // namespace
 
 eoParser::eoParser(unsigned argc, const char* const argv[], std::string summary)
@@ -60,12 +90,17 @@ void eoParser::readParameterFile(const std::vector<std::string>& words) {
     const std::string fileName = named->substr(1);
     std::ifstream file(fileName);
     if (!file) throw std::runtime_error("Could not open response file: " + fileName);
-    const bool complete = readOptions(file, parameterFileWordLimit);
+    BoundedSource bounded(*file.rdbuf(), parameterFileByteLimit);
+    std::istream text(&bounded);
+    const bool complete = readOptions(text, parameterFileWordLimit);
     // A directory opens like a file and fails at its first read.
-    if (file.bad()) throw unreadableFile(fileName, std::strerror(errno));
+    if (text.bad()) throw unreadableFile(fileName, std::strerror(errno));
     if (!complete)
         throw unreadableFile(
             fileName, "a word is longer than " + std::to_string(parameterFileWordLimit) + " bytes");
+    if (bounded.cutShort())
+        throw unreadableFile(fileName, "the file is longer than " +
+                                           std::to_string(parameterFileByteLimit) + " bytes");
 }
 
 void eoParser::readCommandLine(const std::vector<std::string>& words) {

@@ -20,6 +20,8 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
   public:
     // A parameter file is read word by word; a longer word is refused instead of filling memory.
     static constexpr std::streamsize parameterFileWordLimit = 64 * 1024;
+    // And no more than this is read of it, so an endless source (a device, a pipe) ends too.
+    static constexpr std::streamsize parameterFileByteLimit = 1024 * 1024;
 
     // Takes main's arguments as they are; argc of 0 or a null argv gives an empty command name.
     eoParser(unsigned argc, const char* const argv[], std::string summary = "");

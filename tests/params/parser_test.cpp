@@ -258,6 +258,14 @@ std::string countWordOfSize(std::streamsize size) {
     return word;
 }
 
+// Short options, blank-separated, filling exactly `size` bytes, as an endless source would.
+std::string wordsOfSize(std::streamsize size) {
+    std::string words;
+    while (static_cast<std::streamsize>(words.size()) + 4 <= size) words += "-x1 ";
+    words.resize(static_cast<std::size_t>(size), ' ');
+    return words;
+}
+
 // Each is refused like a file that cannot be opened, not read as empty or without bound.
 TEST_F(ParserFile, UnreadableFilesThrowWithTheirNameAndWhy) {
     const std::streamsize limit = eoParser::parameterFileWordLimit;
@@ -270,6 +278,8 @@ TEST_F(ParserFile, UnreadableFilesThrowWithTheirNameAndWhy) {
         {tempFile("long.param", "-v\n" + countWordOfSize(limit + 1)),
          "a word is longer than 65536 bytes"},
         {"/dev/zero", "a word is longer than 65536 bytes"},
+        {tempFile("endless.param", wordsOfSize(eoParser::parameterFileByteLimit + 1)),
+         "the file is longer than 1048576 bytes"},
     };
     for (const Case& c : cases) {
         std::string fileWord = "@";
@@ -289,6 +299,13 @@ TEST_F(ParserFile, AWordOfExactlyTheLimitIsRead) {
     fileWord += tempFile("limit.param", countWordOfSize(eoParser::parameterFileWordLimit) + "\n-v");
     const auto parser = parse({fileWord.c_str()});
     EXPECT_EQ(options.count.current(), 9u);
+    EXPECT_TRUE(options.verbose.current());
+}
+
+TEST_F(ParserFile, AFileOfExactlyTheByteLimitIsRead) {
+    std::string fileWord = "@";
+    fileWord += tempFile("full.param", wordsOfSize(eoParser::parameterFileByteLimit - 3) + "-v\n");
+    const auto parser = parse({fileWord.c_str()});
     EXPECT_TRUE(options.verbose.current());
 }
 
