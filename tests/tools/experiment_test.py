@@ -133,18 +133,36 @@ class Experiment(ScratchTest):
         self.assertEqual(result.returncode, 64)
         self.assertEqual(sorted(p.name for p in self.output.iterdir()), ["keep"])
 
+    def test_a_parameter_file_named_as_usual_reaches_every_run(self):
+        # Named relative to where the tool runs, though the runs happen elsewhere; the command
+        # line still overrides the file.
+        self.write("opts.txt", "-P6 -E3\n")
+        two = self.write("two.txt", TWO_INSTANCES)
+        result = self.experiment("-r", 2, "--no-optimum", two, options=["@opts.txt", "-E2"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for row in self.rows():
+            self.assertEqual(row["options"], "@opts.txt -E2")
+            self.assertEqual((self.output / "runs" / row["run"] / "stdout").read_text(),
+                             self.frozen_run(TWO_INSTANCES, row["clock"], "-P6", "-E2"))
+        missing = self.experiment("-r", 1, two, options=["@nothing.txt"], output="missing")
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn("nothing.txt: cannot read the parameter file", missing.stderr)
+        self.assertFalse(self.output.exists())
+
     def test_remote_workers_give_the_same_runs_as_the_local_machine(self):
         # GNU parallel's remote mode with a stand-in for ssh: each "host" has a directory of its
-        # own, so the program, the script and the instance files must really be sent there.
+        # own, so the program, the script, the instance files and the parameter file must really
+        # be sent there.
         two = self.write("two.txt", TWO_INSTANCES)
+        self.write("opts.txt", "-P6\n")
         self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum", two,
-                        output="local")
+                        options=["@opts.txt"], output="local")
         local = self.rows()
         os.environ["FAKESSH_ROOT"] = str(self.dir / "hosts")
         self.addCleanup(os.environ.pop, "FAKESSH_ROOT")
         result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
                                  "--ssh", HERE / "fakessh", "-S", "1/box1", "-S", "1/box2", two,
-                                 output="remote")
+                                 options=["@opts.txt"], output="remote")
         self.assertEqual(result.returncode, 0, result.stderr)
         remote = self.rows()
         self.assertEqual({r["host"] for r in remote}, {"box1", "box2"})
