@@ -25,22 +25,42 @@ inline std::uint32_t twist(std::uint32_t a, std::uint32_t b) {
     const std::uint32_t mixed = (a & 0x80000000u) | (b & 0x7FFFFFFFu);
     return (mixed >> 1) ^ (-(b & 1u) & eoRng::K);
 }
+
+// Both loops vectorise; where the processor has 256-bit lanes, a clone for them takes eight words a
+// step instead of four, with the same words. The clone is chosen at load time, through the GNU C
+// library's indirect functions.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define EO_RNG_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#if !defined(EO_RNG_WIDE_LANES)
+#define EO_RNG_WIDE_LANES
+#endif
+
+constexpr int N = eoRng::N;
+constexpr int M = eoRng::M;
+
+EO_RNG_WIDE_LANES void twistWords(std::uint32_t* w) {
+    for (int i = 0; i < N - M; ++i) w[i] = w[i + M] ^ twist(w[i], w[i + 1]);
+    for (int i = N - M; i < N - 1; ++i) w[i] = w[i + M - N] ^ twist(w[i], w[i + 1]);
+    w[N - 1] = w[M - 1] ^ twist(w[N - 1], w[0]);
+}
+
+EO_RNG_WIDE_LANES void temperWords(const std::uint32_t* words, std::uint32_t* output) {
+    for (int i = 0; i < N; ++i) output[i] = eoRng::temper(words[i]);
+}
 }  // namespace
 
 std::uint32_t eoRng::refillState() {
     remaining = N - 1;
     cursor = 1;
-    std::uint32_t* w = words.data();
-    for (int i = 0; i < N - M; ++i) w[i] = w[i + M] ^ twist(w[i], w[i + 1]);
-    for (int i = N - M; i < N - 1; ++i) w[i] = w[i + M - N] ^ twist(w[i], w[i + 1]);
-    w[N - 1] = w[M - 1] ^ twist(w[N - 1], w[0]);
+    twistWords(words.data());
     temperState();
     return output[0];
 }
 
-void eoRng::temperState() {
-    for (int i = 0; i < N; ++i) output[i] = temper(words[i]);
-}
+void eoRng::temperState() { temperWords(words.data(), output.data()); }
 
 int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
     if (total == 0.0)

@@ -117,6 +117,14 @@ class eoRng : public eoObject, public eoPersistent {
     void writeText(std::ostream& os) const override;
     void readText(std::istream& is) override;
 
+    // The recurrence's tempering of one state word into one output word.
+    static std::uint32_t temper(std::uint32_t y) {
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        return y ^ (y >> 18);
+    }
+
   private:
     // Bit k tells whether words[k] < threshold, for k below 16.
     static std::uint64_t sixteenCoins(const std::uint32_t* words, std::uint64_t threshold) {
@@ -139,13 +147,6 @@ class eoRng : public eoObject, public eoPersistent {
         for (int k = 0; k < 16; ++k) bits |= std::uint64_t(words[k] < threshold) << k;
         return bits;
 #endif
-    }
-
-    static std::uint32_t temper(std::uint32_t y) {
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        return y ^ (y >> 18);
     }
 
     void fillStateFromSeed(std::uint32_t seed);
