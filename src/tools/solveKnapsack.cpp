@@ -5,6 +5,7 @@
 
 #include "tools/branchAndBound.h"
 #include "tools/capacityTable.h"
+#include "tools/coreStates.h"
 #include "tools/deadline.h"
 #include "tools/ratioSortedChoices.h"
 #include "tools/reducedProblem.h"
@@ -38,16 +39,21 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     const ChoiceSearch quick =
         BranchAndBound::solve(sorted, capacity, greedy, deadline, quickSearchNodes);
     if (quick.proven) return quick;
+    // Where values follow weights the states around the break choice still close the gap; past
+    // the memory limit, the table and the full search get what time is left.
+    const ChoiceSearch core =
+        CoreStates::solve(sorted, capacity, quick, deadline, limits.memoryBytes);
+    if (core.proven) return core;
     if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
         static_cast<double>(limits.memoryBytes)) {
         try {
             if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
-            return quick;
+            return core;
         } catch (const std::bad_alloc&) {
             // A limit above what the machine can give: search without the table.
         }
     }
-    return BranchAndBound::solve(sorted, capacity, quick, deadline);
+    return BranchAndBound::solve(sorted, capacity, core, deadline);
 }
 
 }  // namespace

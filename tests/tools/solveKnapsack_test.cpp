@@ -13,6 +13,7 @@
 
 #include "tools/branchAndBound.h"
 #include "tools/capacityTable.h"
+#include "tools/coreStates.h"
 #include "tools/ratioSortedChoices.h"
 #include "tools/reducedProblem.h"
 
@@ -62,6 +63,7 @@ void expectConsistent(const Items& items, std::int32_t capacity, const KnapsackS
 
 const SolverLimits byTable{60.0, std::uint64_t{64} << 20};
 const Deadline noDeadline(60.0);
+constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
 
 std::int64_t selectionValue(const Items& items, const std::vector<bool>& selection) {
     std::int64_t value = 0;
@@ -82,8 +84,10 @@ void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
 
     const std::vector<OpenChoice>& choices = problem.choices();
     const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(choices.size(), false)};
-    std::vector<ChoiceSearch> searches = {BranchAndBound::solve(
-        RatioSortedChoices(choices), problem.remainingCapacity(), nothing, noDeadline)};
+    const RatioSortedChoices sorted(choices);
+    std::vector<ChoiceSearch> searches = {
+        BranchAndBound::solve(sorted, problem.remainingCapacity(), nothing, noDeadline),
+        CoreStates::solve(sorted, problem.remainingCapacity(), nothing, noDeadline, manyBytes)};
     if (CapacityTable::bytesNeeded(choices.size(), problem.remainingCapacity()) < 1e8)
         searches.push_back(*CapacityTable::solve(choices, problem.remainingCapacity(), noDeadline));
     for (const ChoiceSearch& search : searches) {
@@ -136,9 +140,9 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
     }
 }
 
-// Too many items for brute force: the two exact methods must agree with each other on the classic
-// hard families, where value follows weight.
-TEST(SolveKnapsack, BothExactMethodsAgreeOnCorrelatedInstances) {
+// Too many items for brute force: the three exact methods must agree with each other on the
+// classic hard families, where value follows weight.
+TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
     struct Family {
         const char* name;
         int (*value)(int weight, std::mt19937& draw);
@@ -166,13 +170,55 @@ TEST(SolveKnapsack, BothExactMethodsAgreeOnCorrelatedInstances) {
             const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(count, false)};
             const ChoiceSearch table =
                 *CapacityTable::solve(problem.choices(), problem.remainingCapacity(), noDeadline);
-            const ChoiceSearch search =
-                BranchAndBound::solve(RatioSortedChoices(problem.choices()),
-                                      problem.remainingCapacity(), nothing, noDeadline);
-            EXPECT_TRUE(search.proven);
-            EXPECT_EQ(table.value, search.value);
-            EXPECT_EQ(table.value, selectionValue(items, problem.selectionFor(search.taken)));
+            const RatioSortedChoices sorted(problem.choices());
+            const std::int64_t room = problem.remainingCapacity();
+            for (const ChoiceSearch& search :
+                 {BranchAndBound::solve(sorted, room, nothing, noDeadline),
+                  CoreStates::solve(sorted, room, nothing, noDeadline, manyBytes)}) {
+                EXPECT_TRUE(search.proven);
+                EXPECT_EQ(table.value, search.value);
+                EXPECT_EQ(table.value, selectionValue(items, problem.selectionFor(search.taken)));
+            }
         }
+    }
+}
+
+// Values a fixed amount above the weights, weights up to 10^4: the quick search gives up and the
+// table would pass the memory limit, but the states around the break choice prove the optimum;
+// cut short, their bound still holds.
+TEST(SolveKnapsack, TheCoreStatesProveStronglyCorrelatedInstancesTooBigForTheTable) {
+    std::mt19937 draw(3);
+    std::uniform_int_distribution<int> weight(1, 10000);
+    Items items(1000);
+    std::int64_t total = 0;
+    for (KnapsackItem& item : items) {
+        item.weight = weight(draw);
+        item.value = item.weight + 1000;
+        total += item.weight;
+    }
+    const auto capacity = static_cast<std::int32_t>(total / 2);
+    const ReducedProblem problem(items, capacity);
+    const RatioSortedChoices sorted(problem.choices());
+    const std::int64_t room = problem.remainingCapacity();
+    ASSERT_GT(CapacityTable::bytesNeeded(items.size(), room), static_cast<double>(manyBytes));
+    const ChoiceSearch greedy = sorted.greedy(room);
+    ASSERT_FALSE(BranchAndBound::solve(sorted, room, greedy, noDeadline, 1u << 18).proven);
+
+    const ChoiceSearch exact = CoreStates::solve(sorted, room, greedy, noDeadline, manyBytes);
+    ASSERT_TRUE(exact.proven);
+    EXPECT_EQ(exact.value, exact.upperBound);
+    for (std::uint64_t bytes : {manyBytes, std::uint64_t{1} << 16, std::uint64_t{0}}) {
+        SCOPED_TRACE(bytes);
+        const ChoiceSearch search = CoreStates::solve(sorted, room, greedy, noDeadline, bytes);
+        EXPECT_EQ(bytes == manyBytes, search.proven);
+        EXPECT_LE(search.value, exact.value);
+        EXPECT_GE(search.upperBound, exact.value);
+        const std::vector<bool> selection = problem.selectionFor(search.taken);
+        std::int64_t weightTaken = 0;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            weightTaken += selection[i] ? items[i].weight : 0;
+        EXPECT_LE(weightTaken, capacity);
+        EXPECT_EQ(problem.settledValue() + search.value, selectionValue(items, selection));
     }
 }
 
