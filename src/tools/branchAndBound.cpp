@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "tools/searchResult.h"
+
 namespace {
 
 // A packed choice whose left-out branch is still to be searched, with the room and value the
@@ -91,13 +93,5 @@ ChoiceSearch BranchAndBound::solve(const RatioSortedChoices& choices, std::int64
                                    std::uint64_t nodeLimit) {
     Search search(choices, capacity, incumbent.value);
     const bool complete = search.run(deadline, nodeLimit);
-    ChoiceSearch result = incumbent;
-    if (search.improved()) {
-        result.value = search.bestValue();
-        result.taken = choices.inGivenOrder(search.bestTakenSorted());
-    }
-    result.proven = complete;
-    result.upperBound =
-        complete ? result.value : std::min(incumbent.upperBound, search.openBound());
-    return result;
+    return searchResult(choices, incumbent, search, complete);
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "tools/searchResult.h"
+
 namespace {
 
 // A value times a weight, with room to spare.
@@ -183,13 +185,5 @@ ChoiceSearch CoreStates::solve(const RatioSortedChoices& choices, std::int64_t c
     } catch (const std::bad_alloc&) {
         // A limit above what the machine can give: what was found so far still holds.
     }
-    ChoiceSearch result = incumbent;
-    if (search.improved()) {
-        result.value = search.bestValue();
-        result.taken = choices.inGivenOrder(search.bestTakenSorted());
-    }
-    result.proven = complete;
-    result.upperBound =
-        complete ? result.value : std::min(incumbent.upperBound, search.openBound());
-    return result;
+    return searchResult(choices, incumbent, search, complete);
 }
