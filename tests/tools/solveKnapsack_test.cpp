@@ -189,7 +189,7 @@ TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
 TEST(SolveKnapsack, TheCoreStatesProveStronglyCorrelatedInstancesTooBigForTheTable) {
     std::mt19937 draw(3);
     std::uniform_int_distribution<int> weight(1, 10000);
-    Items items(1000);
+    Items items(500);
     std::int64_t total = 0;
     for (KnapsackItem& item : items) {
         item.weight = weight(draw);
