@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -16,7 +18,9 @@
 #include "eval/eoPopEvalFunc.h"
 
 // Evaluates the offspring's invalid members on several threads, for fitness functions costly
-// enough to pay for starting them; the parents are never looked at. The results and the evaluation
+// enough to pay for handing them out; the parents are never looked at. The threads start with the
+// first batch that has work for them and wait between batches until the evaluator goes; one batch
+// is evaluated at a time. The results and the evaluation
 // count are those of the member-by-member loop whatever the number of threads; when evaluations
 // fail, the first failing member in population order throws to the caller. A counter handed in as
 // the member evaluator is then set back by the evaluations other threads already had under way
@@ -30,6 +34,19 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
 
     explicit eoPopParallelEval(eoEvalFunc<EOT>& eval, unsigned threads = hardwareThreads())
         : memberEval(eval), threadCount(std::max(1u, threads)) {}
+
+    // The workers hold the lock's address and the member evaluator: neither may move.
+    eoPopParallelEval(const eoPopParallelEval&) = delete;
+    eoPopParallelEval& operator=(const eoPopParallelEval&) = delete;
+
+    ~eoPopParallelEval() override {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        workers.clear();  // joins them while what they wait on still exists
+    }
 
     unsigned threads() const { return threadCount; }
 
@@ -98,19 +115,46 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
         std::exception_ptr failure;
     };
 
-    // The calling thread works too, and no thread is started without a member for it; the
-    // workers are joined on leaving.
+    // The calling thread works too, and no thread is started without a member for it. Every
+    // worker takes part in every batch and says when it has left it; the batch ends with the last.
     void shareOut(Batch& batch) {
         const std::size_t helpers = std::clamp<std::size_t>(batch.size(), 1, threadCount) - 1;
-        std::vector<std::jthread> workers;
-        workers.reserve(helpers);
-        try {
-            for (std::size_t i = 0; i < helpers; ++i)
-                workers.emplace_back([this, &batch] { batch.work(memberEval); });
-        } catch (const std::system_error&) {
-            // Out of threads: the ones started and this one share the batch all the same.
+        {
+            const std::lock_guard lock(mutex);
+            startWorkers(helpers);
+            current = &batch;
+            ++round;
+            busy = workers.size();
         }
+        wake.notify_all();
         batch.work(memberEval);
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return busy == 0; });
+        current = nullptr;
+    }
+
+    // Called under the lock, between batches.
+    void startWorkers(std::size_t wanted) {
+        try {
+            while (workers.size() < wanted)
+                workers.emplace_back([this, seen = round] { serve(seen); });
+        } catch (const std::system_error&) {
+            // Out of threads: the ones started and this one share the batches all the same.
+        }
+    }
+
+    void serve(std::uint64_t seen) {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [&] { return stopping || round != seen; });
+            if (stopping) return;
+            seen = round;
+            Batch& batch = *current;
+            lock.unlock();
+            batch.work(memberEval);
+            lock.lock();
+            if (--busy == 0) finished.notify_one();
+        }
     }
 
     static std::vector<EOT*> invalidMembers(eoPop<EOT>& pop) {
@@ -122,4 +166,12 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
 
     eoEvalFunc<EOT>& memberEval;
     unsigned threadCount;
+    std::mutex mutex;
+    std::condition_variable wake;      // a new batch, or the end
+    std::condition_variable finished;  // the last worker left the batch
+    Batch* current = nullptr;
+    std::uint64_t round = 0;
+    std::size_t busy = 0;
+    bool stopping = false;
+    std::vector<std::jthread> workers;
 };

@@ -60,25 +60,34 @@ struct Evaluated {
     std::vector<std::optional<double>> members;
     unsigned long count;
     std::string failure;
+
+    bool operator==(const Evaluated&) const = default;
 };
 
-Evaluated evaluate(ScriptedEval& scripted, std::optional<unsigned> threads) {
+// Three batches through the same evaluators, as three generations would go: the parallel one's
+// threads serve them all.
+std::vector<Evaluated> evaluate(ScriptedEval& scripted, std::optional<unsigned> threads) {
     eoEvalFuncCounter<Bits> counter(scripted, "Eval. ");
     eoPopLoopEval<Bits> loop(counter);
     std::optional<eoPopParallelEval<Bits>> parallel;
     if (threads) parallel.emplace(counter, *threads);
     eoPopEvalFunc<Bits>& popEval = parallel ? static_cast<eoPopEvalFunc<Bits>&>(*parallel) : loop;
 
-    eoPop<Bits> parents(mixedPopulation());
-    eoPop<Bits> offspring(mixedPopulation());
-    std::string failure;
-    try {
-        popEval(parents, offspring);
-    } catch (const std::runtime_error& e) {
-        failure = e.what();
+    std::vector<Evaluated> batches;
+    for (int batch = 0; batch < 3; ++batch) {
+        eoPop<Bits> parents(mixedPopulation());
+        eoPop<Bits> offspring(mixedPopulation());
+        const unsigned long before = counter.current();
+        std::string failure;
+        try {
+            popEval(parents, offspring);
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(outcome(parents), outcome(mixedPopulation())) << "the parents were touched";
+        batches.push_back({outcome(offspring), counter.current() - before, failure});
     }
-    EXPECT_EQ(outcome(parents), outcome(mixedPopulation())) << "the parents were touched";
-    return {outcome(offspring), counter.current(), failure};
+    return batches;
 }
 
 // 0 means one thread; 64 is more threads than invalid members.
@@ -86,22 +95,20 @@ class ParallelEvalTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ParallelEvalTest, GivesTheResultsAndCountOfTheLoop) {
     ScriptedEval scripted;
-    const Evaluated sequential = evaluate(scripted, std::nullopt);
-    const Evaluated parallel = evaluate(scripted, GetParam());
-    EXPECT_EQ(parallel.members, sequential.members);
-    EXPECT_EQ(parallel.count, sequential.count);
-    EXPECT_EQ(parallel.failure, "");
+    const std::vector<Evaluated> sequential = evaluate(scripted, std::nullopt);
+    const std::vector<Evaluated> parallel = evaluate(scripted, GetParam());
+    EXPECT_EQ(parallel, sequential);
+    EXPECT_EQ(parallel.back().failure, "");
 }
 
 TEST_P(ParallelEvalTest, FirstFailingMemberWinsAndLeavesThePopulationAsTheLoopDoes) {
     ScriptedEval scripted;
     scripted.failing = {7, 29};
     scripted.slow = 7;
-    const Evaluated sequential = evaluate(scripted, std::nullopt);
-    const Evaluated parallel = evaluate(scripted, GetParam());
-    EXPECT_EQ(parallel.failure, "member 7");
-    EXPECT_EQ(parallel.members, sequential.members);
-    EXPECT_EQ(parallel.count, sequential.count);
+    const std::vector<Evaluated> sequential = evaluate(scripted, std::nullopt);
+    const std::vector<Evaluated> parallel = evaluate(scripted, GetParam());
+    EXPECT_EQ(parallel.back().failure, "member 7");
+    EXPECT_EQ(parallel, sequential);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadCounts, ParallelEvalTest,
