@@ -1,9 +1,16 @@
-// Any bytes as command-line words (split at zero bytes) and as a parameter file's text.
+// Any bytes as command-line words (split at zero bytes), as a parameter file's text, and as a
+// parameter file read from disk, through the bounds a file gets.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "params/eoParser.h"
@@ -19,6 +26,28 @@ std::vector<std::string> wordsOf(const std::string& text) {
     while (std::getline(in, word, '\0'))
         if (!word.starts_with('@')) words.push_back(word);
     return words;
+}
+
+// A file of this process's own, rewritten for every input and removed at exit.
+struct ScratchParameterFile {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("parser_fuzz." + std::to_string(getpid()) + ".param");
+    ~ScratchParameterFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+void readAsParameterFile(const std::string& text) {
+    static const ScratchParameterFile file;
+    std::ofstream(file.path, std::ios::binary | std::ios::trunc) << text;
+    const std::string fileWord = "@" + file.path.string();
+    const char* argv[] = {"knapsack", fileWord.c_str()};
+    try {
+        eoParser parser(2, argv, "");
+    } catch (const std::runtime_error&) {
+        // A word past the bound: refused with its reason, as it must be.
+    }
 }
 
 }  // namespace
@@ -48,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.writeText(out);
     std::istringstream listing(out.str());
     parser.readText(listing);
+    readAsParameterFile(text);
     return 0;
 }
