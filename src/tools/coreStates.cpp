@@ -49,9 +49,9 @@ class Search {
     // True when every state was decided or ruled out.
     bool run(const Deadline& deadline, std::uint64_t memoryBytes) {
         while (!states.empty() && (back < choices.size() || front > 0)) {
-            if (deadline.passed() || bytesForNextStep() > memoryBytes) return false;
-            if (back < choices.size()) decide(back, true);
-            if (!states.empty() && front > 0) decide(front - 1, false);
+            if (back < choices.size() && !step(back, true, deadline, memoryBytes)) return false;
+            if (!states.empty() && front > 0 && !step(front - 1, false, deadline, memoryBytes))
+                return false;
         }
         return true;
     }
@@ -154,11 +154,29 @@ class Search {
         return static_cast<std::int64_t>(std::clamp<Wide>(bound, low, high));
     }
 
-    // At most every state gives a new state and a record in one step.
-    std::uint64_t bytesForNextStep() const {
-        const std::uint64_t count = states.size();
-        return (records.size() + count) * sizeof(Record) +
-               (states.capacity() + 2 * count) * sizeof(State);
+    bool step(std::size_t k, bool pack, const Deadline& deadline, std::uint64_t memoryBytes) {
+        if (deadline.passed() || !makeRoom(memoryBytes)) return false;
+        decide(k, pack);
+        return true;
+    }
+
+    // At most every state gives a new state and a record in one step: both are reserved ahead,
+    // so that nothing grows inside the step, unless the old and new buffers held together while
+    // they are moved would pass the limit.
+    bool makeRoom(std::uint64_t memoryBytes) {
+        const std::size_t count = states.size();
+        const std::size_t recordsNeeded = records.size() + count;
+        const std::size_t recordsTarget = recordsNeeded <= records.capacity()
+                                              ? 0
+                                              : std::max(recordsNeeded, 2 * records.capacity());
+        const std::size_t mergedTarget = 2 * count <= merged.capacity() ? 0 : 2 * count;
+        const std::uint64_t peak =
+            std::uint64_t{records.capacity() + recordsTarget} * sizeof(Record) +
+            std::uint64_t{states.capacity() + merged.capacity() + mergedTarget} * sizeof(State);
+        if (peak > memoryBytes) return false;
+        records.reserve(recordsTarget);
+        merged.reserve(mergedTarget);
+        return true;
     }
 
     const RatioSortedChoices& choices;

@@ -43,7 +43,7 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     // the memory limit, the table and the full search get what time is left.
     const ChoiceSearch core =
         CoreStates::solve(sorted, capacity, quick, deadline, limits.memoryBytes);
-    if (core.proven) return core;
+    if (core.proven || deadline.passed()) return core;
     if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
         static_cast<double>(limits.memoryBytes)) {
         try {
