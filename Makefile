@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 10
 
 # Installs the Debian packages the project uses that the machine lacks (as root).
 setup:
-	tools/install-packages
+	setup/install-packages
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

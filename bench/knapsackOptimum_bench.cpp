@@ -9,7 +9,7 @@
 
 #include "app/instanceFile.h"
 #include "app/knapsackProblem.h"
-#include "tools/solveKnapsack.h"
+#include "optimum/solveKnapsack.h"
 
 namespace {
 

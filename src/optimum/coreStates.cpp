@@ -1,0 +1,207 @@
+#include "optimum/coreStates.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "optimum/searchResult.h"
+
+namespace {
+
+// A value times a weight, with room to spare.
+__extension__ typedef __int128 Wide;
+
+constexpr std::uint32_t noRecord = std::numeric_limits<std::uint32_t>::max();
+
+// One decision that differs from the break packing, and the record of the one before it.
+struct Record {
+    std::uint32_t choice;
+    std::uint32_t before;
+};
+
+struct State {
+    std::int64_t weight;
+    std::int64_t value;
+    std::uint32_t record;  // the latest decision that differs from the break packing
+};
+
+// The break packing takes every choice before the first that does not fit in ratio order. Choices
+// before `front` stay packed and choices from `back` on stay out until they are decided, one at
+// a time, `back` first. The states ascend in weight and strictly in value: none dominates another.
+class Search {
+  public:
+    Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent)
+        : choices(choices), capacity(capacity), best(incumbent) {
+        State start{0, 0, noRecord};
+        while (back < choices.size() && start.weight + choices[back].weight <= capacity) {
+            start.weight += choices[back].weight;
+            start.value += choices[back].value;
+            ++back;
+        }
+        front = initialBreak = back;
+        states.push_back(start);
+        settle();
+    }
+
+    // True when every state was decided or ruled out.
+    bool run(const Deadline& deadline, std::uint64_t memoryBytes) {
+        while (!states.empty() && (back < choices.size() || front > 0)) {
+            if (back < choices.size() && !step(back, true, deadline, memoryBytes)) return false;
+            if (!states.empty() && front > 0 && !step(front - 1, false, deadline, memoryBytes))
+                return false;
+        }
+        return true;
+    }
+
+    // The largest value any packing not yet ruled out could reach.
+    std::int64_t openBound() const {
+        std::int64_t bound = best;
+        for (const State& state : states) bound = std::max(bound, reachable(state));
+        return bound;
+    }
+
+    bool improved() const { return bestRecord.has_value(); }
+    std::int64_t bestValue() const { return best; }
+
+    // The flags of the best packing found, in ratio order.
+    std::vector<bool> bestTakenSorted() const {
+        std::vector<bool> taken(choices.size(), false);
+        for (std::size_t k = 0; k < initialBreak; ++k) taken[k] = true;
+        for (std::uint32_t r = bestRecord.value_or(noRecord); r != noRecord; r = records[r].before)
+            taken[records[r].choice] = !taken[records[r].choice];
+        return taken;
+    }
+
+  private:
+    // Each state either keeps its decision or takes the other one for choice k, the core's next
+    // choice on one side; the two lists are merged by weight, and a state that weighs no less than
+    // one kept and is worth no more is dropped. The core widens only once the merge is whole, so
+    // that the states left by a failed allocation still match their bounds.
+    void decide(std::size_t k, bool pack) {
+        const std::int64_t weightChange = pack ? choices[k].weight : -choices[k].weight;
+        const std::int64_t valueChange = pack ? choices[k].value : -choices[k].value;
+        merged.clear();
+        std::size_t kept = 0;
+        std::size_t changed = 0;
+        while (kept < states.size() || changed < states.size()) {
+            State moved{};
+            if (changed < states.size())
+                moved = {states[changed].weight + weightChange, states[changed].value + valueChange,
+                         states[changed].record};
+            const bool takeMoved =
+                kept == states.size() ||
+                (changed < states.size() &&
+                 (moved.weight < states[kept].weight ||
+                  (moved.weight == states[kept].weight && moved.value > states[kept].value)));
+            const State next = takeMoved ? moved : states[kept];
+            if (takeMoved) {
+                ++changed;
+            } else {
+                ++kept;
+            }
+            if (!merged.empty() && next.value <= merged.back().value) continue;
+            merged.push_back(next);
+            if (takeMoved) merged.back().record = addRecord(k, moved.record);
+        }
+        states.swap(merged);
+        if (pack) {
+            ++back;
+        } else {
+            --front;
+        }
+        settle();
+    }
+
+    std::uint32_t addRecord(std::size_t choice, std::uint32_t before) {
+        if (records.size() >= noRecord) throw std::bad_alloc();
+        records.push_back({static_cast<std::uint32_t>(choice), before});
+        return static_cast<std::uint32_t>(records.size() - 1);
+    }
+
+    // Takes the best packing among the states, then drops every state that cannot beat it.
+    void settle() {
+        for (const State& state : states) {
+            if (state.weight > capacity || state.value <= best) continue;
+            best = state.value;
+            bestRecord = state.record;
+        }
+        std::erase_if(states, [&](const State& state) { return reachable(state) <= best; });
+    }
+
+    // Floor of the LP bound over the undecided choices: where the state fits, whatever is added
+    // is worth at most the ratio of the first choice after the core per unit of weight, and what
+    // is taken out at least that much; where it does not fit, at least the weight over the
+    // capacity must come out, each unit worth at least the ratio of the last choice before it.
+    std::int64_t reachable(const State& state) const {
+        if (state.weight <= capacity) {
+            if (back == choices.size()) return state.value;
+            const OpenChoice& c = choices[back];
+            return narrowed(state.value + Wide(capacity - state.weight) * c.value / c.weight);
+        }
+        if (front == 0) return std::numeric_limits<std::int64_t>::min();
+        const OpenChoice& c = choices[front - 1];
+        const Wide excess = Wide(state.weight - capacity) * c.value;
+        return narrowed(state.value - (excess + c.weight - 1) / c.weight);
+    }
+
+    // A bound past the 64-bit range says no more than the range's end.
+    static std::int64_t narrowed(Wide bound) {
+        constexpr std::int64_t low = std::numeric_limits<std::int64_t>::min();
+        constexpr std::int64_t high = std::numeric_limits<std::int64_t>::max();
+        return static_cast<std::int64_t>(std::clamp<Wide>(bound, low, high));
+    }
+
+    bool step(std::size_t k, bool pack, const Deadline& deadline, std::uint64_t memoryBytes) {
+        if (deadline.passed() || !makeRoom(memoryBytes)) return false;
+        decide(k, pack);
+        return true;
+    }
+
+    // At most every state gives a new state and a record in one step: both are reserved ahead,
+    // so that nothing grows inside the step, unless the old and new buffers held together while
+    // they are moved would pass the limit.
+    bool makeRoom(std::uint64_t memoryBytes) {
+        const std::size_t count = states.size();
+        const std::size_t recordsNeeded = records.size() + count;
+        const std::size_t recordsTarget = recordsNeeded <= records.capacity()
+                                              ? 0
+                                              : std::max(recordsNeeded, 2 * records.capacity());
+        const std::size_t mergedTarget = 2 * count <= merged.capacity() ? 0 : 2 * count;
+        const std::uint64_t peak =
+            std::uint64_t{records.capacity() + recordsTarget} * sizeof(Record) +
+            std::uint64_t{states.capacity() + merged.capacity() + mergedTarget} * sizeof(State);
+        if (peak > memoryBytes) return false;
+        records.reserve(recordsTarget);
+        merged.reserve(mergedTarget);
+        return true;
+    }
+
+    const RatioSortedChoices& choices;
+    std::int64_t capacity;
+    std::int64_t best;
+    std::optional<std::uint32_t> bestRecord;
+    std::size_t back = 0;
+    std::size_t front = 0;
+    std::size_t initialBreak = 0;
+    std::vector<State> states;
+    std::vector<State> merged;
+    std::vector<Record> records;
+};
+
+}  // namespace
+
+ChoiceSearch CoreStates::solve(const RatioSortedChoices& choices, std::int64_t capacity,
+                               const ChoiceSearch& incumbent, const Deadline& deadline,
+                               std::uint64_t memoryBytes) {
+    Search search(choices, capacity, incumbent.value);
+    bool complete = false;
+    try {
+        complete = search.run(deadline, memoryBytes);
+    } catch (const std::bad_alloc&) {
+        // A limit above what the machine can give: what was found so far still holds.
+    }
+    return searchResult(choices, incumbent, search, complete);
+}

@@ -1,0 +1,43 @@
+#include "optimum/optimumRun.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/instanceFile.h"
+#include "app/knapsackProblem.h"
+#include "optimum/optimumReport.h"
+#include "optimum/solveKnapsack.h"
+
+namespace {
+
+InstanceResult solveCurrentInstance(int number, const SolverLimits& limits) {
+    const std::vector<KnapsackItem> items(itemTable.begin(), itemTable.begin() + itemCount);
+    const auto start = std::chrono::steady_clock::now();
+    KnapsackSolution solution = solveKnapsack(items, capacity, limits);
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    return {number, capacity, items.size(), std::move(solution), taken.count()};
+}
+
+}  // namespace
+
+int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::ostream& out,
+                      std::ostream& err) {
+    InstanceFile file(input, options.fileName);
+    OptimumReport report(out, options);
+    int status = exitAllOptimal;
+    for (int number = 1;; ++number) {
+        switch (file.readNext()) {
+            case InstanceFile::Status::end:
+                return status;
+            case InstanceFile::Status::malformed:
+                err << file.problem() << std::endl;
+                return exitBadFile;
+            case InstanceFile::Status::instance:
+                break;
+        }
+        const InstanceResult result = solveCurrentInstance(number, options.limits);
+        if (result.solution.status == KnapsackSolution::Status::unproven) status = exitSomeUnproven;
+        report.write(result);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "optimum/choiceSearch.h"
+#include "optimum/reducedProblem.h"
+
+// The open choices in decreasing order of value per unit of weight, with prefix sums, so that the
+// LP (Dantzig) bound of any suffix costs one binary search.
+class RatioSortedChoices {
+  public:
+    explicit RatioSortedChoices(const std::vector<OpenChoice>& choices);
+
+    std::size_t size() const { return sorted.size(); }
+    const OpenChoice& operator[](std::size_t k) const { return sorted[k]; }
+
+    // Floor of the LP optimum of choices first.. with `room` capacity: no 0/1 packing beats it.
+    std::int64_t bound(std::size_t first, std::int64_t room) const;
+
+    // Every choice that still fits, in ratio order.
+    ChoiceSearch greedy(std::int64_t capacity) const;
+
+    // Packing flags in ratio order turned into flags in the order the choices were given.
+    std::vector<bool> inGivenOrder(const std::vector<bool>& takenSorted) const;
+
+  private:
+    std::vector<OpenChoice> sorted;
+    std::vector<std::size_t> given;  // sorted[k] is choice given[k]
+    std::vector<std::int64_t> weightBefore;
+    std::vector<std::int64_t> valueBefore;
+};

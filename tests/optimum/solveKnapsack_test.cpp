@@ -1,0 +1,277 @@
+#include "optimum/solveKnapsack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "optimum/branchAndBound.h"
+#include "optimum/capacityTable.h"
+#include "optimum/coreStates.h"
+#include "optimum/ratioSortedChoices.h"
+#include "optimum/reducedProblem.h"
+
+namespace {
+
+using Items = std::vector<KnapsackItem>;
+using Status = KnapsackSolution::Status;
+
+// The best feasible value over all 2^n selections; empty when none fits.
+std::optional<std::int64_t> bruteForce(const Items& items, std::int32_t capacity) {
+    std::optional<std::int64_t> best;
+    for (std::uint32_t mask = 0; mask < (1u << items.size()); ++mask) {
+        std::int64_t value = 0;
+        std::int64_t weight = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!((mask >> i) & 1)) continue;
+            value += items[i].value;
+            weight += items[i].weight;
+        }
+        if (weight <= capacity && (!best || value > *best)) best = value;
+    }
+    return best;
+}
+
+std::string describe(const Items& items, std::int32_t capacity) {
+    std::ostringstream text;
+    text << items.size() << " items, capacity " << capacity << ":";
+    for (const KnapsackItem& item : items) text << ' ' << item.value << '/' << item.weight;
+    return text.str();
+}
+
+// The selection must weigh what it says, be worth what it says and fit.
+void expectConsistent(const Items& items, std::int32_t capacity, const KnapsackSolution& s) {
+    ASSERT_EQ(items.size(), s.selection.size());
+    std::int64_t value = 0;
+    std::int64_t weight = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!s.selection[i]) continue;
+        value += items[i].value;
+        weight += items[i].weight;
+    }
+    EXPECT_EQ(value, s.value);
+    EXPECT_EQ(weight, s.weight);
+    EXPECT_LE(s.weight, capacity);
+    EXPECT_LE(s.value, s.upperBound);
+}
+
+const SolverLimits byTable{60.0, std::uint64_t{64} << 20};
+const Deadline noDeadline(60.0);
+constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
+
+std::int64_t selectionValue(const Items& items, const std::vector<bool>& selection) {
+    std::int64_t value = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) value += selection[i] ? items[i].value : 0;
+    return value;
+}
+
+// Each exact method on its own, from nothing packed, then the whole solver.
+void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
+    SCOPED_TRACE(describe(items, capacity));
+    const std::optional<std::int64_t> expected = bruteForce(items, capacity);
+    const ReducedProblem problem(items, capacity);
+    ASSERT_EQ(expected.has_value(), problem.feasible());
+    if (!expected) {
+        EXPECT_EQ(Status::infeasible, solveKnapsack(items, capacity, byTable).status);
+        return;
+    }
+
+    const std::vector<OpenChoice>& choices = problem.choices();
+    const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(choices.size(), false)};
+    const RatioSortedChoices sorted(choices);
+    std::vector<ChoiceSearch> searches = {
+        BranchAndBound::solve(sorted, problem.remainingCapacity(), nothing, noDeadline),
+        CoreStates::solve(sorted, problem.remainingCapacity(), nothing, noDeadline, manyBytes)};
+    if (CapacityTable::bytesNeeded(choices.size(), problem.remainingCapacity()) < 1e8)
+        searches.push_back(*CapacityTable::solve(choices, problem.remainingCapacity(), noDeadline));
+    for (const ChoiceSearch& search : searches) {
+        EXPECT_TRUE(search.proven);
+        EXPECT_EQ(*expected, problem.settledValue() + search.value);
+        EXPECT_EQ(*expected, selectionValue(items, problem.selectionFor(search.taken)));
+    }
+
+    const KnapsackSolution s = solveKnapsack(items, capacity, byTable);
+    ASSERT_EQ(Status::optimal, s.status);
+    EXPECT_EQ(*expected, s.value);
+    EXPECT_EQ(s.value, s.upperBound);
+    expectConsistent(items, capacity, s);
+}
+
+struct RandomCase {
+    const char* name;
+    int valueLow, valueHigh;
+    int weightLow, weightHigh;
+    int capacityLow, capacityHigh;
+};
+
+// Each row draws instances of 0 to 12 items from its ranges.
+const RandomCase randomCases[] = {
+    {"positive", 1, 100, 1, 100, 0, 400},
+    {"zero values and weights", 0, 3, 0, 3, 0, 10},
+    {"negative values and weights", -50, 50, -50, 50, -100, 100},
+    {"zero capacity", -10, 10, -10, 10, 0, 0},
+    {"negative capacity", -20, 20, -30, 10, -60, -1},
+    {"items heavier than the capacity", 1, 100, 50, 500, 0, 120},
+    {"equal ratios", 1, 1, 1, 1, 0, 30},
+    {"extremes of the 32-bit range", std::numeric_limits<std::int32_t>::min(),
+     std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+     std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+     std::numeric_limits<std::int32_t>::max()},
+};
+
+TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
+    std::mt19937 draw(20261222);
+    for (const RandomCase& c : randomCases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<int> value(c.valueLow, c.valueHigh);
+        std::uniform_int_distribution<int> weight(c.weightLow, c.weightHigh);
+        std::uniform_int_distribution<int> capacity(c.capacityLow, c.capacityHigh);
+        for (int round = 0; round < 60; ++round) {
+            Items items(static_cast<std::size_t>(round % 13));
+            for (KnapsackItem& item : items) item = {value(draw), weight(draw)};
+            expectMatchesBruteForce(items, capacity(draw));
+        }
+    }
+}
+
+// Too many items for brute force: the three exact methods must agree with each other on the
+// classic hard families, where value follows weight.
+TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
+    struct Family {
+        const char* name;
+        int (*value)(int weight, std::mt19937& draw);
+    };
+    const Family families[] = {
+        {"uncorrelated", [](int, std::mt19937& d) { return 1 + static_cast<int>(d() % 1000); }},
+        {"weakly correlated",
+         [](int w, std::mt19937& d) { return std::max(1, w - 100 + static_cast<int>(d() % 201)); }},
+        {"strongly correlated", [](int w, std::mt19937&) { return w + 100; }},
+        {"subset sum", [](int w, std::mt19937&) { return w; }},
+    };
+    std::mt19937 draw(12);
+    for (const Family& family : families) {
+        for (std::size_t count : {20u, 40u, 80u}) {
+            Items items(count);
+            std::int64_t total = 0;
+            for (KnapsackItem& item : items) {
+                item.weight = 1 + static_cast<int>(draw() % 1000);
+                item.value = family.value(item.weight, draw);
+                total += item.weight;
+            }
+            const auto capacity = static_cast<std::int32_t>(total / 2);
+            SCOPED_TRACE(std::string(family.name) + ", " + std::to_string(count) + " items");
+            const ReducedProblem problem(items, capacity);
+            const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(count, false)};
+            const ChoiceSearch table =
+                *CapacityTable::solve(problem.choices(), problem.remainingCapacity(), noDeadline);
+            const RatioSortedChoices sorted(problem.choices());
+            const std::int64_t room = problem.remainingCapacity();
+            for (const ChoiceSearch& search :
+                 {BranchAndBound::solve(sorted, room, nothing, noDeadline),
+                  CoreStates::solve(sorted, room, nothing, noDeadline, manyBytes)}) {
+                EXPECT_TRUE(search.proven);
+                EXPECT_EQ(table.value, search.value);
+                EXPECT_EQ(table.value, selectionValue(items, problem.selectionFor(search.taken)));
+            }
+        }
+    }
+}
+
+// Values a fixed amount above the weights, weights up to 10^4: the quick search gives up and the
+// table would pass the memory limit, but the states around the break choice prove the optimum;
+// cut short, their bound still holds.
+TEST(SolveKnapsack, TheCoreStatesProveStronglyCorrelatedInstancesTooBigForTheTable) {
+    std::mt19937 draw(3);
+    std::uniform_int_distribution<int> weight(1, 10000);
+    Items items(500);
+    std::int64_t total = 0;
+    for (KnapsackItem& item : items) {
+        item.weight = weight(draw);
+        item.value = item.weight + 1000;
+        total += item.weight;
+    }
+    const auto capacity = static_cast<std::int32_t>(total / 2);
+    const ReducedProblem problem(items, capacity);
+    const RatioSortedChoices sorted(problem.choices());
+    const std::int64_t room = problem.remainingCapacity();
+    ASSERT_GT(CapacityTable::bytesNeeded(items.size(), room), static_cast<double>(manyBytes));
+    const ChoiceSearch greedy = sorted.greedy(room);
+    ASSERT_FALSE(BranchAndBound::solve(sorted, room, greedy, noDeadline, 1u << 18).proven);
+
+    const ChoiceSearch exact = CoreStates::solve(sorted, room, greedy, noDeadline, manyBytes);
+    ASSERT_TRUE(exact.proven);
+    EXPECT_EQ(exact.value, exact.upperBound);
+    for (std::uint64_t bytes : {manyBytes, std::uint64_t{1} << 16, std::uint64_t{0}}) {
+        SCOPED_TRACE(bytes);
+        const ChoiceSearch search = CoreStates::solve(sorted, room, greedy, noDeadline, bytes);
+        EXPECT_EQ(bytes == manyBytes, search.proven);
+        EXPECT_LE(search.value, exact.value);
+        EXPECT_GE(search.upperBound, exact.value);
+        const std::vector<bool> selection = problem.selectionFor(search.taken);
+        std::int64_t weightTaken = 0;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            weightTaken += selection[i] ? items[i].weight : 0;
+        EXPECT_LE(weightTaken, capacity);
+        EXPECT_EQ(problem.settledValue() + search.value, selectionValue(items, selection));
+    }
+}
+
+TEST(SolveKnapsack, PacksWhatOnlyHelpsAndLeavesWhatOnlyHurts) {
+    struct Case {
+        Items items;
+        std::int32_t capacity;
+        std::string selection;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {5, 0}, {0, -2}, {3, -1}}, 0, "0111"},
+        {{{-1, 0}, {0, 4}, {-3, 2}}, 10, "000"},
+        {{{9, 11}, {4, 5}}, 10, "01"},
+        {{{-2, -5}, {7, 6}}, 1, "11"},  // unpacking the first would not leave room for the second
+        {{{-2, -5}, {7, 6}}, -5, "10"},
+        {{}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const KnapsackSolution s = solveKnapsack(c.items, c.capacity, byTable);
+        std::string selection;
+        for (bool packed : s.selection) selection += packed ? '1' : '0';
+        EXPECT_EQ(c.selection, selection) << describe(c.items, c.capacity);
+    }
+}
+
+TEST(SolveKnapsack, NoSelectionFitsWhenEvenTheLightestIsTooHeavy) {
+    const Items items = {{3, -5}, {2, 4}, {-1, 1}};
+    for (std::int32_t capacity : {-6, -100, std::numeric_limits<std::int32_t>::min()})
+        EXPECT_EQ(Status::infeasible, solveKnapsack(items, capacity, byTable).status) << capacity;
+    EXPECT_EQ(Status::optimal, solveKnapsack(items, -5, byTable).status);
+}
+
+// Even weights worth their weight and an odd capacity: the LP bound stays one above every packing,
+// so neither search can finish early, and the optimum is the capacity less one.
+TEST(SolveKnapsack, PastTheTimeLimitTheOptimumLiesBetweenTheBestFoundAndTheBound) {
+    std::mt19937 draw(7);
+    std::uniform_int_distribution<int> half(1, 1000);
+    Items items(60);
+    for (KnapsackItem& item : items) item.value = item.weight = 2 * half(draw);
+    const std::int32_t capacity = 20001;
+    for (const SolverLimits& limits :
+         {SolverLimits{0.0, byTable.memoryBytes}, SolverLimits{0.0, 0}}) {
+        SCOPED_TRACE(limits.memoryBytes == 0 ? "branch-and-bound alone"
+                                             : "table allowed, refused at once");
+        const KnapsackSolution cut = solveKnapsack(items, capacity, limits);
+        ASSERT_EQ(Status::unproven, cut.status);
+        expectConsistent(items, capacity, cut);
+        EXPECT_LE(cut.value, capacity - 1);
+        EXPECT_GE(cut.upperBound, capacity - 1);
+    }
+    const KnapsackSolution exact = solveKnapsack(items, capacity, byTable);
+    EXPECT_EQ(Status::optimal, exact.status);
+    EXPECT_EQ(capacity - 1, exact.value);
+}
+
+}  // namespace
