@@ -46,6 +46,9 @@ body { font-family: sans-serif; margin: 1.5em; color: #222; }
 table { border-collapse: collapse; margin: 0.5em 0 1em; }
 th, td { border: 1px solid #bbb; padding: 0.2em 0.5em; text-align: right; }
 td.text, th { text-align: left; }
+td { white-space: nowrap; }
+td.text { white-space: normal; }
+.wide { overflow-x: auto; }
 th { background: #eee; cursor: pointer; }
 th[data-order=ascending]::after { content: " \\25B2"; }
 th[data-order=descending]::after { content: " \\25BC"; }
@@ -111,8 +114,8 @@ def table(columns, rows, table_id=None, numeric=()):
         "<tr>" + "".join(f'<td{"" if c in numeric else " class=text"}>{e(v)}</td>'
                          for c, v in zip(columns, row)) + "</tr>\n"
         for row in rows)
-    return (f'<table class="sortable"{ident}><thead><tr>{head}</tr></thead>\n'
-            f"<tbody>\n{body}</tbody></table>\n")
+    return (f'<div class=wide><table class="sortable"{ident}><thead><tr>{head}</tr></thead>\n'
+            f"<tbody>\n{body}</tbody></table></div>\n")
 
 
 def render(result_dir, result, rows, pictures):
@@ -120,8 +123,8 @@ def render(result_dir, result, rows, pictures):
         "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>",
         f'<meta http-equiv="Content-Security-Policy" content="{POLICY}">',
         '<link rel="icon" href="data:,">',
-        f"<title>Study {e(result_dir.name)}</title><style>{STYLE}</style></head><body>",
-        f"<h1>Study {e(result_dir.name)}</h1>",
+        f"<title>Study: {e(result_dir.name)}</title><style>{STYLE}</style></head><body>",
+        f"<h1>Study: {e(result_dir.name)}</h1>",
         command_section(result_dir), settings_section(result), ranking_section(result),
         pictures_section(pictures, None, "Pictures of the whole study"),
     ]
@@ -168,7 +171,7 @@ def ranking_section(result):
             "ties share the mean of their places.</p>\n"
             + table(["place", "setting", "options", "average rank", "instances ranked first"], rows,
                     "ranking", numeric={"place", "average rank", "instances ranked first"})
-            + f"<p>{e(friedman)}</p>\n<p class=note>{e(statistics.ROUNDING_NOTE.capitalize())}.</p>")
+            + f"<p>{e(friedman)}</p>\n<p class=note>{e(statistics.ROUNDING_NOTE[0].upper() + statistics.ROUNDING_NOTE[1:])}.</p>")
 
 
 SUMMARY_SHOWN = ["setting", "runs", "finished", "failed", "interrupted", "not_run",

@@ -403,6 +403,11 @@ def is_number(cell):
     return cell == "-" or cell.replace(".", "", 1).replace("/", "", 1).lstrip("-").isdigit()
 
 
+def printable(name):
+    """A file name as the terminal may show it: control characters as escapes."""
+    return "".join(c if c.isprintable() else f"\\x{ord(c):02x}" for c in name)
+
+
 def terminal_text(result):
     counts = {s: sum(r.status == s for r in result.runs) for s in STATUSES}
     lines = [f"{len(result.settings)} setting(s), {len(result.instances)} instance(s), "
@@ -412,7 +417,8 @@ def terminal_text(result):
         header = ["setting", "file #instance", "finished", "reached", "value best", "median",
                   "worst", "gap median"]
         lines += columns_text(header, [
-            [row["setting"], f"{row['file']} #{row['instance']}", f"{row['finished']}/{row['runs']}",
+            [printable(row["setting"]), f"{printable(row['file'])} #{row['instance']}",
+             f"{row['finished']}/{row['runs']}",
              row["reached_optimum"] or "-", row["value_best"] or "-", row["value_median"] or "-",
              row["value_worst"] or "-", row["gap_median"] or "-"] for row in result.summary])
     else:
@@ -421,7 +427,8 @@ def terminal_text(result):
     lines.append(f"Overall ranking (average rank over {len(result.instances)} instance(s), "
                  "1 is the best):")
     lines += ["  " + line for line in columns_text(["place", "setting", "options", "average rank"], [
-        [place, s.label, s.describe() or "-", rounded(result.average_ranks[s.label], 3)]
+        [place, printable(s.label), printable(s.describe()) or "-",
+         rounded(result.average_ranks[s.label], 3)]
         for place, s in overall_order(result)])]
     if result.friedman:
         chi2, p = result.friedman

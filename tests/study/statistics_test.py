@@ -235,8 +235,10 @@ class EdgeCases(Study):
             self.assertIn(note, self.text.splitlines()[-1])
 
     def test_a_plain_experiment_has_one_setting_and_an_infeasible_run_counts_as_zero(self):
-        rows = [run_row("", "a.txt", 1, 100, optimum=100),
-                run_row("", "a.txt", 2, 120, optimum=100, feasible="no", best_weight=2000)]
+        # A file name is outside input: the terminal gets its control characters as escapes.
+        name = "a\x1b[2J.txt"
+        rows = [run_row("", name, 1, 100, optimum=100),
+                run_row("", name, 2, 120, optimum=100, feasible="no", best_weight=2000)]
         for row in rows:
             del row["setting"], row["vary:P"]
         with open(self.dir / "runs.csv", "w", newline="") as stream:
@@ -249,6 +251,8 @@ class EdgeCases(Study):
                       "value_median", "value_worst", "gap_worst"),
             [["s1", "1", "100", "50.0", "0", "100.000000"]])
         self.assertEqual(self.text.splitlines()[-2].split(), ["1", "s1", "-", "1.000"])
+        self.assertNotIn("\x1b", self.text)
+        self.assertIn("a\\x1b[2J.txt #1", self.text)
 
     def test_holm_steps_down_and_stays_monotone(self):
         self.assertEqual(holm([0.01, 0.04, 0.03]), [0.03, 0.06, 0.06])
