@@ -55,6 +55,7 @@ th[data-order=descending]::after { content: " \\25BC"; }
 pre, code { background: #f4f4f4; white-space: pre-wrap; word-break: break-all; }
 img { max-width: 100%; border: 1px solid #ddd; margin: 0.3em; }
 .note { color: #555; font-size: 0.9em; }
+#reproduce td:last-child { font-family: monospace; }
 """
 # Nothing may come from outside the file: pictures are data, script and style inline.
 POLICY = ("default-src 'none'; img-src data:; style-src 'unsafe-inline'; "
@@ -230,9 +231,10 @@ def problems_section(rows):
                 for row in rows if row.get("status") in ("failed", "interrupted")]
     unrun = sum(row.get("status") == "not run" for row in rows)
     note = f"<p>{unrun} run(s) were not started.</p>\n" if unrun else ""
+    heading = "Runs that failed or were interrupted"
     if not troubled:
-        return f"<h2>Runs that failed</h2>\n<p id=problems>None failed or was interrupted.</p>\n{note}"
-    return ("<h2>Runs that failed</h2>\n"
+        return f"<h2>{heading}</h2>\n<p id=problems>None failed or was interrupted.</p>\n{note}"
+    return (f"<h2>{heading}</h2>\n"
             + table(columns, troubled, "problems", numeric={"instance", "repetition", "clock"})
             + note)
 
