@@ -258,6 +258,9 @@ def reproduce_section(result, rows):
 
 
 def reproduce_command(row, program):
+    # The program runs inside the new folder: a relative path to it gains one step up.
+    if "/" in program and not program.startswith("/"):
+        program = "../" + program
     folder = shlex.quote(f"again-{row.get('run') or row.get('repetition', '')}")
     return (f"mkdir {folder} && cp {shlex.quote(row.get('file', ''))} {folder}/podaci.txt && "
             f"cd {folder} && FAKETIME_FMT=%s faketime -f {shlex.quote(row.get('clock', ''))} "

@@ -324,6 +324,8 @@ def overall(settings, instances):
 
 def study(result_dir):
     runs = read_runs(result_dir)
+    if not runs:
+        raise InputError(f"{Path(result_dir) / 'runs.csv'}: holds no run")
     settings = read_settings(result_dir, runs)
     known = {s.label for s in settings}
     strays = sorted({r.setting for r in runs} - known)

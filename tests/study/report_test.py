@@ -20,7 +20,7 @@ from statistics_test import Study, run_row, worked_rows
 from tool_fixture import STUDY
 
 sys.path.insert(0, str(STUDY))
-from knapsack_study.report import Problem, write_report  # noqa: E402
+from knapsack_study.report import Problem, reproduce_command, write_report  # noqa: E402
 
 HOSTILE_FILE = "<b>bold</b> & 'x'.txt"
 HOSTILE_OPTIONS = "-P20 '<script>alert(1)</script>'"
@@ -154,6 +154,24 @@ class Page(Study):
         self.assertEqual(self.driver.find_elements(By.TAG_NAME, "img"), [])
         self.assertIn("unknown", self.driver.find_element(By.ID, "command").text)
         self.assertEqual(self.console_errors(), [])
+
+
+class Commands(unittest.TestCase):
+    def test_a_reproducing_command_gives_the_shell_the_words_of_the_run(self):
+        row = {"run": "a b-r1", "file": "in/a b.txt", "clock": "1700000005",
+               "options": "-P5 '--name=x y'"}
+        cases = {
+            "knapsack": "knapsack",  # found on PATH
+            "/opt/k/knapsack": "/opt/k/knapsack",
+            "build/my knapsack": "../build/my knapsack",  # the run happens one folder down
+        }
+        for program, runs in cases.items():
+            with self.subTest(program):
+                words = shlex.split(reproduce_command(row, program))
+                self.assertEqual(words, [
+                    "mkdir", "again-a b-r1", "&&", "cp", "in/a b.txt", "again-a b-r1/podaci.txt",
+                    "&&", "cd", "again-a b-r1", "&&", "FAKETIME_FMT=%s", "faketime", "-f",
+                    "1700000005", runs, "-P5", "--name=x y"])
 
 
 class Command(Study):

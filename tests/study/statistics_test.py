@@ -265,6 +265,7 @@ class EdgeCases(Study):
             "runs.csv ": ("file,instance,status,best_value\na.txt,1,ok,12x\n",
                           "line 2: best_value '12x' is not a number"),
             "runs.csv  ": ("file,instance,status\na.txt,1,done\n", "unknown status 'done'"),
+            "runs.csv   ": ("file,instance,status\n", "runs.csv: holds no run"),
         }
         for name, (content, message) in cases.items():
             with self.subTest(message):
