@@ -110,7 +110,10 @@ def number(text, kind, path, line, column):
     if text is None or text.strip() == "":
         return None
     try:
-        return kind(text)
+        value = kind(text)
+        if isinstance(value, Decimal) and not value.is_finite():
+            raise ValueError(text)
+        return value
     except (ValueError, InvalidOperation):
         raise InputError(f"{path}: line {line}: {column} {text!r} is not a number") from None
 

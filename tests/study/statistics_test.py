@@ -266,6 +266,8 @@ class EdgeCases(Study):
                           "line 2: best_value '12x' is not a number"),
             "runs.csv  ": ("file,instance,status\na.txt,1,done\n", "unknown status 'done'"),
             "runs.csv   ": ("file,instance,status\n", "runs.csv: holds no run"),
+            "runs.csv    ": ("file,instance,status,best_value,seconds\na.txt,1,ok,5,NaN\n",
+                             "line 2: seconds 'NaN' is not a number"),
         }
         for name, (content, message) in cases.items():
             with self.subTest(message):
