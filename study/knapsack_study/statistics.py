@@ -43,6 +43,8 @@ class Run:
     optimum: int | None
     generations: int | None
     seconds: Decimal | None
+    program: str
+    options: str
 
     @property
     def gap(self):
@@ -141,16 +143,20 @@ def read_runs(result_dir):
             setting=row.get("setting") or "s1", key=(row["file"], field_("instance", int)),
             status=status, fitness=fitness, feasible=feasible, optimum=field_("optimum", int),
             generations=field_("generations", int), seconds=field_("seconds", Decimal),
+            program=row.get("program") or "knapsack", options=row.get("options") or "",
         ))
     return runs
 
 
 def read_settings(result_dir, runs):
-    """settings.csv where the study wrote one; else the settings the runs name, in their order."""
+    """settings.csv where the study wrote one; else the settings the runs name, in their order,
+    with the program and options of their first run."""
     path = Path(result_dir) / "settings.csv"
     if not path.exists():
-        labels = dict.fromkeys(run.setting for run in runs)
-        return [Setting(label) for label in labels]
+        first = {}
+        for run in runs:
+            first.setdefault(run.setting, run)
+        return [Setting(label, run.program, options=run.options) for label, run in first.items()]
     columns, rows = read_table(path)
     if "setting" not in columns:
         raise InputError(f"{path}: not a table of settings: no column setting")
@@ -314,6 +320,8 @@ def overall(settings, instances):
         for entry in order:
             ranks[entry.setting].append(entry.rank)
     average = {label: mean(ranks[label]) for label in labels}
+    if len(labels) == 1:
+        return average, None, "one setting: nothing to compare"
     if len(labels) < 3 or len(instances) < 2:
         return average, None, "Friedman's test needs at least 3 settings and 2 instances"
     if all(len(set(ranks[label][i] for label in labels)) == 1 for i in range(len(instances))):

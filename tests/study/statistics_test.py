@@ -237,8 +237,9 @@ class EdgeCases(Study):
     def test_a_plain_experiment_has_one_setting_and_an_infeasible_run_counts_as_zero(self):
         # A file name is outside input: the terminal gets its control characters as escapes.
         name = "a\x1b[2J.txt"
-        rows = [run_row("", name, 1, 100, optimum=100),
-                run_row("", name, 2, 120, optimum=100, feasible="no", best_weight=2000)]
+        rows = [run_row("", name, 1, 100, optimum=100, options="-E50"),
+                run_row("", name, 2, 120, optimum=100, feasible="no", best_weight=2000,
+                        options="-E50")]
         for row in rows:
             del row["setting"], row["vary:P"]
         with open(self.dir / "runs.csv", "w", newline="") as stream:
@@ -250,7 +251,8 @@ class EdgeCases(Study):
             self.pick(self.table("summary.csv"), "setting", "infeasible", "value_best",
                       "value_median", "value_worst", "gap_worst"),
             [["s1", "1", "100", "50.0", "0", "100.000000"]])
-        self.assertEqual(self.text.splitlines()[-2].split(), ["1", "s1", "-", "1.000"])
+        self.assertEqual(self.text.splitlines()[-2].split(), ["1", "s1", "-E50", "1.000"])
+        self.assertEqual(self.text.splitlines()[-1], "one setting: nothing to compare")
         self.assertNotIn("\x1b", self.text)
         self.assertIn("a\\x1b[2J.txt #1", self.text)
 
