@@ -85,7 +85,7 @@ class Problem(str):
 
 def write_report(result_dir, pictures=study_pictures):
     """Writes DIR/report.html; returns its path."""
-    result_dir = Path(result_dir)
+    result_dir = Path(result_dir).resolve()  # named in the title, even when it is "."
     result = statistics.study(result_dir)
     _, rows = statistics.read_table(result_dir / "runs.csv")
     with tempfile.TemporaryDirectory(prefix="knapsack_report_") as folder:

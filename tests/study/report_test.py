@@ -177,10 +177,12 @@ class Commands(unittest.TestCase):
 class Command(Study):
     def test_the_command_writes_the_page_or_says_why_not(self):
         self.make(worked_rows())
-        result = self.tool("knapsack-report", self.dir)
+        result = self.tool("knapsack-report", ".")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
-        self.assertEqual(result.stdout, f"{self.dir / 'report.html'}\n")
-        self.assertIn('id="ranking"', (self.dir / "report.html").read_text())
+        self.assertEqual(result.stdout, f"{self.dir.resolve() / 'report.html'}\n")
+        page = (self.dir / "report.html").read_text()
+        self.assertIn('id="ranking"', page)
+        self.assertIn(f"<h1>Study: {self.dir.resolve().name}</h1>", page)
         empty = self.dir / "empty"
         empty.mkdir()
         cases = [([empty], 2, f"knapsack-report: {empty / 'runs.csv'}: cannot open"),
