@@ -7,6 +7,7 @@ import shlex
 import struct
 import sys
 import tempfile
+import types
 import unittest
 import zlib
 from pathlib import Path
@@ -20,7 +21,9 @@ from statistics_test import Study, run_row, worked_rows
 from tool_fixture import STUDY
 
 sys.path.insert(0, str(STUDY))
-from knapsack_study.report import Problem, reproduce_command, write_report  # noqa: E402
+from knapsack_study.output import InputError  # noqa: E402
+from knapsack_study.report import (Problem, reproduce_command, study_pictures,  # noqa: E402
+                                   write_report)
 
 HOSTILE_FILE = "<b>bold</b> & 'x'.txt"
 HOSTILE_OPTIONS = "-P20 '<script>alert(1)</script>'"
@@ -172,6 +175,43 @@ class Commands(unittest.TestCase):
                     "mkdir", "again-a b-r1", "&&", "cp", "in/a b.txt", "again-a b-r1/podaci.txt",
                     "&&", "cd", "again-a b-r1", "&&", "FAKETIME_FMT=%s", "faketime", "-f",
                     "1700000005", runs, "-P5", "--name=x y"])
+
+
+class PictureSource(unittest.TestCase):
+    """The report draws through the plot module when it can, and says why when it cannot."""
+
+    def with_plot(self, **names):
+        stub = types.ModuleType("knapsack_study.plot")
+        stub.__dict__.update(names)
+        saved = sys.modules.get("knapsack_study.plot")
+        sys.modules["knapsack_study.plot"] = stub
+        try:
+            return study_pictures(Path("study"), Path("folder"))
+        finally:
+            if saved is None:
+                del sys.modules["knapsack_study.plot"]
+            else:
+                sys.modules["knapsack_study.plot"] = saved
+
+    def test_pictures_from_the_plot_module_or_the_reason_there_are_none(self):
+        calls = []
+
+        def draws(result_dir, folder, formats):
+            calls.append((result_dir, folder, formats))
+            return ["a picture"]
+
+        def refuses(result_dir, folder, formats):
+            raise InputError("study/runs/s1-r1/stdout: cannot open")
+
+        self.assertEqual(self.with_plot(study_pictures=draws), ["a picture"])
+        self.assertEqual(calls, [(Path("study"), Path("folder"), ("png",))])
+        cases = [({}, "the plot module cannot draw a study here"),
+                 ({"study_pictures": refuses}, "study/runs/s1-r1/stdout: cannot open")]
+        for names, reason in cases:
+            with self.subTest(reason):
+                drawn = self.with_plot(**names)
+                self.assertIsInstance(drawn, Problem)
+                self.assertEqual(drawn, reason)
 
 
 class Command(Study):
