@@ -1,0 +1,298 @@
+"""One page to read a study: its command line, settings, the overall ranking, per instance the
+summary, the comparison and the pictures, the runs that failed and the command that reproduces each
+run. One self-contained HTML file (pictures embedded, a few lines of script to sort the tables)."""
+
+import argparse
+import base64
+import html
+import shlex
+import sys
+import tempfile
+from pathlib import Path
+
+from . import statistics
+from .output import InputError
+
+EXIT_BAD_INPUT, EXIT_USAGE, EXIT_CANNOT_WRITE = 2, 64, 73
+REPORT_NAME, COMMAND_NAME = "report.html", "command.txt"
+
+# Clicking a heading sorts its table by that column (numbers as numbers), a second click reverses.
+SORT_SCRIPT = """
+function cellValue(row, column) {
+  const text = row.cells[column].textContent.trim();
+  const number = Number(text);
+  return text !== "" && !isNaN(number) ? number : text;
+}
+function sortTable(heading) {
+  const table = heading.closest("table"), body = table.tBodies[0];
+  const column = heading.cellIndex, ascending = heading.dataset.order !== "ascending";
+  for (const other of heading.parentNode.cells) delete other.dataset.order;
+  heading.dataset.order = ascending ? "ascending" : "descending";
+  const rows = Array.from(body.rows);
+  rows.sort((a, b) => {
+    const x = cellValue(a, column), y = cellValue(b, column);
+    const order = typeof x === typeof y ? (x < y ? -1 : x > y ? 1 : 0)
+                                        : (typeof x === "number" ? -1 : 1);
+    return ascending ? order : -order;
+  });
+  for (const row of rows) body.appendChild(row);
+}
+for (const heading of document.querySelectorAll("table.sortable th")) {
+  heading.addEventListener("click", () => sortTable(heading));
+}
+"""
+STYLE = """
+body { font-family: sans-serif; margin: 1.5em; color: #222; }
+table { border-collapse: collapse; margin: 0.5em 0 1em; }
+th, td { border: 1px solid #bbb; padding: 0.2em 0.5em; text-align: right; }
+td.text, th { text-align: left; }
+td { white-space: nowrap; }
+td.text { white-space: normal; }
+.wide { overflow-x: auto; }
+th { background: #eee; cursor: pointer; }
+th[data-order=ascending]::after { content: " \\25B2"; }
+th[data-order=descending]::after { content: " \\25BC"; }
+pre, code { background: #f4f4f4; white-space: pre-wrap; word-break: break-all; }
+img { max-width: 100%; border: 1px solid #ddd; margin: 0.3em; }
+.note { color: #555; font-size: 0.9em; }
+#reproduce td:last-child { font-family: monospace; }
+"""
+# Nothing may come from outside the file: pictures are data, script and style inline.
+POLICY = ("default-src 'none'; img-src data:; style-src 'unsafe-inline'; "
+          "script-src 'unsafe-inline'")
+
+
+class Usage(Exception):
+    pass
+
+
+def study_pictures(result_dir, folder):
+    """The plot module's pictures of the study; a Problem saying why when it cannot draw them, so
+    that the tables are never lost for want of a picture."""
+    try:
+        from .plot import study_pictures as draw
+
+        return draw(Path(result_dir), Path(folder), formats=("png",))
+    except (ImportError, AttributeError):
+        return Problem("the plot module cannot draw a study here")
+    except InputError as problem:
+        return Problem(str(problem))
+
+
+class Problem(str):
+    """Why there are no pictures."""
+
+
+def write_report(result_dir, pictures=study_pictures):
+    """Writes DIR/report.html; returns its path."""
+    result_dir = Path(result_dir).resolve()  # named in the title, even when it is "."
+    result = statistics.study(result_dir)
+    _, rows = statistics.read_table(result_dir / "runs.csv")
+    with tempfile.TemporaryDirectory(prefix="knapsack_report_") as folder:
+        drawn = pictures(result_dir, Path(folder))
+        embedded = drawn if isinstance(drawn, Problem) else [(p, data_uri(p.path)) for p in drawn]
+    page = render(result_dir, result, rows, embedded)
+    path = result_dir / REPORT_NAME
+    path.write_text(page, encoding="utf-8")
+    return path
+
+
+def data_uri(path):
+    return "data:image/png;base64," + base64.b64encode(Path(path).read_bytes()).decode("ascii")
+
+
+# --- the page -----------------------------------------------------------------------------------
+
+def e(value):
+    return html.escape(str(value), quote=True)
+
+
+def table(columns, rows, table_id=None, numeric=()):
+    """A sortable table; cells of the columns named in numeric are aligned as numbers."""
+    ident = f' id="{e(table_id)}"' if table_id else ""
+    head = "".join(f"<th>{e(c)}</th>" for c in columns)
+    body = "".join(
+        "<tr>" + "".join(f'<td{"" if c in numeric else " class=text"}>{e(v)}</td>'
+                         for c, v in zip(columns, row)) + "</tr>\n"
+        for row in rows)
+    return (f'<div class=wide><table class="sortable"{ident}><thead><tr>{head}</tr></thead>\n'
+            f"<tbody>\n{body}</tbody></table></div>\n")
+
+
+def render(result_dir, result, rows, pictures):
+    parts = [
+        "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>",
+        f'<meta http-equiv="Content-Security-Policy" content="{POLICY}">',
+        '<link rel="icon" href="data:,">',
+        f"<title>Study: {e(result_dir.name)}</title><style>{STYLE}</style></head><body>",
+        f"<h1>Study: {e(result_dir.name)}</h1>",
+        command_section(result_dir), settings_section(result), ranking_section(result),
+        pictures_section(pictures, None, "Pictures of the whole study"),
+    ]
+    comparison = statistics.comparison_rows(result)
+    for key in result.instances:
+        parts.append(instance_section(result, key, comparison, pictures))
+    parts += [problems_section(rows), reproduce_section(result, rows),
+              f"<script>{SORT_SCRIPT}</script></body></html>\n"]
+    return "\n".join(part for part in parts if part)
+
+
+def command_section(result_dir):
+    try:
+        command = (result_dir / COMMAND_NAME).read_text(encoding="utf-8", errors="replace").strip()
+    except OSError:
+        command = ""
+    shown = f"<pre id=command>{e(command)}</pre>" if command else (
+        "<p id=command>unknown: the result directory holds no command.txt</p>")
+    return f"<h2>Command line</h2>\n{shown}"
+
+
+def settings_section(result):
+    varied = list(dict.fromkeys(name for s in result.settings for name in s.varied))
+    columns = ["setting", "program", "options", *varied]
+    rows = [[s.label, s.program_path or s.program, s.options, *(s.varied.get(n, "") for n in varied)]
+            for s in result.settings]
+    return "<h2>Settings</h2>\n" + table(columns, rows, "settings")
+
+
+def ranking_section(result):
+    first = {s.label: 0 for s in result.settings}
+    for _, order in result.instances.values():
+        for entry in order:
+            first[entry.setting] += entry.rank == 1
+    rows = [[place, s.label, s.describe(), statistics.rounded(result.average_ranks[s.label], 3),
+             first[s.label]] for place, s in statistics.overall_order(result)]
+    if result.friedman:
+        chi2, p = result.friedman
+        friedman = f"{result.friedman_note}: chi2 = {chi2:.3f}, p = {p:.3e}."
+    else:
+        friedman = result.friedman_note + "."
+    return ("<h2>Overall ranking</h2>\n"
+            f"<p class=note>Average rank over {len(result.instances)} instance(s), 1 is the best; "
+            "ties share the mean of their places.</p>\n"
+            + table(["place", "setting", "options", "average rank", "instances ranked first"], rows,
+                    "ranking", numeric={"place", "average rank", "instances ranked first"})
+            + f"<p>{e(friedman)}</p>\n<p class=note>{e(statistics.ROUNDING_NOTE[0].upper() + statistics.ROUNDING_NOTE[1:])}.</p>")
+
+
+SUMMARY_SHOWN = ["setting", "runs", "finished", "failed", "interrupted", "not_run",
+                 "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
+                 "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst",
+                 "generations_median", "seconds_median"]
+COMPARISON_SHOWN = ["setting", "rank", "finished", "median", "mean", "success_rate", "u",
+                    "p_value", "p_holm", "a12", "note"]
+
+
+def instance_section(result, key, comparison, pictures):
+    path, index = key
+    measure, _ = result.instances[key]
+    summary = [row for row in result.summary if (row["file"], row["instance"]) == key]
+    comparison = [row for row in comparison
+                  if row["scope"] == "instance" and (row["file"], row["instance"]) == key]
+    optimum = summary[0]["optimum"] if summary else ""
+    if measure == "gap":
+        reading = (f"Optimum {optimum}: settings compared on the gap in percent, lower is better. "
+                   "A12 is the chance that a run of the setting ends with a smaller gap than a "
+                   "run of the best (0.5: no difference).")
+    else:
+        reading = ("No optimum known: settings compared on the final value, larger is better. "
+                   "A12 is the chance that a run of the setting ends with a larger value than a "
+                   "run of the best (0.5: no difference).")
+    return (f"<section><h2>{e(path)} #{e(index)}</h2>\n<p class=note>{e(reading)}</p>\n"
+            + "<h3>Summary</h3>\n"
+            + table(SUMMARY_SHOWN, [[row[c] for c in SUMMARY_SHOWN] for row in summary],
+                    numeric=set(SUMMARY_SHOWN[1:]))
+            + "<h3>Comparison with the best setting</h3>\n"
+            + table(COMPARISON_SHOWN, [[row[c] for c in COMPARISON_SHOWN] for row in comparison],
+                    numeric=set(COMPARISON_SHOWN[1:-1]))
+            + pictures_section(pictures, key, "Pictures") + "</section>")
+
+
+def pictures_section(pictures, key, title):
+    if isinstance(pictures, Problem):
+        if key is not None:
+            return ""  # said once, for the whole study
+        return (f"<h2>{e(title)}</h2>\n<p id=no-pictures>The pictures are unavailable: "
+                f"{e(pictures)}.</p>")
+    chosen = [(p, uri) for p, uri in pictures
+              if (None if p.file is None else (p.file, p.instance)) == key]
+    if not chosen:
+        return ""
+    images = "\n".join(
+        f'<figure><img src="{uri}" alt="{e(p.kind)}"><figcaption>{e(p.kind)}</figcaption></figure>'
+        for p, uri in chosen)
+    heading = "h2" if key is None else "h3"
+    return f"<{heading}>{e(title)}</{heading}>\n{images}\n"
+
+
+def problems_section(rows):
+    columns = ["setting", "file", "instance", "repetition", "clock", "status", "problem"]
+    troubled = [[row.get(c) or ("s1" if c == "setting" else "") for c in columns]
+                for row in rows if row.get("status") in ("failed", "interrupted")]
+    unrun = sum(row.get("status") == "not run" for row in rows)
+    note = f"<p>{unrun} run(s) were not started.</p>\n" if unrun else ""
+    heading = "Runs that failed or were interrupted"
+    if not troubled:
+        return f"<h2>{heading}</h2>\n<p id=problems>None failed or was interrupted.</p>\n{note}"
+    return (f"<h2>{heading}</h2>\n"
+            + table(columns, troubled, "problems", numeric={"instance", "repetition", "clock"})
+            + note)
+
+
+def reproduce_section(result, rows):
+    programs = {s.label: s.program_path or s.program for s in result.settings}
+    runs = {}
+    for row in rows:
+        if row.get("status") != "not run" and row.get("clock"):
+            runs.setdefault((row.get("setting") or "s1", row.get("run", "")), row)
+    lines = [[setting, row.get("file", ""), row.get("repetition", ""), row.get("clock", ""),
+              reproduce_command(row, programs.get(setting) or row.get("program") or "knapsack")]
+             for (setting, _), row in runs.items()]
+    return ("<h2>Reproducing a run</h2>\n<p class=note>From the folder the study was started in, "
+            "each command runs the program again with the run's clock second and options; its "
+            "output equals <code>runs/&lt;run&gt;/stdout</code> byte for byte.</p>\n"
+            "<details><summary>" + f"{len(lines)} run(s)" + "</summary>\n"
+            + table(["setting", "file", "repetition", "clock", "command"], lines, "reproduce",
+                    numeric={"repetition", "clock"})
+            + "</details>\n")
+
+
+def reproduce_command(row, program):
+    # The program runs inside the new folder: a relative path to it gains one step up.
+    if "/" in program and not program.startswith("/"):
+        program = "../" + program
+    folder = shlex.quote(f"again-{row.get('run') or row.get('repetition', '')}")
+    return (f"mkdir {folder} && cp {shlex.quote(row.get('file', ''))} {folder}/podaci.txt && "
+            f"cd {folder} && FAKETIME_FMT=%s faketime -f {shlex.quote(row.get('clock', ''))} "
+            f"{shlex.quote(program)} {row.get('options', '')}".rstrip())
+
+
+# --- the command --------------------------------------------------------------------------------
+
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        raise Usage(message)
+
+
+def main():
+    parser = Parser(prog="knapsack-report", description=__doc__)
+    parser.add_argument("directory", metavar="DIR", help="the result directory of a study")
+    arguments = parser.parse_args()
+    print(write_report(Path(arguments.directory)))
+    return 0
+
+
+def run():
+    """The command: its exit status for every end, never a traceback."""
+    try:
+        sys.exit(main())
+    except Usage as problem:
+        print(f"knapsack-report: {problem}\nTry knapsack-report --help.", file=sys.stderr)
+        sys.exit(EXIT_USAGE)
+    except InputError as problem:
+        print(f"knapsack-report: {problem}", file=sys.stderr)
+        sys.exit(EXIT_BAD_INPUT)
+    except OSError as error:  # the tables were read before: this is the page
+        print(f"knapsack-report: {error.filename}: cannot write: {error.strerror}",
+              file=sys.stderr)
+        sys.exit(EXIT_CANNOT_WRITE)

@@ -1,0 +1,238 @@
+#!/usr/bin/python3
+"""The study's report page, opened from disk in a real headless browser: its tables, a sort by a
+click, the embedded pictures decoded, no console error, and outside text shown as text."""
+
+import os
+import shlex
+import struct
+import sys
+import tempfile
+import types
+import unittest
+import zlib
+from pathlib import Path
+from typing import NamedTuple
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+from statistics_test import Study, run_row, worked_rows
+from tool_fixture import STUDY
+
+sys.path.insert(0, str(STUDY))
+from knapsack_study.output import InputError  # noqa: E402
+from knapsack_study.report import (Problem, reproduce_command, study_pictures,  # noqa: E402
+                                   write_report)
+
+HOSTILE_FILE = "<b>bold</b> & 'x'.txt"
+HOSTILE_OPTIONS = "-P20 '<script>alert(1)</script>'"
+
+
+class Picture(NamedTuple):
+    file: str | None
+    instance: int | None
+    kind: str
+    path: Path
+
+
+def png(path, width, height):
+    """A small valid picture without a plotting library."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+
+    rows = b"".join(b"\x00" + b"\x20\x60\xc0" * width for _ in range(height))
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                      8, 2, 0, 0, 0))
+                     + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return path
+
+
+def stand_in_pictures(result_dir, folder):
+    """What the plot module hands over: one box plot per instance and a picture of the study."""
+    keys = [("a.txt", 1), ("b.txt", 1), (HOSTILE_FILE, 1), (None, None)]
+    return [Picture(path, index, "gap-box" if path else "heatmap",
+                    png(folder / f"p{n}.png", 40 + n, 30)) for n, (path, index) in enumerate(keys)]
+
+
+def browser():
+    options = webdriver.ChromeOptions()
+    profile = tempfile.TemporaryDirectory(prefix="knapsack_report_browser_")
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--user-data-dir={profile.name}"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # the browser refuses its sandbox to root
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(options=options, service=Service("/usr/bin/chromedriver"))
+    driver.set_page_load_timeout(60)
+    return driver, profile
+
+
+class Page(Study):
+    @classmethod
+    def setUpClass(cls):
+        cls.driver, cls.profile = browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.profile.cleanup()
+
+    def open(self, rows, pictures=stand_in_pictures, command=None):
+        self.make(rows)
+        if command is not None:
+            self.write("command.txt", command)
+        page = write_report(self.dir, pictures=pictures)
+        self.driver.get(page.as_uri())
+        return page
+
+    def column(self, table, number):
+        return [row.find_elements(By.TAG_NAME, "td")[number].text
+                for row in table.find_elements(By.CSS_SELECTOR, "tbody tr")]
+
+    def console_errors(self):
+        return [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+    def test_the_page_shows_the_study_sorts_by_a_click_and_decodes_every_picture(self):
+        hostile = [run_row("s1", HOSTILE_FILE, 1, 7, options=HOSTILE_OPTIONS),
+                   run_row("s2", HOSTILE_FILE, 1, 8), run_row("s3", HOSTILE_FILE, 1, 9)]
+        self.open(worked_rows() + hostile,
+                  command="knapsack-experiment --vary P=20,50,100 -r 4 a.txt b.txt")
+        ranking = self.driver.find_element(By.ID, "ranking")
+        self.assertEqual(self.column(ranking, 1), ["s2", "s1", "s3"])
+        self.assertEqual(self.driver.find_element(By.ID, "command").text,
+                         "knapsack-experiment --vary P=20,50,100 -r 4 a.txt b.txt")
+
+        ranking.find_element(By.XPATH, ".//th[text()='setting']").click()
+        self.assertEqual(self.column(ranking, 1), ["s1", "s2", "s3"])
+        ranking.find_element(By.XPATH, ".//th[text()='setting']").click()
+        self.assertEqual(self.column(ranking, 1), ["s3", "s2", "s1"])
+        # Numbers sort as numbers: 92 < 98 < 100, where text would put 100 first.
+        summary = self.driver.find_elements(By.CSS_SELECTOR, "section table")[0]
+        summary.find_element(By.XPATH, ".//th[text()='value_best']").click()
+        self.assertEqual(self.column(summary, 8), ["92", "98", "100"])
+        self.assertEqual(self.column(summary, 0), ["s3", "s2", "s1"])
+
+        images = self.driver.find_elements(By.TAG_NAME, "img")
+        self.assertEqual(len(images), 4)
+        widths = [self.driver.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth", image) for image in images]
+        self.assertEqual(sorted(widths), [40, 41, 42, 43])
+
+        # Outside text stays text: no element made of a file name or an option.
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "td b, h2 b, td script"), [])
+        headings = [h.text for h in self.driver.find_elements(By.TAG_NAME, "h2")]
+        self.assertIn(f"{HOSTILE_FILE} #1", headings)
+        self.driver.find_element(By.TAG_NAME, "summary").click()
+        commands = self.column(self.driver.find_element(By.ID, "reproduce"), 4)
+        # A shell reads the file name and the options back as the words they were.
+        hostile_command = shlex.split(commands[-3])
+        self.assertEqual(hostile_command[hostile_command.index("cp") + 1], HOSTILE_FILE)
+        self.assertEqual(hostile_command[-2:], shlex.split(HOSTILE_OPTIONS))
+        self.assertEqual(len(commands), 3 * 2 * 4 + 2 + 3)
+        self.assertEqual(self.console_errors(), [])
+
+    def test_failed_runs_and_the_commands_that_reproduce_every_run(self):
+        rows = [run_row("s1", "a.txt", 1, 100, optimum=100, options="-P20 -E5"),
+                run_row("s1", "a.txt", 2, "", status="failed",
+                        problem="exit status 2: the value '<x>' is not a number"),
+                run_row("s1", "a.txt", 3, "", status="interrupted", problem="interrupted"),
+                run_row("s1", "a.txt", 4, "", status="not run")]
+        self.open(rows, pictures=lambda result_dir, folder: Problem("matplotlib is missing"))
+        problems = self.driver.find_element(By.ID, "problems")
+        self.assertEqual(self.column(problems, 6),
+                         ["exit status 2: the value '<x>' is not a number", "interrupted"])
+        self.assertEqual(self.column(problems, 5), ["failed", "interrupted"])
+        self.assertIn("1 run(s) were not started", self.driver.page_source)
+        # Every run that started, with the exact words to run it again by hand.
+        self.driver.find_element(By.TAG_NAME, "summary").click()
+        self.assertEqual(self.column(self.driver.find_element(By.ID, "reproduce"), 4), [
+            f"mkdir again-a.txt-r{n} && cp a.txt again-a.txt-r{n}/podaci.txt && "
+            f"cd again-a.txt-r{n} && FAKETIME_FMT=%s faketime -f {1700000000 + n} knapsack "
+            + ("-P20 -E5" if n == 1 else "-P20") for n in (1, 2, 3)])
+        self.assertEqual(self.driver.find_element(By.ID, "no-pictures").text,
+                         "The pictures are unavailable: matplotlib is missing.")
+        self.assertEqual(self.driver.find_elements(By.TAG_NAME, "img"), [])
+        self.assertIn("unknown", self.driver.find_element(By.ID, "command").text)
+        self.assertEqual(self.console_errors(), [])
+
+
+class Commands(unittest.TestCase):
+    def test_a_reproducing_command_gives_the_shell_the_words_of_the_run(self):
+        row = {"run": "a b-r1", "file": "in/a b.txt", "clock": "1700000005",
+               "options": "-P5 '--name=x y'"}
+        cases = {
+            "knapsack": "knapsack",  # found on PATH
+            "/opt/k/knapsack": "/opt/k/knapsack",
+            "build/my knapsack": "../build/my knapsack",  # the run happens one folder down
+        }
+        for program, runs in cases.items():
+            with self.subTest(program):
+                words = shlex.split(reproduce_command(row, program))
+                self.assertEqual(words, [
+                    "mkdir", "again-a b-r1", "&&", "cp", "in/a b.txt", "again-a b-r1/podaci.txt",
+                    "&&", "cd", "again-a b-r1", "&&", "FAKETIME_FMT=%s", "faketime", "-f",
+                    "1700000005", runs, "-P5", "--name=x y"])
+
+
+class PictureSource(unittest.TestCase):
+    """The report draws through the plot module when it can, and says why when it cannot."""
+
+    def with_plot(self, **names):
+        stub = types.ModuleType("knapsack_study.plot")
+        stub.__dict__.update(names)
+        saved = sys.modules.get("knapsack_study.plot")
+        sys.modules["knapsack_study.plot"] = stub
+        try:
+            return study_pictures(Path("study"), Path("folder"))
+        finally:
+            if saved is None:
+                del sys.modules["knapsack_study.plot"]
+            else:
+                sys.modules["knapsack_study.plot"] = saved
+
+    def test_pictures_from_the_plot_module_or_the_reason_there_are_none(self):
+        calls = []
+
+        def draws(result_dir, folder, formats):
+            calls.append((result_dir, folder, formats))
+            return ["a picture"]
+
+        def refuses(result_dir, folder, formats):
+            raise InputError("study/runs/s1-r1/stdout: cannot open")
+
+        self.assertEqual(self.with_plot(study_pictures=draws), ["a picture"])
+        self.assertEqual(calls, [(Path("study"), Path("folder"), ("png",))])
+        cases = [({}, "the plot module cannot draw a study here"),
+                 ({"study_pictures": refuses}, "study/runs/s1-r1/stdout: cannot open")]
+        for names, reason in cases:
+            with self.subTest(reason):
+                drawn = self.with_plot(**names)
+                self.assertIsInstance(drawn, Problem)
+                self.assertEqual(drawn, reason)
+
+
+class Command(Study):
+    def test_the_command_writes_the_page_or_says_why_not(self):
+        self.make(worked_rows())
+        result = self.tool("knapsack-report", ".")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, f"{self.dir.resolve() / 'report.html'}\n")
+        page = (self.dir / "report.html").read_text()
+        self.assertIn('id="ranking"', page)
+        self.assertIn(f"<h1>Study: {self.dir.resolve().name}</h1>", page)
+        empty = self.dir / "empty"
+        empty.mkdir()
+        cases = [([empty], 2, f"knapsack-report: {empty / 'runs.csv'}: cannot open"),
+                 ([], 64, "knapsack-report: the following arguments are required: DIR")]
+        for arguments, status, message in cases:
+            with self.subTest(status):
+                result = self.tool("knapsack-report", *arguments)
+                self.assertEqual(result.returncode, status)
+                self.assertTrue(result.stderr.startswith(message), result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

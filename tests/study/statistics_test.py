@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""The study's tables against a worked example computed by hand, and the edge cases around it."""
+
+import csv
+import math
+import sys
+import unittest
+
+from tool_fixture import STUDY, ScratchTest
+
+sys.path.insert(0, str(STUDY))
+from knapsack_study.output import InputError  # noqa: E402
+from knapsack_study.statistics import holm, write_tables  # noqa: E402
+
+RUN_COLUMNS = ["setting", "program", "vary:P", "file", "instance", "repetition", "run", "clock",
+               "host", "options", "status", "generations", "stop", "best_value", "best_weight",
+               "capacity", "feasible", "best_seen", "optimum", "gap_percent", "problem", "seconds"]
+SETTINGS = {"s1": "20", "s2": "50", "s3": "100"}
+
+# The worked example. a.txt has a proven optimum of 100, so its gaps are 100 - value; b.txt has
+# none, so its values are compared, larger being better. Four finished runs per setting.
+VALUES = {
+    ("a.txt", "s1"): [100, 99, 97, 96],  # gaps 0 1 3 4
+    ("a.txt", "s2"): [98, 95, 94, 93],  # gaps 2 5 6 7
+    ("a.txt", "s3"): [92, 91, 90, 89],  # gaps 8 9 10 11
+    ("b.txt", "s1"): [50, 50, 48, 47],
+    ("b.txt", "s2"): [52, 50, 51, 53],
+    ("b.txt", "s3"): [45, 44, 50, 40],
+}
+
+
+def run_row(setting, path, repetition, value, status="ok", optimum="", **extra):
+    row = {"setting": setting, "program": "knapsack", "vary:P": SETTINGS.get(setting, ""),
+           "file": path, "instance": 1, "repetition": repetition, "run": f"{path}-r{repetition}",
+           "clock": 1700000000 + repetition, "host": "local", "options": f"-P{SETTINGS.get(setting)}",
+           "status": status, "capacity": 1000, "optimum": optimum, "problem": "",
+           "generations": 100 + repetition, "seconds": f"0.{repetition}"}
+    if status == "ok":
+        row.update(best_value=value, best_weight=10, feasible="yes")
+        if optimum != "":
+            row["gap_percent"] = 100 * (optimum - value) / optimum
+    row.update(extra)
+    return row
+
+
+def worked_rows():
+    rows = []
+    for (path, setting), values in VALUES.items():
+        optimum = 100 if path == "a.txt" else ""
+        rows += [run_row(setting, path, rep, value, optimum=optimum)
+                 for rep, value in enumerate(values, 1)]
+    # Runs that did not finish are counted, never tested.
+    rows += [run_row("s3", "a.txt", 5, "", status="failed", problem="Exception: boom"),
+             run_row("s3", "a.txt", 6, "", status="interrupted"),
+             run_row("s3", "a.txt", 7, "", status="not run")]
+    return rows
+
+
+def exact_two_sided(u, m, n):
+    """The exact two-sided p of a U with no ties: the share of the C(m+n, m) orders at least as
+    extreme, counted by the partitions of at most u into at most m parts no larger than n."""
+    def count(total, parts, largest):
+        if total == 0:
+            return 1
+        if parts == 0 or largest == 0:
+            return 0
+        return sum(count(total - k, parts - 1, k) for k in range(1, min(largest, total) + 1))
+
+    tail = sum(count(v, m, n) for v in range(int(u) + 1))
+    return min(1.0, 2 * tail / math.comb(m + n, m))
+
+
+def normal_two_sided(u, m, n, tie_sizes):
+    """The normal approximation with the tie and the continuity corrections."""
+    total = m + n
+    ties = sum(t**3 - t for t in tie_sizes)
+    sigma = math.sqrt(m * n / 12 * ((total + 1) - ties / (total * (total - 1))))
+    z = (max(u, m * n - u) - m * n / 2 - 0.5) / sigma
+    return math.erfc(z / math.sqrt(2))
+
+
+class Study(ScratchTest):
+    def make(self, rows, settings=True):
+        with open(self.dir / "runs.csv", "w", newline="") as stream:
+            writer = csv.DictWriter(stream, RUN_COLUMNS, restval="", lineterminator="\n")
+            writer.writeheader()
+            writer.writerows(rows)
+        if settings:
+            labels = dict.fromkeys(r["setting"] for r in rows)
+            self.write("settings.csv", "setting,program,program_path,options,vary:P\n" + "".join(
+                f"{s},knapsack,knapsack,-P{SETTINGS.get(s)},{SETTINGS.get(s)}\n" for s in labels))
+        self.text = write_tables(self.dir)
+        return self.table("summary.csv"), self.table("comparison.csv")
+
+    def table(self, name):
+        with open(self.dir / name, newline="") as stream:
+            return list(csv.DictReader(stream))
+
+    @staticmethod
+    def pick(rows, *columns):
+        return [[row[c] for c in columns] for row in rows]
+
+
+class WorkedExample(Study):
+    def setUp(self):
+        super().setUp()
+        self.summary, self.comparison = self.make(worked_rows())
+        self.instance = {path: [r for r in self.comparison if r["file"] == path]
+                         for path in ("a.txt", "b.txt")}
+
+    def test_the_summary_counts_runs_and_gives_exact_values(self):
+        columns = ["setting", "file", "runs", "finished", "failed", "interrupted", "not_run",
+                   "reached_optimum", "value_best", "value_median", "value_worst", "value_mean",
+                   "gap_best", "gap_median", "gap_mean", "gap_worst", "generations_median",
+                   "seconds_median"]
+        self.assertEqual(self.pick(self.summary, *columns), [
+            ["s1", "a.txt", "4", "4", "0", "0", "0", "1", "100", "98.0", "96", "98.000000",
+             "0.000000", "2.000000", "2.000000", "4.000000", "102.5", "0.250"],
+            ["s2", "a.txt", "4", "4", "0", "0", "0", "0", "98", "94.5", "93", "95.000000",
+             "2.000000", "5.500000", "5.000000", "7.000000", "102.5", "0.250"],
+            ["s3", "a.txt", "7", "4", "1", "1", "1", "0", "92", "90.5", "89", "90.500000",
+             "8.000000", "9.500000", "9.500000", "11.000000", "102.5", "0.250"],
+            # No optimum: the values stand alone, the gaps stay empty.
+            ["s1", "b.txt", "4", "4", "0", "0", "0", "", "50", "49.0", "47", "48.750000",
+             "", "", "", "", "102.5", "0.250"],
+            ["s2", "b.txt", "4", "4", "0", "0", "0", "", "53", "51.5", "50", "51.500000",
+             "", "", "", "", "102.5", "0.250"],
+            ["s3", "b.txt", "4", "4", "0", "0", "0", "", "50", "44.5", "40", "44.750000",
+             "", "", "", "", "102.5", "0.250"],
+        ])
+
+    def test_tests_against_the_best_match_the_hand_computation(self):
+        # a.txt, gaps. s1 is best (median 2). U counts the pairs where the other setting's gap
+        # is larger: s2 against s1 has 14 of 16 (2 and 3, 2 and 4 are the exceptions), s3 all 16.
+        # No ties, four runs each: exact p. By hand, P(U <= 2) = (1 + 1 + 2) / C(8, 4) = 4/70.
+        p_s2, p_s3 = 8 / 70, 2 / 70
+        self.assertAlmostEqual(exact_two_sided(2, 4, 4), p_s2, places=12)
+        # b.txt, values, ties at 50: s2 is best (median 51.5); U of s1 against s2 is 1
+        # (s1's 50 twice against s2's 50 count half), of s3 is 0.5 (its 50 against s2's 50).
+        p_b1 = normal_two_sided(1, 4, 4, [3])
+        p_b3 = normal_two_sided(0.5, 4, 4, [2])
+        expected = {
+            "a.txt": [["s1", "1.0", "", "", "", "", "best setting"],
+                      ["s2", "2.0", "14.0", p_s2, max(2 * p_s3, p_s2), 2 / 16, "exact p"],
+                      ["s3", "3.0", "16.0", p_s3, 2 * p_s3, 0.0, "exact p"]],
+            "b.txt": [["s2", "1.0", "", "", "", "",
+                       "best setting; no optimum known: values compared, larger is better"],
+                      ["s1", "2.0", "1.0", p_b1, max(2 * p_b3, p_b1), 1 / 16,
+                       "normal approximation"],
+                      ["s3", "3.0", "0.5", p_b3, 2 * p_b3, 0.5 / 16, "normal approximation"]],
+        }
+        self.assertLess(p_b3, p_b1)
+        for path, rows in expected.items():
+            with self.subTest(path):
+                got = self.pick(self.instance[path], "setting", "rank", "u", "p_value", "p_holm",
+                                "a12", "note")
+                self.assertEqual([g[:3] + g[6:] for g in got], [r[:3] + r[6:] for r in rows])
+                for g, r in zip(got[1:], rows[1:]):
+                    self.assertAlmostEqual(float(g[3]), r[3], delta=r[3] * 1e-3)
+                    self.assertAlmostEqual(float(g[4]), r[4], delta=r[4] * 1e-3)
+                    self.assertEqual(g[5], f"{r[5]:.4f}")
+        self.assertEqual({r["measure"] for r in self.instance["a.txt"]}, {"gap"})
+        self.assertEqual({r["measure"] for r in self.instance["b.txt"]}, {"value"})
+        self.assertEqual(self.pick(self.instance["a.txt"], "median", "mean", "success_rate")[0],
+                         ["2.000000", "2.000000", "0.250000"])
+
+    def test_the_overall_ranking_and_friedmans_test_match_the_hand_computation(self):
+        # Ranks: a.txt s1 1, s2 2, s3 3; b.txt s2 1, s1 2, s3 3. Sums of ranks 3, 3, 6;
+        # chi2 = 12 / (n k (k+1)) * sum R^2 - 3 n (k+1) = 12/24 * 54 - 24 = 3, and with two
+        # degrees of freedom p = exp(-chi2 / 2).
+        overall = [r for r in self.comparison if r["scope"] == "overall"]
+        self.assertEqual(self.pick(overall, "setting", "rank", "finished", "friedman_chi2"),
+                         [["s1", "1.500", "8", "3.000"], ["s2", "1.500", "8", "3.000"],
+                          ["s3", "3.000", "8", "3.000"]])
+        self.assertEqual({r["friedman_p"] for r in overall}, {f"{math.exp(-1.5):.3e}"})
+        ranking = self.text.splitlines()[-6:]
+        self.assertTrue(ranking[0].startswith("Overall ranking"))
+        self.assertEqual([line.split() for line in ranking[1:5]],
+                         [["place", "setting", "options", "average", "rank"],
+                          ["1", "s1", "P=20", "1.500"], ["1", "s2", "P=50", "1.500"],
+                          ["3", "s3", "P=100", "3.000"]])
+        self.assertIn("chi2 = 3.000, p = 2.231e-01", ranking[5])
+        self.assertIn("1 failed, 1 interrupted, 1 not run", self.text.splitlines()[0])
+        self.assertIn(["s3", "a.txt", "#1", "4/7", "0", "92", "90.5", "89", "9.500000"],
+                      [line.split() for line in self.text.splitlines()])
+
+
+class EdgeCases(Study):
+    def test_cases_where_the_tests_have_nothing_or_little_to_say(self):
+        def rows(samples, optimum=100):
+            return [run_row(s, "a.txt", rep, v, optimum=optimum) if v is not None else
+                    run_row(s, "a.txt", rep, "", status="failed")
+                    for s, values in samples.items() for rep, v in enumerate(values, 1)]
+
+        cases = {
+            # Every run of both reaches the optimum: no difference, p = 1, A12 = 0.5.
+            "ties everywhere": (rows({"s1": [100] * 3, "s2": [100] * 3}),
+                                [["s1", "1.5", "", "", "best setting"],
+                                 ["s2", "1.5", "1.000e+00", "0.5000", "normal approximation"]]),
+            "one run each": (rows({"s1": [100], "s2": [90]}),
+                             [["s1", "1.0", "", "", "best setting"],
+                              ["s2", "2.0", "1.000e+00", "0.0000", "exact p"]]),
+            "a setting whose runs all failed is last and untested":
+                (rows({"s1": [None, None], "s2": [90, 91], "s3": [95, 80]}),
+                 [["s2", "1.0", "", "", "best setting"],
+                  ["s3", "2.0", "1.000e+00", "0.5000", "exact p"],
+                  ["s1", "3.0", "", "", "no finished run"]]),
+            "one setting": (rows({"s1": [100, 90]}), [["s1", "1.0", "", "", "best setting"]]),
+            # Equal medians: the mean decides, then the share that reached the optimum.
+            "ties broken by the mean, then the success rate":
+                (rows({"s1": [100, 96, 96, 90], "s2": [98, 96, 96, 94],
+                       "s3": [96, 100, 96, 92]}),
+                 [["s3", "1.0", "", "", "best setting"],
+                  ["s2", "2.0", "1.000e+00", "0.5000", "normal approximation"],
+                  ["s1", "3.0", "1.000e+00", "0.4688", "normal approximation"]]),
+        }
+        for name, (fixture, expected) in cases.items():
+            with self.subTest(name):
+                _, comparison = self.make(fixture)
+                instance = [r for r in comparison if r["scope"] == "instance"]
+                self.assertEqual(self.pick(instance, "setting", "rank", "p_holm", "a12", "note"),
+                                 expected)
+
+    def test_friedman_needs_three_settings_and_two_instances_and_some_difference(self):
+        two_settings = [run_row(s, f, 1, 90 + i, optimum=100) for i, s in enumerate(["s1", "s2"])
+                        for f in ("a.txt", "b.txt")]
+        all_tied = [run_row(s, f, 1, 100, optimum=100) for s in ["s1", "s2", "s3"]
+                    for f in ("a.txt", "b.txt")]
+        for fixture, note in [(two_settings, "needs at least 3 settings and 2 instances"),
+                              (all_tied, "every setting ties on every instance: no test")]:
+            _, comparison = self.make(fixture)
+            overall = [r for r in comparison if r["scope"] == "overall"]
+            self.assertEqual({(r["friedman_chi2"], r["friedman_p"]) for r in overall}, {("", "")})
+            self.assertIn(note, overall[0]["note"])
+            self.assertIn(note, self.text.splitlines()[-1])
+
+    def test_a_plain_experiment_has_one_setting_and_an_infeasible_run_counts_as_zero(self):
+        # A file name is outside input: the terminal gets its control characters as escapes.
+        name = "a\x1b[2J.txt"
+        rows = [run_row("", name, 1, 100, optimum=100, options="-E50"),
+                run_row("", name, 2, 120, optimum=100, feasible="no", best_weight=2000,
+                        options="-E50")]
+        for row in rows:
+            del row["setting"], row["vary:P"]
+        with open(self.dir / "runs.csv", "w", newline="") as stream:
+            writer = csv.DictWriter(stream, rows[0].keys(), lineterminator="\n")
+            writer.writeheader()
+            writer.writerows(rows)
+        self.text = write_tables(self.dir)
+        self.assertEqual(
+            self.pick(self.table("summary.csv"), "setting", "infeasible", "value_best",
+                      "value_median", "value_worst", "gap_worst"),
+            [["s1", "1", "100", "50.0", "0", "100.000000"]])
+        self.assertEqual(self.text.splitlines()[-2].split(), ["1", "s1", "-E50", "1.000"])
+        self.assertEqual(self.text.splitlines()[-1], "one setting: nothing to compare")
+        self.assertNotIn("\x1b", self.text)
+        self.assertIn("a\\x1b[2J.txt #1", self.text)
+
+    def test_holm_steps_down_and_stays_monotone(self):
+        self.assertEqual(holm([0.01, 0.04, 0.03]), [0.03, 0.06, 0.06])
+        self.assertEqual(holm([0.5, 0.9]), [1.0, 1.0])
+        self.assertEqual(holm([]), [])
+
+    def test_tables_that_are_not_a_studys_get_a_message(self):
+        cases = {
+            "runs.csv": ("file,instance\na.txt,1\n", "no column status"),
+            "runs.csv ": ("file,instance,status,best_value\na.txt,1,ok,12x\n",
+                          "line 2: best_value '12x' is not a number"),
+            "runs.csv  ": ("file,instance,status\na.txt,1,done\n", "unknown status 'done'"),
+            "runs.csv   ": ("file,instance,status\n", "runs.csv: holds no run"),
+            "runs.csv    ": ("file,instance,status,best_value,seconds\na.txt,1,ok,5,NaN\n",
+                             "line 2: seconds 'NaN' is not a number"),
+        }
+        for name, (content, message) in cases.items():
+            with self.subTest(message):
+                self.write("runs.csv", content)
+                with self.assertRaisesRegex(InputError, message):
+                    write_tables(self.dir)
+        (self.dir / "runs.csv").write_bytes(b"file,instance,status\n\xff\n")
+        with self.assertRaisesRegex(InputError, "not a readable table"):
+            write_tables(self.dir)
+        (self.dir / "runs.csv").unlink()
+        with self.assertRaisesRegex(InputError, "runs.csv: cannot open"):
+            write_tables(self.dir)
+
+
+if __name__ == "__main__":
+    unittest.main()
