@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import unittest
+from pathlib import Path
 from unittest import mock
 
 from tool_fixture import GOLDEN, GOLDEN_SECOND, KNAPSACK, STUDY, TWO_INSTANCES, ScratchTest
@@ -68,6 +69,75 @@ def axes_texts(figure):
 
 def line(figure, label):
     return next(l for l in figure.axes[0].lines if l.get_label() == label)
+
+
+class ResultDirectory:
+    """A result directory as the experiment tool writes it, with made-up runs of known results."""
+
+    def __init__(self, path, varied=(), settings_table=True):
+        self.path, self.varied, self.settings_table = path, list(varied), settings_table
+        self.settings, self.rows = [], []
+
+    def setting(self, label, program="knapsack", **values):
+        self.settings.append({"setting": label, "program": program, "program_path": program,
+                              "options": "-E5", **{f"vary:{n}": v for n, v in values.items()}})
+
+    def run(self, setting, file, repetition, *instances, status="ok", optimum=100):
+        """One run of the program on a file: per instance the best of each generation."""
+        name = f"{setting}-{file.replace('/', '.')}-r{repetition}"
+        described = next(s for s in self.settings if s["setting"] == setting)
+        stdout = self.path / "runs" / name / "stdout"
+        stdout.parent.mkdir(parents=True, exist_ok=True)
+        stdout.write_text("".join(program_block(b, status == "ok") for b in instances))
+        for number, bests in enumerate(instances, 1):
+            best = max(bests)
+            self.rows.append({**described, "file": file, "instance": number,
+                              "repetition": repetition, "run": name, "status": status,
+                              "best_value": best if status == "ok" else "",
+                              "feasible": "yes" if best > 0 else "no",
+                              "optimum": optimum if optimum else "",
+                              "gap_percent": f"{100 * (optimum - best) / optimum:.4f}"
+                              if optimum and status == "ok" else ""})
+
+    def write(self):
+        columns = ["setting", "program", "file", "instance", "repetition", "run", "status",
+                   "best_value", "feasible", "optimum", "gap_percent",
+                   *[f"vary:{n}" for n in self.varied]]
+        with open(self.path / "runs.csv", "w", newline="") as stream:
+            writer = csv.DictWriter(stream, columns, extrasaction="ignore")
+            writer.writeheader()
+            writer.writerows(self.rows)
+        if self.settings_table:
+            with open(self.path / "settings.csv", "w", newline="") as stream:
+                writer = csv.DictWriter(stream, list(self.settings[0]))
+                writer.writeheader()
+                writer.writerows(self.settings)
+        return self.path
+
+
+def study_figures(result, folder):
+    """The pictures of a result directory and the figures drawn for them, by kind."""
+    figures = []
+    save = matplotlib.figure.Figure.savefig
+
+    def keep(figure, *args, **kwargs):
+        figures.append(figure)
+        return save(figure, *args, **kwargs)
+
+    with mock.patch.object(matplotlib.figure.Figure, "savefig", keep), \
+            contextlib.redirect_stderr(io.StringIO()) as notes:
+        pictures = plot.study_pictures(result, folder)
+    return pictures, {p.kind + (f" {p.file} {p.instance}" if p.file else ""): f
+                      for p, f in zip(pictures, figures)}, notes.getvalue()
+
+
+def scattered(axes):
+    """The points drawn over each box, by position."""
+    points = {}
+    for collection in axes.collections:
+        for x, y in collection.get_offsets():
+            points.setdefault(round(x), []).append(float(y))
+    return points
 
 
 class Plot(ScratchTest):
@@ -260,6 +330,129 @@ class Plot(ScratchTest):
         self.assertEqual(png_size(self.dir / "spread-two-1.png"), (WIDTH, HEIGHT))
         self.assertIn("two.txt, instance 2: 3 of 3 runs", (self.dir / "spread-two-2.svg")
                       .read_text())
+
+
+class StudyPictures(ScratchTest):
+    def test_a_study_of_two_options_gives_gaps_convergence_and_a_heat_map(self):
+        study = ResultDirectory(self.dir / "study", varied=["P", "T"])
+        for label, p, t in (("s1", "20", "2"), ("s2", "20", "3"), ("s3", "50", "2"),
+                            ("s4", "50", "3")):
+            study.setting(label, P=p, T=t)
+        # Final bests per setting: s1 60 70 80, s2 61 71 81, ...; the first file has two instances.
+        for number, label in enumerate(("s1", "s2", "s3", "s4")):
+            for repetition in (1, 2, 3):
+                final = 50 + 10 * repetition + number
+                study.run(label, "sets/f.txt", repetition, [10, final - 5, final], [1, 2])
+                study.run(label, "g.txt", repetition, [final])
+        pictures, figures, _ = study_figures(study.write(), self.dir / "pictures")
+
+        self.assertEqual([(p.file, p.instance, p.kind, p.path.name) for p in pictures], [
+            ("sets/f.txt", 1, "gap-box", "f-1-gap-box.png"),
+            ("sets/f.txt", 1, "convergence", "f-1-convergence.png"),
+            ("sets/f.txt", 2, "gap-box", "f-2-gap-box.png"),
+            ("sets/f.txt", 2, "convergence", "f-2-convergence.png"),
+            ("g.txt", 1, "gap-box", "g-1-gap-box.png"),
+            ("g.txt", 1, "convergence", "g-1-convergence.png"),
+            (None, None, "heatmap", "heatmap.png")])
+        for picture in pictures:
+            self.assertEqual(picture.path.parent, self.dir / "pictures")
+            self.assertEqual(png_size(picture.path), (WIDTH, HEIGHT))
+
+        box = figures["gap-box sets/f.txt 1"].axes[0]
+        self.assertEqual([t.get_text() for t in box.get_xticklabels()],
+                         ["P=20 T=2", "P=20 T=3", "P=50 T=2", "P=50 T=3"])
+        self.assertEqual({x: sorted(y) for x, y in scattered(box).items()},
+                         {n + 1: [40.0 - n, 30.0 - n, 20.0 - n][::-1] for n in range(4)})
+        self.assertEqual(box.get_title(), "f.txt, instance 1: final gap of 12 finished runs of 12")
+
+        convergence = figures["convergence g.txt 1"]
+        self.assertEqual(list(line(convergence, "P=50 T=3").get_ydata()), [73.0])
+        self.assertEqual(list(line(figures["convergence sets/f.txt 1"], "P=20 T=3").get_ydata()),
+                         [10, 66, 71])
+
+        heat_map = figures["heatmap"].axes[0]
+        # Pooled over all three instances: 20, 30, 40 twice and 98 three times, less the number.
+        self.assertEqual(heat_map.images[0].get_array().tolist(), [[40.0, 39.0], [38.0, 37.0]])
+        self.assertEqual([t.get_text() for t in heat_map.get_yticklabels()], ["20", "50"])
+        self.assertEqual([t.get_text() for t in heat_map.get_xticklabels()], ["2", "3"])
+        self.assertEqual((heat_map.get_ylabel(), heat_map.get_xlabel()), ("P", "T"))
+
+    def test_a_study_of_one_option_draws_the_gap_against_its_values(self):
+        cases = {"numbers": (["100", "10", "30"], [10.0, 30.0, 100.0]),
+                 "words": (["uniform", "one-point"], [0, 1])}
+        for name, (values, x) in cases.items():
+            with self.subTest(name):
+                study = ResultDirectory(self.dir / name, varied=["crossover"])
+                for number, value in enumerate(values):
+                    study.setting(f"s{number}", crossover=value)
+                    for repetition, final in enumerate((90, 80, 60, 95), 1):
+                        study.run(f"s{number}", "f.txt", repetition, [final - number])
+                pictures, figures, _ = study_figures(study.write(), self.dir / f"{name}-pictures")
+                self.assertEqual([p.kind for p in pictures][-1], "option-curve")
+                curve = figures["option-curve"].axes[0]
+                self.assertEqual(list(curve.lines[0].get_xdata()), x)
+                # Gaps 5 10 20 40 (+ the setting's number): median 15, quartiles 8.75 and 25.
+                self.assertEqual(list(curve.lines[0].get_ydata()),
+                                 [15.0 + values.index(v) for v in
+                                  (sorted(values, key=float) if name == "numbers" else values)])
+                self.assertEqual([t.get_text() for t in curve.get_xticklabels()],
+                                 sorted(values, key=float) if name == "numbers" else values)
+
+    def test_without_an_optimum_the_boxes_show_final_values(self):
+        study = ResultDirectory(self.dir / "study", varied=["P"])
+        for label in ("s1", "s2"):
+            study.setting(label, P=label[1])
+            for repetition in (1, 2):
+                study.run(label, "f.txt", repetition, [5, 7 + repetition], optimum=None)
+        pictures, figures, notes = study_figures(study.write(), self.dir / "pictures")
+        self.assertEqual([p.kind for p in pictures], ["gap-box", "convergence"])
+        box = figures["gap-box f.txt 1"].axes[0]
+        self.assertEqual(box.get_ylabel(), "final value")
+        self.assertEqual(scattered(box), {1: [8.0, 9.0], 2: [8.0, 9.0]})
+        self.assertIn("no optimum is known", notes)
+
+    def test_a_plain_experiment_keeps_its_picture_of_the_best_so_far(self):
+        experiment = ResultDirectory(self.dir / "plain", settings_table=False)
+        experiment.setting("")
+        experiment.run("", "f.txt", 1, [5, 3, 7])
+        experiment.rows.append({**experiment.rows[0], "repetition": 2, "run": "none",
+                                "status": "not run"})
+        experiment.run("", "f.txt", 3, [1, 2], status="interrupted")
+        result = experiment.write()
+        (result / "runs.csv").write_text("\n".join(
+            ",".join(row.split(",")[2:]) for row in (result / "runs.csv").read_text().split("\n")))
+        pictures, figures, notes = study_figures(result, self.dir / "pictures")
+        self.assertEqual([(p.file, p.instance, p.kind, p.path.name) for p in pictures],
+                         [("f.txt", 1, "best-so-far", "f-1.png")])
+        figure = figures["best-so-far f.txt 1"]
+        # A run's best so far is cumulative: 5, 3, 7 is 5, 5, 7 (the median with 1, 2 then 3, 3.5);
+        # the run cut short after generation 2 counts where it got and no further.
+        self.assertEqual(list(line(figure, "median best").get_ydata()), [3.0, 3.5, 7.0])
+        self.assertEqual(figure.axes[0].get_title(), "f.txt, instance 1: 2 of 3 runs, 1 cut short")
+        self.assertIn("f.txt instance 1: run -f.txt-r3 was cut short after generation 2", notes)
+
+    def test_pictures_of_files_that_share_a_stem_have_names_of_their_own(self):
+        experiment = ResultDirectory(self.dir / "plain", settings_table=False)
+        experiment.setting("")
+        for file in ("a/f.txt", "b/f.txt", "f-2.txt"):
+            experiment.run("", file, 1, [5])
+        pictures, _, _ = study_figures(experiment.write(), self.dir / "pictures")
+        self.assertEqual([(p.file, p.path.name) for p in pictures],
+                         [("a/f.txt", "f-1.png"), ("b/f.txt", "f-2-1.png"),
+                          ("f-2.txt", "f-2-2-1.png")])
+
+    def test_the_command_draws_a_study_into_its_folder(self):
+        study = ResultDirectory(self.dir / "study", varied=["P"])
+        for label in ("s1", "s2"):
+            study.setting(label, P=label[1])
+            study.run(label, "f.txt", 1, [5, 90])
+        study.write()
+        result = self.tool("knapsack-plot", "--experiment", "study", "-o", "pictures/p",
+                           "--formats", "png,svg")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.split(), [
+            f"pictures/p-{name}.{kind}" for name in ("f-1-gap-box", "f-1-convergence",
+                                                      "option-curve") for kind in ("png", "svg")])
 
 
 if __name__ == "__main__":
