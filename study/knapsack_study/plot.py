@@ -17,6 +17,7 @@ EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 2, 64, 69, 73
 FIGURE_INCHES, DPI = (8, 4.5), 100
 # Above this many generations the early climb is a sliver of a linear axis.
 LONG_RUN = 1000
+SHOWN_POINTS = 1000  # about one per pixel of the axis: more draw a solid block
 NO_FEASIBLE = "no feasible member: the best fitness never rose above 0, an overweight member's"
 SHOWN_LENGTH = 200  # of a line quoted from the input
 
@@ -163,12 +164,13 @@ def draw_output(plt, arguments):
                  "drawn as far as it got")
             title += f": cut short after generation {last}"
         figure, axes = new_figure(plt, title)
-        draw_generations(axes, block.generations)
+        log = logarithmic(block.generations[-1].number, arguments.scale)
+        draw_generations(axes, block.generations, log)
         draw_optimum(axes, optima.get(number))
         instance = instances[number - 1] if number <= len(instances) else None
         if not held_feasible(block, instance):
             say_on(axes, NO_FEASIBLE)
-        set_generation_axis(axes, block.generations[-1].number, arguments.scale)
+        set_generation_axis(axes, log)
         pictures += save(plt, figure, target, str(number), arguments.formats,
                          (file_name, number, "best-and-average"))
     if not pictures:
@@ -178,15 +180,36 @@ def draw_output(plt, arguments):
     return pictures
 
 
-def draw_generations(axes, generations):
-    x = [g.number for g in generations]
-    average = [g.average for g in generations]
-    deviation = [g.deviation for g in generations]
-    axes.fill_between(x, [a - d for a, d in zip(average, deviation)],
-                      [a + d for a, d in zip(average, deviation)],
-                      alpha=0.25, label="average ± one standard deviation")
-    axes.plot(x, average, linestyle="--", label="average")
-    axes.plot(x, [g.best for g in generations], linewidth=2, label="best")
+def draw_generations(axes, generations, log):
+    x, best, average, deviation, spans = summarised(generations, log)
+
+    def label(text, summary):
+        return f"{text} ({summary} per span of generations)" if spans else text
+
+    axes.fill_between(x, average - deviation, average + deviation, alpha=0.25,
+                      label=label("average ± one standard deviation", "means"))
+    axes.plot(x, average, linestyle="--", label=label("average", "mean"))
+    axes.plot(x, best, linewidth=2, label=label("best", "highest"))
+
+
+def summarised(generations, log):
+    """The generation lines, or for more than the picture can show apart, spans of them (even on
+    the axis drawn): the highest best and the mean average and deviation of each, at its end."""
+    import numpy
+
+    number, best, average, deviation = (numpy.array(c, dtype=float) for c in zip(
+        *((g.number, g.best, g.average, g.deviation) for g in generations)))
+    if len(generations) <= SHOWN_POINTS:
+        return number, best, average, deviation, False
+    spacing = numpy.geomspace if log else numpy.linspace
+    ends = numpy.unique(numpy.round(spacing(1, len(generations), SHOWN_POINTS)).astype(int))
+    starts = numpy.concatenate(([0], ends[:-1]))
+
+    def mean(values):
+        return numpy.add.reduceat(values, starts) / (ends - starts)
+
+    return (number[ends - 1], numpy.maximum.reduceat(best, starts), mean(average),
+            mean(deviation), True)
 
 
 def cut_short(block):
@@ -263,8 +286,7 @@ class Study:
             block = block_of(outputs[row["run"]], int(row["instance"]))
             self.instances.setdefault((row["file"], int(row["instance"])), []).append(
                 Run(row, best_so_far(block), block is not None and not cut_short(block),
-                    row.get("status") == "interrupted" or (block is not None
-                                                           and cut_short(block))))
+                    block is not None and cut_short(block)))
         self.labels = file_labels(file for file, _ in self.instances)
 
     def read_settings(self):
@@ -408,6 +430,7 @@ def spread_figure(plt, study, file, instance, runs, scale):
     axes.fill_between(x, low, high, alpha=0.15, label="best of each run: lowest to highest")
     axes.fill_between(x, q1, q3, alpha=0.3, label="middle half of the runs")
     axes.plot(x, median, linewidth=2, label="median best")
+    mark_cut_short(axes, drawn, "black")
     finish_convergence(axes, runs, x, scale)
     return figure
 
@@ -423,10 +446,21 @@ def convergence_figure(plt, study, file, instance, runs, scale):
         q1, median, q3 = spread(table, (25, 50, 75))
         axes.fill_between(x, q1, q3, color=colour, alpha=0.2, linewidth=0)
         axes.plot(x, median, color=colour, linewidth=1.5, label=study.name(setting))
+        mark_cut_short(axes, drawn, colour)
         longest = max(longest, x, key=len)
     axes.set_ylabel("fitness (bands: middle half of the runs)")
     finish_convergence(axes, runs, longest, scale)
     return figure
+
+
+def mark_cut_short(axes, runs, colour):
+    """Where a run cut short ends, the spread of the others changes: a cross says why."""
+    ends = [(len(r.curve), r.curve[-1]) for r in runs if r.cut_short]
+    label = "end of a run cut short"
+    if ends:
+        shown = any(c.get_label() == label for c in axes.collections)
+        axes.scatter(*zip(*ends), marker="x", color=colour, zorder=3,
+                     label="_nolegend_" if shown else label)
 
 
 def finish_convergence(axes, runs, x, scale):
@@ -434,7 +468,7 @@ def finish_convergence(axes, runs, x, scale):
                             None))
     if not any(r.held_feasible for r in runs):
         say_on(axes, NO_FEASIBLE)
-    set_generation_axis(axes, len(x), scale)
+    set_generation_axis(axes, logarithmic(len(x), scale))
 
 
 def generation_table(runs):
@@ -611,8 +645,12 @@ def new_figure(plt, title):
     return figure, axes
 
 
-def set_generation_axis(axes, generations, scale):
-    if (scale or ("log" if generations > LONG_RUN else "linear")) == "log":
+def logarithmic(generations, scale):
+    return (scale or ("log" if generations > LONG_RUN else "linear")) == "log"
+
+
+def set_generation_axis(axes, log):
+    if log:
         axes.set_xscale("log")
         axes.set_xlabel("generation (logarithmic)")
 
@@ -627,17 +665,25 @@ def say_on(axes, text):
               color="darkred", bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "darkred"})
 
 
-def place_legend(axes):
-    """Beside the axes, never over the data."""
-    handles, _ = axes.get_legend_handles_labels()
-    if handles:
-        axes.legend(loc="upper left", bbox_to_anchor=(1.01, 1), borderaxespad=0,
-                    fontsize="small", ncol=1 if len(handles) <= 12 else 2)
+def lay_out(figure):
+    """The legend under the axes, across the picture, so it never covers the data."""
+    handles, labels = figure.axes[0].get_legend_handles_labels()
+    if not handles:
+        figure.tight_layout()
+        return
+    renderer = figure.canvas.get_renderer()
+    for columns in range(min(len(handles), 5), 0, -1):  # as many side by side as fit across
+        legend = figure.legend(handles, labels, loc="lower center", ncol=columns,
+                               fontsize="small", frameon=False)
+        extent = legend.get_window_extent(renderer)
+        if extent.width <= figure.bbox.width or columns == 1:
+            break
+        legend.remove()
+    figure.tight_layout(rect=(0, extent.height / figure.bbox.height, 1, 1))
 
 
 def save(plt, figure, target, name, formats, where):
-    place_legend(figure.axes[0])
-    figure.tight_layout()
+    lay_out(figure)
     try:
         target.folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:

@@ -58,9 +58,12 @@ def drawn_figures(*arguments):
     return figures
 
 
+def legends(figure):
+    return figure.legends + [a.get_legend() for a in figure.axes if a.get_legend()]
+
+
 def legend_texts(figure):
-    legend = figure.axes[0].get_legend()
-    return [t.get_text() for t in legend.get_texts()] if legend else []
+    return [t.get_text() for legend in legends(figure) for t in legend.get_texts()]
 
 
 def axes_texts(figure):
@@ -68,7 +71,8 @@ def axes_texts(figure):
 
 
 def line(figure, label):
-    return next(l for l in figure.axes[0].lines if l.get_label() == label)
+    """The line of that label, whatever the label says after it in brackets."""
+    return next(l for l in figure.axes[0].lines if l.get_label().split(" (")[0] == label)
 
 
 class ResultDirectory:
@@ -253,10 +257,11 @@ class Plot(ScratchTest):
     def test_the_legend_covers_no_data(self):
         run = self.write("run.txt", (GOLDEN / "defaults.txt").read_text())
         figure, = drawn_figures("-o", self.dir / "l", "--formats", "png", run)
-        axes = figure.axes[0]
-        legend = axes.get_legend().get_window_extent()
-        self.assertFalse(legend.overlaps(axes.get_window_extent()), legend)
-        self.assertTrue(figure.bbox.contains(legend.x1 - 1, legend.y0 + 1), "inside the picture")
+        legend, = legends(figure)
+        extent = legend.get_window_extent()
+        self.assertFalse(extent.overlaps(figure.axes[0].get_window_extent()), extent)
+        self.assertTrue(figure.bbox.contains(extent.x0, extent.y0) and
+                        figure.bbox.contains(extent.x1, extent.y1), "inside the picture")
 
     def test_long_runs_get_a_logarithmic_generation_axis(self):
         long_run = self.write("long.txt", program_block([g // 1000 for g in range(100000)]))
