@@ -18,7 +18,7 @@ FIGURE_INCHES, DPI = (8, 4.5), 100
 # Above this many generations the early climb is a sliver of a linear axis.
 LONG_RUN = 1000
 SHOWN_POINTS = 1000  # about one per pixel of the axis: more draw a solid block
-NO_FEASIBLE = "no feasible member: the best fitness never rose above 0, an overweight member's"
+NO_FEASIBLE = "no feasible member seen:\nthe best fitness never rose above 0, an overweight one's"
 SHOWN_LENGTH = 200  # of a line quoted from the input
 
 
@@ -241,8 +241,7 @@ NEEDED_COLUMNS = ("file", "instance", "run")
 class Run(NamedTuple):
     row: dict
     curve: list  # best so far per generation, from generation 1, as far as the output got
-    finished: bool  # the run ended on its own: its last best holds for later generations
-    cut_short: bool
+    cut_short: bool  # else it ended on its own, and its last best holds for later generations
 
     @property
     def held_feasible(self):
@@ -254,6 +253,18 @@ class Study:
 
     def __init__(self, directory):
         self.directory = Path(directory)
+        columns, rows = self.read_runs()
+        setting_columns, setting_rows = self.read_settings()
+        run_settings = ordered(r.get("setting", "") for r in rows)
+        self.settings = ordered([r["setting"] for r in setting_rows
+                                 if r["setting"] in run_settings] + run_settings)
+        self.values = self.varied_values(setting_columns or columns, setting_rows, rows)
+        self.factors = [f for f in self.values[self.settings[0]]
+                        if len({v[f] for v in self.values.values()}) > 1] if rows else []
+        self.instances = self.runs_by_instance(rows)
+        self.labels = file_labels(file for file, _ in self.instances)
+
+    def read_runs(self):
         table = self.directory / "runs.csv"
         try:
             table.open("rb").close()
@@ -262,32 +273,7 @@ class Study:
                              f"{error.strerror}") from None
         columns, rows = read_table(table, EXPERIMENT_TABLE)
         check_runs(table, columns, rows)
-        setting_columns, setting_rows = self.read_settings()
-        run_settings = ordered(r.get("setting", "") for r in rows)
-        self.settings = ordered([r["setting"] for r in setting_rows if r["setting"] in
-                                 run_settings] + run_settings)
-        described = {r["setting"]: r for r in setting_rows if r.get("setting")}
-        first = {}
-        for row in rows:
-            first.setdefault(row.get("setting", ""), row)
-        varied = [c for c in setting_columns or columns if c.startswith("vary:")]
-        self.values = {s: {c[len("vary:"):]: (described.get(s) or first[s]).get(c) or ""
-                           for c in varied} for s in self.settings}
-        programs = {s: (described.get(s) or first.get(s) or {}).get("program") or ""
-                    for s in self.settings}
-        if len(set(programs.values())) > 1:
-            for setting in self.settings:
-                self.values[setting] = {"program": programs[setting], **self.values[setting]}
-        self.factors = [f for f in next(iter(self.values.values()), {})
-                        if len({v[f] for v in self.values.values()}) > 1]
-        outputs = {r["run"]: run_blocks(self.directory, r["run"]) for r in rows}
-        self.instances = {}
-        for row in rows:
-            block = block_of(outputs[row["run"]], int(row["instance"]))
-            self.instances.setdefault((row["file"], int(row["instance"])), []).append(
-                Run(row, best_so_far(block), block is not None and not cut_short(block),
-                    block is not None and cut_short(block)))
-        self.labels = file_labels(file for file, _ in self.instances)
+        return columns, rows
 
     def read_settings(self):
         path = self.directory / "settings.csv"
@@ -297,6 +283,28 @@ class Study:
         if "setting" not in columns or any(None in r.values() for r in rows):
             raise InputError(f"{path}: not a study's settings table")
         return columns, rows
+
+    def varied_values(self, columns, setting_rows, rows):
+        """Per setting the values of the varied options, and its program where programs vary."""
+        described = {r["setting"]: r for r in setting_rows}
+        for row in rows:
+            described.setdefault(row.get("setting", ""), row)
+        varied = [c for c in columns if c.startswith("vary:")]
+        values = {s: {c[len("vary:"):]: described[s].get(c) or "" for c in varied}
+                  for s in self.settings}
+        programs = {s: described[s].get("program") or "" for s in self.settings}
+        if len(set(programs.values())) > 1:
+            values = {s: {"program": programs[s], **values[s]} for s in self.settings}
+        return values
+
+    def runs_by_instance(self, rows):
+        outputs = {r["run"]: run_blocks(self.directory, r["run"]) for r in rows}
+        instances = {}
+        for row in rows:
+            block = block_of(outputs[row["run"]], int(row["instance"]))
+            instances.setdefault((row["file"], int(row["instance"])), []).append(
+                Run(row, best_so_far(block), block is not None and cut_short(block)))
+        return instances
 
     def name(self, setting):
         """A setting as a legend or an axis shows it: its varied values, else its label."""
@@ -312,11 +320,11 @@ def check_runs(path, columns, rows):
     if any(c not in columns for c in NEEDED_COLUMNS):
         raise InputError(f"{path}: not {EXPERIMENT_TABLE} (no column "
                          f"{next(c for c in NEEDED_COLUMNS if c not in columns)})")
-    for line, row in enumerate(rows, 2):
-        if None in row.values() or None in row or not row["instance"].isdigit() \
+    for count, row in enumerate(rows, 1):
+        if None in row.values() or None in row or not row["instance"].isdecimal() \
                 or int(row["instance"]) < 1 or not all(valid_number(row.get(c)) for c in
                                                         ("optimum", "gap_percent", "best_value")):
-            raise InputError(f"{path}: line {line}: not {EXPERIMENT_TABLE}")
+            raise InputError(f"{path}: row {count}: not {EXPERIMENT_TABLE}")
 
 
 def valid_number(text):
@@ -401,7 +409,7 @@ def draw_study(plt, study, target, formats, scale):
         stem = f"{study.labels[file]}-{instance}"
         where = (file, instance)
         if len(study.settings) == 1:
-            figure = spread_figure(plt, study, file, instance, runs, scale)
+            figure = spread_figure(plt, file, instance, runs, scale)
             pictures += save(plt, figure, target, stem, formats, (*where, "best-so-far"))
             continue
         figure = gap_box_figure(plt, study, file, instance, runs)
@@ -422,7 +430,7 @@ def instance_title(file, instance, runs, what=""):
     return title + (f", {cut} cut short" if cut else "")
 
 
-def spread_figure(plt, study, file, instance, runs, scale):
+def spread_figure(plt, file, instance, runs, scale):
     figure, axes = new_figure(plt, instance_title(file, instance, runs))
     drawn = [r for r in runs if r.curve]
     x, table = generation_table(drawn)
@@ -480,7 +488,7 @@ def generation_table(runs):
     table = numpy.full((len(runs), length), numpy.nan)
     for row, run in zip(table, runs):
         row[: len(run.curve)] = run.curve
-        if run.finished:
+        if not run.cut_short:
             row[len(run.curve):] = run.curve[-1]
     return numpy.arange(1, length + 1), table
 
@@ -661,7 +669,8 @@ def draw_optimum(axes, optimum):
 
 
 def say_on(axes, text):
-    axes.text(0.5, 0.5, text, transform=axes.transAxes, ha="center", va="center", wrap=True,
+    # Near the top: a flat line of such a picture lies in the middle.
+    axes.text(0.5, 0.95, text, transform=axes.transAxes, ha="center", va="top", wrap=True,
               color="darkred", bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "darkred"})
 
 

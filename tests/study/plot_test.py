@@ -9,7 +9,6 @@ import struct
 import subprocess
 import sys
 import unittest
-from pathlib import Path
 from unittest import mock
 
 from tool_fixture import GOLDEN, GOLDEN_SECOND, KNAPSACK, STUDY, TWO_INSTANCES, ScratchTest
