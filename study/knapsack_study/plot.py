@@ -37,6 +37,10 @@ class WriteFailed(Exception):
     pass
 
 
+class Unavailable(Exception):
+    """A library the pictures need is not installed."""
+
+
 class Parser(argparse.ArgumentParser):
     def error(self, message):
         raise Usage(message)
@@ -73,9 +77,7 @@ def pyplot():
     try:
         import matplotlib
     except ImportError:
-        print("knapsack-plot: matplotlib is missing: apt-get install python3-matplotlib",
-              file=sys.stderr)
-        sys.exit(EXIT_UNAVAILABLE)
+        raise Unavailable("matplotlib is missing: apt-get install python3-matplotlib") from None
     matplotlib.use("Agg")
     import matplotlib.pyplot
 
@@ -602,8 +604,10 @@ def option_curve_figure(plt, study, gaps):
     axes.errorbar(x, median, yerr=[[m - a for m, a in zip(median, q1)],
                                    [b - m for m, b in zip(median, q3)]],
                   marker="o", capsize=4, label="median gap, bars: middle half of the runs")
-    axes.set_xticks(x)
-    axes.set_xticklabels([v for v, _ in shown])
+    if numbers and min(numbers) > 0 and max(numbers) >= 100 * min(numbers):
+        axes.set_xscale("log")
+    axes.set_xticks(x, [v for v, _ in shown])
+    axes.minorticks_off()
     axes.set_xlabel(factor)
     axes.set_ylabel("gap to the optimum (%)")
     return figure
@@ -733,3 +737,6 @@ def run():
     except WriteFailed as problem:
         print(f"knapsack-plot: {problem}", file=sys.stderr)
         sys.exit(EXIT_CANNOT_WRITE)
+    except Unavailable as problem:
+        print(f"knapsack-plot: {problem}", file=sys.stderr)
+        sys.exit(EXIT_UNAVAILABLE)

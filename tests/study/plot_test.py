@@ -382,9 +382,10 @@ class StudyPictures(ScratchTest):
         self.assertEqual((heat_map.get_ylabel(), heat_map.get_xlabel()), ("P", "T"))
 
     def test_a_study_of_one_option_draws_the_gap_against_its_values(self):
-        cases = {"numbers": (["100", "10", "30"], [10.0, 30.0, 100.0]),
-                 "words": (["uniform", "one-point"], [0, 1])}
-        for name, (values, x) in cases.items():
+        cases = {"numbers": (["100", "10", "30"], [10.0, 30.0, 100.0], "linear"),
+                 "orders of magnitude": (["1e3", "10", "100"], [10.0, 100.0, 1000.0], "log"),
+                 "words": (["uniform", "one-point"], [0, 1], "linear")}
+        for name, (values, x, scale) in cases.items():
             with self.subTest(name):
                 study = ResultDirectory(self.dir / name, varied=["crossover"])
                 for number, value in enumerate(values):
@@ -395,12 +396,13 @@ class StudyPictures(ScratchTest):
                 self.assertEqual([p.kind for p in pictures][-1], "option-curve")
                 curve = figures["option-curve"].axes[0]
                 self.assertEqual(list(curve.lines[0].get_xdata()), x)
+                self.assertEqual(curve.get_xscale(), scale)
                 # Gaps 5 10 20 40 (+ the setting's number): median 15, quartiles 8.75 and 25.
                 self.assertEqual(list(curve.lines[0].get_ydata()),
                                  [15.0 + values.index(v) for v in
-                                  (sorted(values, key=float) if name == "numbers" else values)])
+                                  (values if name == "words" else sorted(values, key=float))])
                 self.assertEqual([t.get_text() for t in curve.get_xticklabels()],
-                                 sorted(values, key=float) if name == "numbers" else values)
+                                 values if name == "words" else sorted(values, key=float))
 
     def test_without_an_optimum_the_boxes_show_final_values(self):
         study = ResultDirectory(self.dir / "study", varied=["P"])
@@ -414,6 +416,39 @@ class StudyPictures(ScratchTest):
         self.assertEqual(box.get_ylabel(), "final value")
         self.assertEqual(scattered(box), {1: [8.0, 9.0], 2: [8.0, 9.0]})
         self.assertIn("no optimum is known", notes)
+
+    def test_programs_that_differ_are_a_factor_and_an_empty_cell_says_so(self):
+        study = ResultDirectory(self.dir / "study", varied=["P"])
+        for label, program, p in (("s1", "knapsack", "10"), ("s2", "knapsack", "20"),
+                                  ("s3", "knapsack-lab", "10")):
+            study.setting(label, program=program, P=p)
+            study.run(label, "f.txt", 1, [90 - int(label[1])])
+        pictures, figures, _ = study_figures(study.write(), self.dir / "pictures")
+        heat_map = figures["heatmap"].axes[0]
+        self.assertEqual((heat_map.get_ylabel(), heat_map.get_xlabel()), ("program", "P"))
+        grid = heat_map.images[0].get_array()
+        self.assertEqual(grid.mask.tolist(), [[False, False], [False, True]])
+        self.assertEqual(grid.data[:, 0].tolist(), [11.0, 13.0])
+        self.assertIn("no run", [t.get_text() for t in heat_map.texts])
+        box = figures["gap-box f.txt 1"].axes[0]
+        self.assertEqual([t.get_text() for t in box.get_xticklabels()],
+                         ["program=knapsack P=10", "program=knapsack P=20",
+                          "program=knapsack-lab P=10"])
+
+    def test_pictures_where_no_run_held_a_feasible_member_say_so(self):
+        cases = [("every best 0, none feasible", "no", True),
+                 ("every best 0, the empty knapsack fits", "yes", False)]
+        for name, feasible, says in cases:
+            with self.subTest(name):
+                study = ResultDirectory(self.dir / name, varied=["P"])
+                for label in ("s1", "s2"):
+                    study.setting(label, P=label[1])
+                    study.run(label, "f.txt", 1, [0, 0])
+                for row in study.rows:
+                    row["feasible"] = feasible
+                _, figures, _ = study_figures(study.write(), self.dir / f"{name} pictures")
+                for kind in ("gap-box f.txt 1", "convergence f.txt 1"):
+                    self.assertEqual("no feasible member" in axes_texts(figures[kind]), says)
 
     def test_a_plain_experiment_keeps_its_picture_of_the_best_so_far(self):
         experiment = ResultDirectory(self.dir / "plain", settings_table=False)
