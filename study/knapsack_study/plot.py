@@ -1,17 +1,32 @@
 """Convergence pictures from the knapsack program's output: per instance the best fitness and the
 average with a band of one standard deviation over the generations, or, from an experiment's
-result directory, the median best of its repetitions with their spread."""
+result directory, the median best of its repetitions with their spread; for a study across
+settings, per instance the final gaps and the median convergence of every setting, and over the
+whole study the median gap against the varied options."""
 
 import argparse
 import csv
-import statistics
+import io
 import sys
 from pathlib import Path
+from typing import NamedTuple
 
-from .output import InputError, parse_output
+from .output import InputError, parse_output, read_instances
 
 EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 2, 64, 69, 73
 FIGURE_INCHES, DPI = (8, 4.5), 100
+# Above this many generations the early climb is a sliver of a linear axis.
+LONG_RUN = 1000
+SHOWN_POINTS = 1000  # about one per pixel of the axis: more draw a solid block
+NO_FEASIBLE = "no feasible member seen:\nthe best fitness never rose above 0, an overweight one's"
+SHOWN_LENGTH = 200  # of a line quoted from the input
+
+
+class Picture(NamedTuple):
+    file: str | None  # the instance file as the experiment's table names it; None: whole study
+    instance: int | None
+    kind: str
+    path: Path
 
 
 class Usage(Exception):
@@ -20,6 +35,10 @@ class Usage(Exception):
 
 class WriteFailed(Exception):
     pass
+
+
+class Unavailable(Exception):
+    """A library the pictures need is not installed."""
 
 
 class Parser(argparse.ArgumentParser):
@@ -32,12 +51,21 @@ def command_line():
     parser.add_argument("input", nargs="?", default="-",
                         help="the program's standard output, a file or - for a pipe (default)")
     parser.add_argument("-o", "--output", default="convergence",
-                        help="prefix of the picture files (convergence)")
+                        help="prefix of the picture files, folders created (convergence)")
     parser.add_argument("--optimum",
                         help="knapsack-optimum's --format=csv table: draws the optimum")
+    parser.add_argument("--instances", metavar="FILE",
+                        help="the instance file the program read: named in the titles "
+                             "(podaci.txt), and it decides which members were feasible")
     parser.add_argument("--experiment", metavar="DIR",
-                        help="an experiment's result directory instead of one output")
+                        help="an experiment's or a study's result directory instead of one output")
     parser.add_argument("--formats", default="png,svg", help="picture types (png,svg)")
+    scale = parser.add_mutually_exclusive_group()
+    scale.add_argument("--log-generations", dest="scale", action="store_const", const="log",
+                       help="a logarithmic generation axis (default above "
+                            f"{LONG_RUN} generations)")
+    scale.add_argument("--linear", dest="scale", action="store_const", const="linear",
+                       help="a linear generation axis however long the runs")
     arguments = parser.parse_args()
     arguments.formats = [f for f in arguments.formats.split(",") if f]
     if not arguments.formats or set(arguments.formats) - {"png", "svg", "pdf"}:
@@ -49,9 +77,7 @@ def pyplot():
     try:
         import matplotlib
     except ImportError:
-        print("knapsack-plot: matplotlib is missing: apt-get install python3-matplotlib",
-              file=sys.stderr)
-        sys.exit(EXIT_UNAVAILABLE)
+        raise Unavailable("matplotlib is missing: apt-get install python3-matplotlib") from None
     matplotlib.use("Agg")
     import matplotlib.pyplot
 
@@ -59,154 +85,630 @@ def pyplot():
     return matplotlib.pyplot
 
 
+class Target(NamedTuple):
+    """Where pictures go: a folder and a prefix for their names (none: the bare names)."""
+
+    folder: Path
+    prefix: str
+
+    @classmethod
+    def of(cls, prefix):
+        path = Path(prefix)
+        return cls(path.parent, path.name)
+
+    def path(self, name, kind):
+        return self.folder / (f"{self.prefix}-{name}.{kind}" if self.prefix else f"{name}.{kind}")
+
+
+def printable(text):
+    """A line of input as it may go to a terminal: control characters escaped, length bounded."""
+    shown = "".join(c if c.isprintable() else f"\\x{ord(c):02x}" if ord(c) < 0x100
+                    else f"\\u{ord(c):04x}" for c in text)
+    return shown if len(shown) <= SHOWN_LENGTH else shown[:SHOWN_LENGTH] + "..."
+
+
 def read_input(name):
-    if name == "-":
-        return sys.stdin.read()
     try:
-        return Path(name).read_text(errors="replace")
+        data = sys.stdin.buffer.read() if name == "-" else Path(name).read_bytes()
     except OSError as error:
         raise InputError(f"{name}: cannot open: {error.strerror}") from None
+    return data.decode(errors="replace")
+
+
+def read_table(path, what):
+    """The header and rows of a CSV side file; anything but UTF-8 text in table form is refused."""
+    try:
+        data = Path(path).read_bytes()
+    except OSError as error:
+        raise InputError(f"{path}: cannot open: {error.strerror}") from None
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise InputError(f"{path}: not UTF-8 (byte {error.start + 1}), so not {what}") from None
+    if "\0" in text:
+        raise InputError(f"{path}: holds a NUL byte: not {what}")
+    try:
+        reader = csv.DictReader(io.StringIO(text, newline=""))
+        rows = list(reader)
+    except csv.Error as error:
+        raise InputError(f"{path}: not {what}: {error}") from None
+    return reader.fieldnames or [], rows
 
 
 def read_optima(path):
     """Proven optima by instance number from knapsack-optimum's table; unproven ones draw none."""
+    what = "a knapsack-optimum --format=csv table"
+    _, rows = read_table(path, what)
     try:
-        with open(path, newline="") as stream:
-            rows = list(csv.DictReader(stream))
-    except OSError as error:
-        raise InputError(f"{path}: cannot open: {error.strerror}") from None
-    try:
-        return {int(r["instance"]): float(r["value"]) for r in rows if r["status"] == "optimal"}
+        return {int(r["instance"]): int(r["value"]) for r in rows if r["status"] == "optimal"}
     except (KeyError, TypeError, ValueError):
-        raise InputError(f"{path}: not a knapsack-optimum --format=csv table") from None
+        raise InputError(f"{path}: not {what}") from None
+
+
+# --- one output of the program ------------------------------------------------------------------
 
 
 def draw_output(plt, arguments):
     output = parse_output(read_input(arguments.input))
     optima = read_optima(arguments.optimum) if arguments.optimum else {}
-    drawn = []
+    instances = read_instances(arguments.instances) if arguments.instances else []
+    file_name = Path(arguments.instances).name if arguments.instances else "podaci.txt"
+    target = Target.of(arguments.output)
+    pictures = []
     for number, block in enumerate(output.blocks, 1):
         if not block.generations:
             note(f"instance {number} has no generation line{reason(block)}; no picture for it")
             continue
-        figure, axes = new_figure(plt, f"Instance {number}")
-        draw_generations(axes, block.generations)
+        title = f"{file_name}, instance {number}"
+        if cut_short(block):
+            last = block.generations[-1].number
+            note(f"instance {number}: the output is cut short after generation {last}; "
+                 "drawn as far as it got")
+            title += f": cut short after generation {last}"
+        figure, axes = new_figure(plt, title)
+        log = logarithmic(block.generations[-1].number, arguments.scale)
+        draw_generations(axes, block.generations, log)
         draw_optimum(axes, optima.get(number))
-        drawn += save(plt, figure, f"{arguments.output}-{number}", arguments.formats)
-    if not drawn:
+        instance = instances[number - 1] if number <= len(instances) else None
+        if not held_feasible(block, instance):
+            say_on(axes, NO_FEASIBLE)
+        set_generation_axis(axes, log)
+        pictures += save(plt, figure, target, str(number), arguments.formats,
+                         (file_name, number, "best-and-average"))
+    if not pictures:
         source = "standard input" if arguments.input == "-" else arguments.input
-        detail = f" (it says: {output.trailer})" if output.trailer else ""
+        detail = f" (it says: {printable(output.trailer)})" if output.trailer else ""
         raise InputError(f"{source}: no generation line{detail}: nothing to draw")
-    return drawn
+    return pictures
 
 
-def draw_generations(axes, generations):
-    x = [g.number for g in generations]
-    average = [g.average for g in generations]
-    deviation = [g.deviation for g in generations]
-    axes.fill_between(x, [a - d for a, d in zip(average, deviation)],
-                      [a + d for a, d in zip(average, deviation)],
-                      alpha=0.25, label="average ± one standard deviation")
-    axes.plot(x, average, linestyle="--", label="average")
-    axes.plot(x, [g.best for g in generations], linewidth=2, label="best")
+def draw_generations(axes, generations, log):
+    x, best, average, deviation, spans = summarised(generations, log)
+
+    def label(text, summary):
+        return f"{text} ({summary} per span of generations)" if spans else text
+
+    axes.fill_between(x, average - deviation, average + deviation, alpha=0.25,
+                      label=label("average ± one standard deviation", "means"))
+    axes.plot(x, average, linestyle="--", label=label("average", "mean"))
+    axes.plot(x, best, linewidth=2, label=label("best", "highest"))
 
 
-def draw_experiment(plt, arguments):
-    directory = Path(arguments.experiment)
+def summarised(generations, log):
+    """The generation lines, or for more than the picture can show apart, spans of them (even on
+    the axis drawn): the highest best and the mean average and deviation of each, at its end."""
+    import numpy
+
+    number, best, average, deviation = (numpy.array(c, dtype=float) for c in zip(
+        *((g.number, g.best, g.average, g.deviation) for g in generations)))
+    if len(generations) <= SHOWN_POINTS:
+        return number, best, average, deviation, False
+    spacing = numpy.geomspace if log else numpy.linspace
+    ends = numpy.unique(numpy.round(spacing(1, len(generations), SHOWN_POINTS)).astype(int))
+    starts = numpy.concatenate(([0], ends[:-1]))
+
+    def mean(values):
+        return numpy.add.reduceat(values, starts) / (ends - starts)
+
+    return (number[ends - 1], numpy.maximum.reduceat(best, starts), mean(average),
+            mean(deviation), True)
+
+
+def cut_short(block):
+    """Output that ends inside an instance without the program saying why."""
+    return not block.complete and not block.exception
+
+
+def held_feasible(block, instance):
+    """An overweight member's fitness is 0, so a best above 0 fits; members are decoded if known."""
+    if any(g.best > 0 for g in block.generations):
+        return True
+    if instance is None:
+        return False
+    members = block.initial + (block.final or [])
+    return any(len(m.genes) == len(instance.items) and
+               instance.decode(m.genes)[1] <= instance.capacity for m in members)
+
+
+def reason(block):
+    return f" (Exception: {printable(block.exception)})" if block.exception else ""
+
+
+# --- an experiment's or a study's result directory ----------------------------------------------
+
+EXPERIMENT_TABLE = "a knapsack-experiment table"
+NEEDED_COLUMNS = ("file", "instance", "run")
+
+
+class Run(NamedTuple):
+    row: dict
+    curve: list  # best so far per generation, from generation 1, as far as the output got
+    cut_short: bool  # else it ended on its own, and its last best holds for later generations
+
+    @property
+    def held_feasible(self):
+        return self.row.get("feasible") == "yes" or any(best > 0 for best in self.curve)
+
+
+class Study:
+    """An experiment's runs by instance and setting, with the settings' varied values."""
+
+    def __init__(self, directory):
+        self.directory = Path(directory)
+        columns, rows = self.read_runs()
+        setting_columns, setting_rows = self.read_settings()
+        run_settings = ordered(r.get("setting", "") for r in rows)
+        self.settings = ordered([r["setting"] for r in setting_rows
+                                 if r["setting"] in run_settings] + run_settings)
+        self.values = self.varied_values(setting_columns or columns, setting_rows, rows)
+        self.factors = [f for f in self.values[self.settings[0]]
+                        if len({v[f] for v in self.values.values()}) > 1] if rows else []
+        self.instances = self.runs_by_instance(rows)
+        self.labels = file_labels(file for file, _ in self.instances)
+
+    def read_runs(self):
+        table = self.directory / "runs.csv"
+        try:
+            table.open("rb").close()
+        except OSError as error:
+            raise InputError(f"{self.directory}: no experiment table runs.csv: "
+                             f"{error.strerror}") from None
+        columns, rows = read_table(table, EXPERIMENT_TABLE)
+        check_runs(table, columns, rows)
+        return columns, rows
+
+    def read_settings(self):
+        path = self.directory / "settings.csv"
+        if not path.exists():
+            return [], []
+        columns, rows = read_table(path, "a study's settings table")
+        if "setting" not in columns or any(None in r.values() for r in rows):
+            raise InputError(f"{path}: not a study's settings table")
+        return columns, rows
+
+    def varied_values(self, columns, setting_rows, rows):
+        """Per setting the values of the varied options, and its program where programs vary."""
+        described = {r["setting"]: r for r in setting_rows}
+        for row in rows:
+            described.setdefault(row.get("setting", ""), row)
+        varied = [c for c in columns if c.startswith("vary:")]
+        values = {s: {c[len("vary:"):]: described[s].get(c) or "" for c in varied}
+                  for s in self.settings}
+        programs = {s: described[s].get("program") or "" for s in self.settings}
+        if len(set(programs.values())) > 1:
+            values = {s: {"program": programs[s], **values[s]} for s in self.settings}
+        return values
+
+    def runs_by_instance(self, rows):
+        outputs = {r["run"]: run_blocks(self.directory, r["run"]) for r in rows}
+        instances = {}
+        for row in rows:
+            block = block_of(outputs[row["run"]], int(row["instance"]))
+            instances.setdefault((row["file"], int(row["instance"])), []).append(
+                Run(row, best_so_far(block), block is not None and cut_short(block)))
+        return instances
+
+    def name(self, setting):
+        """A setting as a legend or an axis shows it: its varied values, else its label."""
+        values = self.values[setting]
+        shown = " ".join(f"{f}={values[f]}" for f in self.factors)
+        return shown or setting or "all runs"
+
+    def runs_of(self, runs, setting):
+        return [r for r in runs if r.row.get("setting", "") == setting]
+
+
+def check_runs(path, columns, rows):
+    if any(c not in columns for c in NEEDED_COLUMNS):
+        raise InputError(f"{path}: not {EXPERIMENT_TABLE} (no column "
+                         f"{next(c for c in NEEDED_COLUMNS if c not in columns)})")
+    for count, row in enumerate(rows, 1):
+        if None in row.values() or None in row or not row["instance"].isdecimal() \
+                or int(row["instance"]) < 1 or not all(valid_number(row.get(c)) for c in
+                                                        ("optimum", "gap_percent", "best_value")):
+            raise InputError(f"{path}: row {count}: not {EXPERIMENT_TABLE}")
+
+
+def valid_number(text):
     try:
-        with open(directory / "runs.csv", newline="") as stream:
-            rows = list(csv.DictReader(stream))
-    except OSError as error:
-        raise InputError(f"{directory}: no experiment table runs.csv: {error.strerror}") from None
-    needed = {"file", "instance", "run", "optimum"}
-    if any(not needed <= row.keys() or not row["instance"].isdigit() for row in rows):
-        raise InputError(f"{directory}/runs.csv: not a knapsack-experiment table")
-    groups = {}
-    for row in rows:
-        groups.setdefault((row["file"], int(row["instance"])), []).append(row)
-    outputs = {row["run"]: run_blocks(directory, row["run"]) for row in rows}
-    drawn = []
-    for number, ((path, instance), runs) in enumerate(groups.items(), 1):
-        curves = [best_so_far(outputs[row["run"]], instance) for row in runs]
-        curves = [c for c in curves if c]
-        if not curves:
-            note(f"{path} instance {instance}: no run has a generation line; no picture for it")
-            continue
-        figure, axes = new_figure(plt, f"{Path(path).name}, instance {instance}: "
-                                       f"{len(curves)} of {len(runs)} runs")
-        draw_spread(axes, curves)
-        optimum = next((float(r["optimum"]) for r in runs if r.get("optimum")), None)
-        draw_optimum(axes, optimum)
-        drawn += save(plt, figure, f"{arguments.output}-{number}", arguments.formats)
-    if not drawn:
-        raise InputError(f"{directory}: no run has a generation line: nothing to draw")
-    return drawn
+        return not text or number(text) is not None
+    except ValueError:
+        return False
 
 
-def draw_spread(axes, curves):
-    length = max(len(c) for c in curves)
-    # A run that stopped early keeps its last best for the later generations.
-    padded = [c + [c[-1]] * (length - len(c)) for c in curves]
-    columns = list(zip(*padded))
-    x = range(1, length + 1)
-    axes.fill_between(x, [min(c) for c in columns], [max(c) for c in columns], alpha=0.15,
-                      label="best of each run: lowest to highest")
-    quartiles = [statistics.quantiles(c, n=4, method="inclusive") if len(c) > 1 else c * 3
-                 for c in columns]
-    axes.fill_between(x, [q[0] for q in quartiles], [q[2] for q in quartiles], alpha=0.3,
-                      label="middle half of the runs")
-    axes.plot(x, [statistics.median(c) for c in columns], linewidth=2, label="median best")
+def number(text):
+    """A table's exact integer as one, a decimal as a float, an empty cell as None."""
+    if not text:
+        return None
+    try:
+        return int(text)
+    except ValueError:
+        return float(text)
+
+
+def ordered(items):
+    return list(dict.fromkeys(items))
+
+
+def file_labels(files):
+    """Each instance file's stem, made unique by a count where two files share one."""
+    labels, used = {}, set()
+    for file in ordered(files):
+        stem = Path(file).stem or "file"
+        label, count = stem, 1
+        while label in used:
+            count += 1
+            label = f"{stem}-{count}"
+        labels[file] = label
+        used.add(label)
+    return labels
 
 
 def run_blocks(directory, run):
     """One run's output split per instance, read once for all of its instances."""
     try:
-        text = (directory / "runs" / run / "stdout").read_text(errors="replace")
+        text = (directory / "runs" / run / "stdout").read_bytes().decode(errors="replace")
     except OSError:
-        return []  # the run did not finish; the table says so
+        return []  # the run did not start or its output is gone; the table says so
     return parse_output(text).blocks
 
 
-def best_so_far(blocks, instance):
-    """The best fitness of every generation of one instance in one run, as far as it got."""
-    if instance > len(blocks):
-        return []
+def block_of(blocks, instance):
+    return blocks[instance - 1] if instance <= len(blocks) else None
+
+
+def best_so_far(block):
+    """The best fitness up to every generation of one instance in one run, as far as it got."""
     best, curve = float("-inf"), []
-    for generation in blocks[instance - 1].generations:
+    for generation in block.generations if block else []:
         best = max(best, generation.best)
         curve.append(best)
     return curve
 
 
-def reason(block):
-    return f" (Exception: {block.exception})" if block.exception else ""
+def study_pictures(result_dir, folder, formats=("png",), scale=None):
+    """The pictures of an experiment (one setting) or a study (several), written into folder."""
+    return draw_study(pyplot(), Study(result_dir), Target(Path(folder), ""), formats, scale)
+
+
+def draw_experiment(plt, arguments):
+    study = Study(arguments.experiment)
+    return draw_study(plt, study, Target.of(arguments.output), arguments.formats, arguments.scale)
+
+
+def draw_study(plt, study, target, formats, scale):
+    pictures = []
+    for (file, instance), runs in study.instances.items():
+        place = f"{printable(file)} instance {instance}"
+        drawn = [r for r in runs if r.curve]
+        for run in drawn:
+            if run.cut_short:
+                note(f"{place}: run {printable(run.row['run'])} was cut short after generation "
+                     f"{len(run.curve)}; drawn as far as it got")
+        if not drawn:
+            note(f"{place}: no run has a generation line; no picture for it")
+            continue
+        stem = f"{study.labels[file]}-{instance}"
+        where = (file, instance)
+        if len(study.settings) == 1:
+            figure = spread_figure(plt, file, instance, runs, scale)
+            pictures += save(plt, figure, target, stem, formats, (*where, "best-so-far"))
+            continue
+        figure = gap_box_figure(plt, study, file, instance, runs)
+        if figure:
+            pictures += save(plt, figure, target, f"{stem}-gap-box", formats, (*where, "gap-box"))
+        figure = convergence_figure(plt, study, file, instance, runs, scale)
+        pictures += save(plt, figure, target, f"{stem}-convergence", formats,
+                         (*where, "convergence"))
+    if not pictures:
+        raise InputError(f"{study.directory}: no run has a generation line: nothing to draw")
+    return pictures + study_wide_pictures(plt, study, target, formats)
+
+
+def instance_title(file, instance, runs, what=""):
+    drawn = sum(1 for r in runs if r.curve)
+    cut = sum(1 for r in runs if r.curve and r.cut_short)
+    title = f"{Path(file).name}, instance {instance}{what}: {drawn} of {len(runs)} runs"
+    return title + (f", {cut} cut short" if cut else "")
+
+
+def spread_figure(plt, file, instance, runs, scale):
+    figure, axes = new_figure(plt, instance_title(file, instance, runs))
+    drawn = [r for r in runs if r.curve]
+    x, table = generation_table(drawn)
+    low, q1, median, q3, high = spread(table, (0, 25, 50, 75, 100))
+    axes.fill_between(x, low, high, alpha=0.15, label="best of each run: lowest to highest")
+    axes.fill_between(x, q1, q3, alpha=0.3, label="middle half of the runs")
+    axes.plot(x, median, linewidth=2, label="median best")
+    mark_cut_short(axes, drawn, "black")
+    finish_convergence(axes, runs, x, scale)
+    return figure
+
+
+def convergence_figure(plt, study, file, instance, runs, scale):
+    figure, axes = new_figure(plt, instance_title(file, instance, runs, ", median best so far"))
+    longest = []
+    for setting, colour in zip(study.settings, colours(plt, len(study.settings))):
+        drawn = [r for r in study.runs_of(runs, setting) if r.curve]
+        if not drawn:
+            continue
+        x, table = generation_table(drawn)
+        q1, median, q3 = spread(table, (25, 50, 75))
+        axes.fill_between(x, q1, q3, color=colour, alpha=0.2, linewidth=0)
+        axes.plot(x, median, color=colour, linewidth=1.5, label=study.name(setting))
+        mark_cut_short(axes, drawn, colour)
+        longest = max(longest, x, key=len)
+    axes.set_ylabel("fitness (bands: middle half of the runs)")
+    finish_convergence(axes, runs, longest, scale)
+    return figure
+
+
+def mark_cut_short(axes, runs, colour):
+    """Where a run cut short ends, the spread of the others changes: a cross says why."""
+    ends = [(len(r.curve), r.curve[-1]) for r in runs if r.cut_short]
+    label = "end of a run cut short"
+    if ends:
+        shown = any(c.get_label() == label for c in axes.collections)
+        axes.scatter(*zip(*ends), marker="x", color=colour, zorder=3,
+                     label="_nolegend_" if shown else label)
+
+
+def finish_convergence(axes, runs, x, scale):
+    draw_optimum(axes, next((number(r.row["optimum"]) for r in runs if r.row.get("optimum")),
+                            None))
+    if not any(r.held_feasible for r in runs):
+        say_on(axes, NO_FEASIBLE)
+    set_generation_axis(axes, logarithmic(len(x), scale))
+
+
+def generation_table(runs):
+    """Generations 1.. and a runs × generations table of best so far; a finished run keeps its
+    last best for the later generations, a run cut short has none there."""
+    import numpy
+
+    length = max(len(r.curve) for r in runs)
+    table = numpy.full((len(runs), length), numpy.nan)
+    for row, run in zip(table, runs):
+        row[: len(run.curve)] = run.curve
+        if not run.cut_short:
+            row[len(run.curve):] = run.curve[-1]
+    return numpy.arange(1, length + 1), table
+
+
+def spread(table, percents):
+    import numpy
+
+    return numpy.nanpercentile(table, percents, axis=0)
+
+
+def colours(plt, count):
+    palette = plt.get_cmap("tab10" if count <= 10 else "viridis")
+    return [palette(i if count <= 10 else i / max(count - 1, 1)) for i in range(count)]
+
+
+def final_results(runs):
+    """The final gaps of the finished runs, or their final values where no optimum is known."""
+    with_gap = any(r.row.get("gap_percent") for r in runs)
+    column = "gap_percent" if with_gap else "best_value"
+    return column, {id(r): number(r.row[column]) for r in runs
+                    if r.row.get("status", "ok") == "ok" and r.row.get(column)}
+
+
+def gap_box_figure(plt, study, file, instance, runs):
+    column, results = final_results(runs)
+    if not results:
+        note(f"{printable(file)} instance {instance}: no run finished with a result; no box plot")
+        return None
+    what = "final gap" if column == "gap_percent" else "final value (no optimum known)"
+    figure, axes = new_figure(plt, f"{Path(file).name}, instance {instance}: {what} of "
+                                   f"{len(results)} finished runs of {len(runs)}")
+    for position, setting in enumerate(study.settings, 1):
+        values = [results[id(r)] for r in study.runs_of(runs, setting) if id(r) in results]
+        if not values:
+            continue
+        axes.boxplot([values], positions=[position], widths=0.5, showfliers=False,
+                     medianprops={"color": "black"})
+        offsets = [0.0] if len(values) == 1 else [
+            -0.15 + 0.3 * i / (len(values) - 1) for i in range(len(values))]
+        axes.scatter([position + o for o in offsets], sorted(values), s=12, alpha=0.6,
+                     color="tab:blue", zorder=3)
+    label_settings(axes, study, study.settings)
+    axes.set_xlabel("setting")
+    axes.set_ylabel("gap to the optimum (%)" if column == "gap_percent" else "final value")
+    if not any(r.held_feasible for r in runs):
+        say_on(axes, NO_FEASIBLE)
+    return figure
+
+
+def label_settings(axes, study, settings):
+    names = [study.name(s) for s in settings]
+    crowded = sum(map(len, names)) > 60
+    axes.set_xticks(range(1, len(settings) + 1))
+    axes.set_xticklabels(names, rotation=30 if crowded else 0, ha="right" if crowded else "center",
+                         fontsize="small")
+
+
+def study_gaps(study):
+    """Every finished run's gap by setting, over all instances."""
+    gaps = {s: [] for s in study.settings}
+    for runs in study.instances.values():
+        for run in runs:
+            if run.row.get("status", "ok") == "ok" and run.row.get("gap_percent"):
+                gaps[run.row.get("setting", "")].append(number(run.row["gap_percent"]))
+    return gaps
+
+
+def study_wide_pictures(plt, study, target, formats):
+    if not study.factors or len(study.settings) < 2:
+        return []
+    gaps = study_gaps(study)
+    if not any(gaps.values()):
+        note("no optimum is known: no picture of the gap against the options")
+        return []
+    if len(study.factors) == 1:
+        figure = option_curve_figure(plt, study, gaps)
+        return save(plt, figure, target, "option-curve", formats, (None, None, "option-curve"))
+    if len(study.factors) == 2:
+        figure = heat_map_figure(plt, study, gaps)
+        return save(plt, figure, target, "heatmap", formats, (None, None, "heatmap"))
+    note(f"{len(study.factors)} options vary: no heat map (it shows two)")
+    return []
+
+
+def factor_values(study, factor):
+    """A factor's values in order: by size where all are numbers, else as the settings give them."""
+    values = ordered(study.values[s][factor] for s in study.settings)
+    numbers = numeric(values)
+    return sorted(values, key=lambda v: numbers[values.index(v)]) if numbers else values
+
+
+def numeric(values):
+    try:
+        return [float(v) for v in values]
+    except ValueError:
+        return None
+
+
+def option_curve_figure(plt, study, gaps):
+    import numpy
+
+    factor, = study.factors
+    values = factor_values(study, factor)
+    pooled = [[g for s in study.settings if study.values[s][factor] == v for g in gaps[s]]
+              for v in values]
+    shown = [(v, p) for v, p in zip(values, pooled) if p]
+    numbers = numeric([v for v, _ in shown])
+    x = numbers if numbers else list(range(len(shown)))
+    q1, median, q3 = zip(*(numpy.percentile(p, (25, 50, 75)) for _, p in shown))
+    figure, axes = new_figure(plt, f"median gap over all instances against {factor}")
+    axes.errorbar(x, median, yerr=[[m - a for m, a in zip(median, q1)],
+                                   [b - m for m, b in zip(median, q3)]],
+                  marker="o", capsize=4, label="median gap, bars: middle half of the runs")
+    if numbers and min(numbers) > 0 and max(numbers) >= 100 * min(numbers):
+        axes.set_xscale("log")
+    axes.set_xticks(x, [v for v, _ in shown])
+    axes.minorticks_off()
+    axes.set_xlabel(factor)
+    axes.set_ylabel("gap to the optimum (%)")
+    return figure
+
+
+def heat_map_figure(plt, study, gaps):
+    import numpy
+
+    rows, columns = study.factors
+    row_values, column_values = factor_values(study, rows), factor_values(study, columns)
+    grid = numpy.full((len(row_values), len(column_values)), numpy.nan)
+    for i, row_value in enumerate(row_values):
+        for j, column_value in enumerate(column_values):
+            pooled = [g for s in study.settings for g in gaps[s]
+                      if study.values[s][rows] == row_value
+                      and study.values[s][columns] == column_value]
+            if pooled:
+                grid[i, j] = numpy.median(pooled)
+    figure, axes = new_figure(plt, f"median gap (%) over all instances: {rows} × {columns}")
+    axes.grid(False)
+    palette = plt.get_cmap("viridis_r").copy()
+    palette.set_bad("lightgrey")
+    image = axes.imshow(numpy.ma.masked_invalid(grid), cmap=palette, aspect="auto",
+                        origin="lower")
+    figure.colorbar(image, ax=axes, label="median gap (%)")
+    middle = numpy.nanmean(grid)
+    for (i, j), value in numpy.ndenumerate(grid):
+        axes.text(j, i, "no run" if numpy.isnan(value) else f"{value:.3g}", ha="center",
+                  va="center", fontsize="small",
+                  color="black" if numpy.isnan(value) or value < middle else "white")
+    axes.set_xticks(range(len(column_values)), column_values)
+    axes.set_yticks(range(len(row_values)), row_values)
+    axes.set_xlabel(columns)
+    axes.set_ylabel(rows)
+    return figure
+
+
+# --- what every picture shares ------------------------------------------------------------------
 
 
 def new_figure(plt, title):
     figure, axes = plt.subplots(figsize=FIGURE_INCHES, dpi=DPI)
-    axes.set_title(title)
+    axes.set_title(title, fontsize="medium")
     axes.set_xlabel("generation")
     axes.set_ylabel("fitness")
     axes.grid(alpha=0.3)
     return figure, axes
 
 
+def logarithmic(generations, scale):
+    return (scale or ("log" if generations > LONG_RUN else "linear")) == "log"
+
+
+def set_generation_axis(axes, log):
+    if log:
+        axes.set_xscale("log")
+        axes.set_xlabel("generation (logarithmic)")
+
+
 def draw_optimum(axes, optimum):
     if optimum is not None:
-        axes.axhline(optimum, color="black", linestyle=":", label=f"optimum {optimum:g}")
+        axes.axhline(optimum, color="black", linestyle=":", label=f"optimum {optimum}")
 
 
-def save(plt, figure, stem, formats):
-    figure.axes[0].legend(loc="lower right", fontsize="small")
-    figure.tight_layout()
-    names = [f"{stem}.{kind}" for kind in formats]
+def say_on(axes, text):
+    # Near the top: a flat line of such a picture lies in the middle.
+    axes.text(0.5, 0.95, text, transform=axes.transAxes, ha="center", va="top", wrap=True,
+              color="darkred", bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "darkred"})
+
+
+def lay_out(figure):
+    """The legend under the axes, across the picture, so it never covers the data."""
+    handles, labels = figure.axes[0].get_legend_handles_labels()
+    if not handles:
+        figure.tight_layout()
+        return
+    renderer = figure.canvas.get_renderer()
+    for columns in range(min(len(handles), 5), 0, -1):  # as many side by side as fit across
+        legend = figure.legend(handles, labels, loc="lower center", ncol=columns,
+                               fontsize="small", frameon=False)
+        extent = legend.get_window_extent(renderer)
+        if extent.width <= figure.bbox.width or columns == 1:
+            break
+        legend.remove()
+    figure.tight_layout(rect=(0, extent.height / figure.bbox.height, 1, 1))
+
+
+def save(plt, figure, target, name, formats, where):
+    lay_out(figure)
     try:
-        for name in names:
-            figure.savefig(name, dpi=DPI)
+        target.folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:
-        raise WriteFailed(f"{error.filename or stem}: cannot write: {error.strerror}") from None
+        raise WriteFailed(f"{target.folder}: cannot create the folder: {error.strerror}") from None
+    paths = [target.path(name, kind) for kind in formats]
+    try:
+        for path in paths:
+            figure.savefig(path, dpi=DPI)
+    except OSError as error:
+        raise WriteFailed(f"{error.filename or path}: cannot write: {error.strerror}") from None
     plt.close(figure)
-    return names
+    return [Picture(*where, path) for path in paths]
 
 
 def note(message):
@@ -217,8 +719,8 @@ def main():
     arguments = command_line()
     plt = pyplot()
     draw = draw_experiment if arguments.experiment else draw_output
-    for name in draw(plt, arguments):
-        print(name)
+    for picture in draw(plt, arguments):
+        print(picture.path)
     return 0
 
 
@@ -235,3 +737,6 @@ def run():
     except WriteFailed as problem:
         print(f"knapsack-plot: {problem}", file=sys.stderr)
         sys.exit(EXIT_CANNOT_WRITE)
+    except Unavailable as problem:
+        print(f"knapsack-plot: {problem}", file=sys.stderr)
+        sys.exit(EXIT_UNAVAILABLE)
