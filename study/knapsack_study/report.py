@@ -70,12 +70,13 @@ def study_pictures(result_dir, folder):
     """The plot module's pictures of the study; a Problem saying why when it cannot draw them, so
     that the tables are never lost for want of a picture."""
     try:
+        from .plot import Unavailable
         from .plot import study_pictures as draw
-
-        return draw(Path(result_dir), Path(folder), formats=("png",))
     except (ImportError, AttributeError):
         return Problem("the plot module cannot draw a study here")
-    except InputError as problem:
+    try:
+        return draw(Path(result_dir), Path(folder), formats=("png",))
+    except (InputError, Unavailable) as problem:
         return Problem(str(problem))
 
 

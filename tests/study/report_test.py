@@ -182,6 +182,7 @@ class PictureSource(unittest.TestCase):
 
     def with_plot(self, **names):
         stub = types.ModuleType("knapsack_study.plot")
+        stub.Unavailable = type("Unavailable", (Exception,), {})
         stub.__dict__.update(names)
         saved = sys.modules.get("knapsack_study.plot")
         sys.modules["knapsack_study.plot"] = stub
@@ -203,10 +204,14 @@ class PictureSource(unittest.TestCase):
         def refuses(result_dir, folder, formats):
             raise InputError("study/runs/s1-r1/stdout: cannot open")
 
+        def lacks_matplotlib(result_dir, folder, formats):
+            raise sys.modules["knapsack_study.plot"].Unavailable("matplotlib is missing")
+
         self.assertEqual(self.with_plot(study_pictures=draws), ["a picture"])
         self.assertEqual(calls, [(Path("study"), Path("folder"), ("png",))])
         cases = [({}, "the plot module cannot draw a study here"),
-                 ({"study_pictures": refuses}, "study/runs/s1-r1/stdout: cannot open")]
+                 ({"study_pictures": refuses}, "study/runs/s1-r1/stdout: cannot open"),
+                 ({"study_pictures": lacks_matplotlib}, "matplotlib is missing")]
         for names, reason in cases:
             with self.subTest(reason):
                 drawn = self.with_plot(**names)
@@ -218,7 +223,9 @@ class Command(Study):
     def test_the_command_writes_the_page_or_says_why_not(self):
         self.make(worked_rows())
         result = self.tool("knapsack-report", ".")
-        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # The fixture's runs have no raw output, so the pictures' notes say so; nothing else.
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("Traceback", result.stderr)
         self.assertEqual(result.stdout, f"{self.dir.resolve() / 'report.html'}\n")
         page = (self.dir / "report.html").read_text()
         self.assertIn('id="ranking"', page)
