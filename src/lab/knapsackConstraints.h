@@ -18,8 +18,8 @@ using Ordering = eoPerm<double>;
 // unit of weight computed once: repair and decoding then cost one pass over the items.
 class LabInstance {
   public:
-    LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity);
-    // A copy of the instance the entry point has loaded.
+    // A copy of the instance the entry point has loaded: its selections are summed by the
+    // program's own totals, which read the loaded instance.
     static LabInstance loaded();
 
     const std::vector<KnapsackItem>& items() const { return itemList; }
@@ -30,6 +30,8 @@ class LabInstance {
     double largestRatio() const { return steepest; }
 
   private:
+    LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity);
+
     std::vector<KnapsackItem> itemList;
     std::int64_t room;
     std::vector<std::uint32_t> byRatio;
