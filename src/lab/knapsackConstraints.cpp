@@ -149,7 +149,8 @@ void OrderingDecoder::operator()(Ordering& ordering) {
 void NearGreedyInit::operator()(Ordering& ordering) {
     const auto& order = instance.ratioOrder();
     ordering.assign(order.begin(), order.end());
+    ordering.invalidate();
+    if (!std::exchange(madeOne, true)) return;
     eoSwapMutation<Ordering> swap;
     for (std::size_t k = 0; k < std::max<std::size_t>(1, order.size() / 100); ++k) swap(ordering);
-    ordering.invalidate();
 }

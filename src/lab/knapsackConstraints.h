@@ -117,13 +117,15 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
     Selection packing;
 };
 
-// The ordering by value per unit of weight, with one random swap per hundred items (at least one):
-// a start near the greedy packing that still differs from member to member.
+// The first ordering it makes is the order by value per unit of weight, which decodes to the
+// greedy packing; every later one is that order after one random swap per hundred items (at least
+// one): a start around the greedy packing that differs from member to member.
 class NearGreedyInit : public eoInit<Ordering> {
   public:
     explicit NearGreedyInit(const LabInstance& instance) : instance(instance) {}
     void operator()(Ordering& ordering) override;
 
   private:
+    bool madeOne = false;
     const LabInstance& instance;
 };

@@ -145,12 +145,19 @@ TEST_F(Constraints, ThinnedAndNearGreedyStartsAreFeasibleAndVaried) {
     EXPECT_LE(knapsackTotals(s).weight, 10);
 
     NearGreedyInit nearGreedy(lab);
-    Ordering o;
-    nearGreedy(o);
-    EXPECT_TRUE(Ordering::isOrdering({o.begin(), o.end()}));
-    int differing = 0;
-    for (std::size_t i = 0; i < o.size(); ++i) differing += o[i] != lab.ratioOrder()[i];
-    EXPECT_EQ(2, differing) << "one swap for four items";
+    Ordering first;
+    nearGreedy(first);
+    EXPECT_EQ(lab.ratioOrder(), std::vector<std::uint32_t>(first.begin(), first.end()));
+    for (int later = 0; later < 3; ++later) {
+        Ordering o;
+        o.setFitness(1);
+        nearGreedy(o);
+        EXPECT_TRUE(o.isInvalid());
+        EXPECT_TRUE(Ordering::isOrdering({o.begin(), o.end()}));
+        int differing = 0;
+        for (std::size_t i = 0; i < o.size(); ++i) differing += o[i] != lab.ratioOrder()[i];
+        EXPECT_EQ(2, differing) << "one swap for four items";
+    }
 }
 
 }  // namespace
