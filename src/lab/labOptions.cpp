@@ -1,8 +1,7 @@
 #include "lab/labOptions.h"
 
 #include <algorithm>
-#include <iterator>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
