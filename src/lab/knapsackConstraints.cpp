@@ -5,7 +5,6 @@
 #include <sstream>
 #include <utility>
 
-#include "eval/eoPenaltyEval.h"
 #include "ops/eoSwapMutation.h"
 #include "random/eoRng.h"
 
@@ -73,22 +72,24 @@ std::string LabAnswer::line() const {
 }
 
 SelectionScore::SelectionScore(const LabInstance& instance, LabAnswer& answer, Scoring scoring)
-    : instance(instance), answer(answer), scoring(scoring) {}
+    : instance(instance),
+      answer(answer),
+      scoring(scoring),
+      penalised([this](const Selection& s) { return measure(s); }, shapeOf(scoring),
+                instance.largestRatio()) {}
 
 void SelectionScore::operator()(Selection& selection) {
     if (!selection.isInvalid()) return;
+    if (scoring != Scoring::death) return penalised(selection);
+    const Penalised::Measure measured = measure(selection);
+    selection.setFitness(measured.violation > 0.0 ? 0.0 : measured.objective);
+}
+
+SelectionScore::Penalised::Measure SelectionScore::measure(const Selection& selection) {
     const KnapsackTotals totals = knapsackTotals(selection);
     answer.consider(selection, totals);
-    const double excess = static_cast<double>(totals.weight - instance.capacity());
-    if (excess <= 0.0) return selection.setFitness(static_cast<double>(totals.value));
-    if (scoring == Scoring::death) return selection.setFitness(0.0);
-    // The shared penalty wrapper, fed what was just summed.
-    eoPenaltyEval<Selection> penalised(
-        [&](const Selection&) {
-            return eoPenaltyEval<Selection>::Measure{static_cast<double>(totals.value), excess};
-        },
-        shapeOf(scoring), instance.largestRatio());
-    penalised(selection);
+    const std::int64_t excess = std::max<std::int64_t>(0, totals.weight - instance.capacity());
+    return {static_cast<double>(totals.value), static_cast<double>(excess)};
 }
 
 bool RandomRepair::operator()(Selection& selection) {

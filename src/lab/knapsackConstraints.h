@@ -8,6 +8,7 @@
 #include "core/eoBit.h"
 #include "core/eoPerm.h"
 #include "eval/eoEvalFunc.h"
+#include "eval/eoPenaltyEval.h"
 #include "ops/eoMonOp.h"
 #include "random/eoInit.h"
 
@@ -65,9 +66,14 @@ class SelectionScore : public eoEvalFunc<Selection> {
     void operator()(Selection& selection) override;
 
   private:
+    using Penalised = eoPenaltyEval<Selection>;
+    // The value and the excess weight, summed once; the answer sees every selection here.
+    Penalised::Measure measure(const Selection& selection);
+
     const LabInstance& instance;
     LabAnswer& answer;
     Scoring scoring;
+    Penalised penalised;
 };
 
 // Drops packed items in random order until the selection fits.
