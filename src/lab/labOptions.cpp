@@ -86,7 +86,7 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
 
     const eoParam& elite = *params[eliteParam];
     const std::optional<std::string> eliteText = parser.findGivenText(elite);
-    if (eliteText && !eliteText->empty() && eliteText->front() == '-')
+    if (eliteText && isNegativeNumber(*eliteText))
         throw std::invalid_argument("Invalid option --" + elite.name() + "=" + *eliteText +
                                     ": the value cannot be negative");
     lab.eliteCount = static_cast<const eoValueParam<unsigned>&>(elite).current();

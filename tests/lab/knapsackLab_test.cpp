@@ -79,7 +79,8 @@ TEST_F(Lab, HelpIsTheProgramsWithTheLabsOptions) {
 // final population: the best selection that fits, its value and weight exact.
 TEST_F(Lab, AnyOwnOptionAddsTheAnswerLineAfterEachFinalPopulation) {
     const std::vector<std::string> expected = lines(golden("two_instances"));
-    for (const char* option : {"-Osmrt", "--elitizam=0", "-W0.05", "--pocetak=slucajni"}) {
+    // -L-x cannot be read as a number: it keeps the default, as the program's options do.
+    for (const char* option : {"-Osmrt", "--elitizam=0", "-W0.05", "--pocetak=slucajni", "-L-x"}) {
         const CommandRun result = runOn(twoInstances, {option});
         EXPECT_EQ(1, result.status);
         std::vector<std::string> others;
