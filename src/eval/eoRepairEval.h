@@ -9,7 +9,8 @@
 // Repairs a copy of the individual, scores the copy and gives the individual its fitness. The
 // repaired genes are written back for a share of the evaluations: 1 always (the individual
 // becomes the copy), 0 never (only the fitness is kept), in between by one coin per evaluation,
-// as in the rule that writes back about 5 %.
+// as in the rule that writes back about 5 %. The copy is kept between calls and the coin comes
+// from the one generator, so one evaluator serves one thread.
 template <class EOT>
 class eoRepairEval : public eoEvalFunc<EOT> {
   public:

@@ -10,7 +10,8 @@
 
 // The inputs and command lines of the program's goldens (tests/app/golden/<name>.txt), and the
 // way they are run: in a scratch directory, with the calendar clock stopped at one second by a
-// preloaded library. Programs beside the program are held to the same files.
+// preloaded library (the including target defines FIXED_CLOCK_LIBRARY). Programs beside the
+// program are held to the same files.
 
 constexpr std::uint32_t fixedSecond = 1700000000;
 
