@@ -38,9 +38,10 @@ asan:
 # BENCH_ARGS passes options to Google Benchmark, e.g. BENCH_ARGS=--benchmark_filter=Generation
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKNAPSACK_BENCHMARKS=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench parallelEval_bench
+	cmake --build $(BUILD) -j $(JOBS) --target knapsack_bench parallelEval_bench labEvaluation_bench
 	$(BUILD)/bench/knapsack_bench $(BENCH_ARGS)
 	$(BUILD)/bench/parallelEval_bench $(BENCH_ARGS)
+	$(BUILD)/bench/labEvaluation_bench $(BENCH_ARGS)
 
 # Whole runs side by side with the shared kit's floor, interleaved and pinned; prints the tables.
 # Settings (KIT, RUNS, CPU, WORKLOADS, SCALING, QUICK) are described in bench/workloads.sh.

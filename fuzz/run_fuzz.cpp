@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (affordable({argv.begin(), argv.end()}, instances.size()) &&
         !answerHelpRequest(argc, argv.data())) {
         std::istringstream file(input.instanceFile);
-        status = runAllInstances(file, argc, argv.data());
+        status = runAllInstances(file, argc, argv.data(), runInstance);
     }
     std::cout.rdbuf(stdOut);
     std::cerr.rdbuf(stdErr);

@@ -101,10 +101,7 @@ Word packedWordSum(const Word* packed, Word genes, std::size_t nibbles) {
 }
 #endif
 
-struct Totals {
-    std::int64_t value = 0;
-    std::int64_t weight = 0;
-};
+using Totals = KnapsackTotals;
 
 Totals packedTotals(const PackedItems& packed, const std::vector<bool>& genes, std::size_t count) {
     const Word* words = packed.words.data();
@@ -202,6 +199,10 @@ Totals selectedTotals(const eoBit<double>& individual) {
 }
 
 }  // namespace
+
+KnapsackTotals knapsackTotals(const eoBit<double>& individual) {
+    return selectedTotals(individual);
+}
 
 double knapsackFitness(const eoBit<double>& individual) {
     const Totals totals = selectedTotals(individual);

@@ -103,13 +103,13 @@ void requirePositiveFiniteSum(const RunOptions& options,
     if (!(sum > 0.0)) throw std::invalid_argument(prefix + "sum to 0");
 }
 
+}  // namespace
+
 // Only what the extraction reads as a number counts: a minus before anything else keeps the
 // default like any other unreadable text.
 bool isNegativeNumber(const std::string& text) {
     return text.size() > 1 && text[0] == '-' && std::isdigit(static_cast<unsigned char>(text[1]));
 }
-
-}  // namespace
 
 RunOptions RunParameters::registerWith(eoParser& parser) {
     RunOptions options{};

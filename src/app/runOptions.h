@@ -45,3 +45,7 @@ class RunParameters {
 
 // Throws std::invalid_argument naming the option when no component can work with a value.
 void checkRunOptions(const RunOptions& options);
+
+// Whether a whole-number option's text is a negative number, which standard extraction would wrap
+// around to a huge one.
+bool isNegativeNumber(const std::string& text);

@@ -303,6 +303,19 @@ def describe_block(block, instance, row, optimum):
     if not block.complete or not block.final:
         return "the output of this instance is cut short"
     row["stop"] = block.stop_reason
+    if block.answer is not None:  # knapsack-lab's answer: it must fit and give what it says
+        answer = block.answer
+        found = answer.selection is not None
+        value, weight = instance.decode(answer.selection or "")
+        fits = found and len(answer.selection) == len(instance.items) and weight <= instance.capacity
+        if found and not (fits and (value, weight) == (answer.value, answer.weight)):
+            return (f"the answer {answer.selection} does not fit or does not give its value "
+                    f"{answer.value} and weight {answer.weight}")
+        row.update(best_value=answer.value, best_weight=answer.weight,
+                   feasible="yes" if found else "no")
+        if optimum is not None:
+            row.update(optimum=optimum, gap_percent=gap(optimum, value))
+        return ""
     best = block.final[0]
     if len(best.genes) != len(instance.items):
         return f"the best member has {len(best.genes)} genes for {len(instance.items)} items"

@@ -77,6 +77,15 @@ class Generation:
 
 
 @dataclass
+class Answer:
+    """knapsack-lab's answer line: the best selection that fits, or none (selection None)."""
+
+    selection: str = None  # bits in item order
+    value: int = None
+    weight: int = None
+
+
+@dataclass
 class Block:
     """The output of one instance, as far as it got."""
 
@@ -85,6 +94,7 @@ class Block:
     stop: str = ""  # the STOP line
     final: list = None  # None until the final population has been read
     exception: str = ""  # the message of an Exception: line
+    answer: Answer = None  # None when the output has no answer line
 
     @property
     def complete(self):
@@ -107,7 +117,9 @@ STOP_REASONS = {
 _SIZE = re.compile(r"\d+")
 # A double as the program's streams print it; anything else ends the block instead of a crash.
 _NUMBER = r"([+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|inf|nan))"
-_MEMBER = re.compile(rf"{_NUMBER}  (\d+) ([01]*)")
+# Genes as a bit string, or as an ordering: the items separated by blanks.
+_MEMBER = re.compile(rf"{_NUMBER}  (\d+) ([01]*|\d+(?: \d+)*)")
+_ANSWER = re.compile(r"Answer: (?:none|([01]*) value ([+-]?\d+) weight ([+-]?\d+))")
 _GENERATION = re.compile(rf"(\d+)\t{_NUMBER}\t{_NUMBER} {_NUMBER}\t")
 _HEADER = "Gen.\tBest \tAverage & Stdev\t"
 _WATCH_NOTICE = "eoSteadyFitContinue: Done the minimum number of generations"
@@ -177,6 +189,7 @@ def _read_block(reader, block):
         elif line.startswith("STOP in "):
             block.stop = line
             block.final = _read_population(reader)
+            _read_answer(reader, block)
             return
         elif line != _WATCH_NOTICE:
             reader.index -= 1
@@ -195,3 +208,10 @@ def _read_population(reader):
         reader.next()
         members.append(Member(match[1], match[3]))
     return members
+
+
+def _read_answer(reader, block):
+    match = None if reader.done() else _ANSWER.fullmatch(reader.peek())
+    if match:
+        reader.next()
+        block.answer = Answer(match[1], *(None if g is None else int(g) for g in match.group(2, 3)))

@@ -22,33 +22,12 @@
 #include "core/eoBit.h"
 #include "random/eoRng.h"
 #include "support/commandRuns.h"
+#include "support/goldenCases.h"
 #include "support/scratchDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t fixedSecond = 1700000000;
-
-const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
-const std::string twoInstances = "3 10\n60 5\n50 4\n40 6\n5 9\n1 2\n3 4\n5 6\n7 8\n9 1\n0 0\n";
-
-// A thousand items, a few of them with negative values or weights, capacity half the total weight:
-// long enough that every word loop runs over full words and a partial last one.
-std::string thousandItems() {
-    constexpr int items = 1000;
-    std::ostringstream records;
-    long long totalWeight = 0;
-    for (int i = 0; i < items; ++i) {
-        const int value = (i % 97 == 0 ? -1 : 1) * (1 + (i * 7919) % 1000);
-        const int weight = (i % 89 == 0 ? -1 : 1) * (1 + (i * 104729) % 1000);
-        totalWeight += weight;
-        records << value << ' ' << weight << '\n';
-    }
-    std::ostringstream instance;
-    instance << items << ' ' << totalWeight / 2 << '\n' << records.str() << "0 0\n";
-    return instance.str();
-}
 
 using ProgramRun = CommandRun;
 
@@ -59,15 +38,7 @@ class Program : public ScratchDirectory {
     // `output` redirects the program's standard output; out.txt is left empty otherwise.
     ProgramRun run(const std::vector<std::string>& args,
                    const std::string& output = "> out.txt") const {
-        std::ostringstream command;
-        command << "cd " << quoted(dir.string())
-                << " && : > out.txt && LD_PRELOAD=" << quoted(FIXED_CLOCK_LIBRARY)
-                << " ASAN_OPTIONS=verify_asan_link_order=0 PATH="
-                << quoted(fs::path(KNAPSACK_BINARY).parent_path().string()) << ":\"$PATH\" "
-                << fs::path(KNAPSACK_BINARY).filename().string();
-        for (const std::string& arg : args) command << ' ' << quoted(arg);
-        command << ' ' << output << " 2> err.txt";
-        return runCommand(command.str(), dir);
+        return runWithFixedClock(KNAPSACK_BINARY, args, dir, output);
     }
 
     ProgramRun runOn(const std::string& instances,
@@ -76,30 +47,6 @@ class Program : public ScratchDirectory {
         return run(args);
     }
 };
-
-struct GoldenCase {
-    const char* name;
-    std::string instances;
-    std::vector<std::string> args;
-    std::string paramFile;
-};
-
-const GoldenCase goldenCases[] = {
-    {"defaults", threeItems, {}, ""},
-    {"two_instances", twoInstances, {}, ""},
-    {"no_crossover_points", twoInstances, {"-N0"}, ""},
-    {"tournament_of_one", threeItems, {"-T1", "--max_generacija=3"}, ""},
-    {"help", threeItems, {"-h"}, ""},
-    {"unknown_option", threeItems, {"--foo=1"}, ""},
-    {"parameter_file",
-     threeItems,
-     {"@run.param", "-E4"},
-     "# a run of four generations\n--velicina_populacije=4 -E9 # overridden below\n-F1 -G1\n"},
-    {"population_of_one", threeItems, {"-P1"}, ""},
-    {"thousand_items", thousandItems(), {"-P50", "-E30", "-F30", "-G30", "-H1e18"}, ""},
-};
-
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class Golden : public Program, public testing::WithParamInterface<GoldenCase> {};
 

@@ -1,0 +1,157 @@
+#include "lab/knapsackConstraints.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <utility>
+
+#include "ops/eoSwapMutation.h"
+#include "random/eoRng.h"
+
+namespace {
+
+// Value per unit of weight; an item that weighs nothing or adds room sorts by its value alone,
+// above every item that weighs something.
+double ratioKey(const KnapsackItem& item) {
+    if (item.weight > 0) return static_cast<double>(item.value) / item.weight;
+    return item.value >= 0 ? std::numeric_limits<double>::infinity()
+                           : -std::numeric_limits<double>::infinity();
+}
+
+eoPenaltyShape shapeOf(Scoring scoring) {
+    switch (scoring) {
+        case Scoring::logarithmic:
+            return eoPenaltyShape::logarithmic;
+        case Scoring::quadratic:
+            return eoPenaltyShape::quadratic;
+        default:
+            return eoPenaltyShape::linear;
+    }
+}
+
+void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item, std::uint32_t i,
+          bool in) {
+    selection[i] = in;
+    const int sign = in ? 1 : -1;
+    totals.value += sign * std::int64_t(item.value);
+    totals.weight += sign * std::int64_t(item.weight);
+}
+
+}  // namespace
+
+LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
+    : itemList(std::move(items)), room(capacity), byRatio(itemList.size()) {
+    for (std::uint32_t i = 0; i < byRatio.size(); ++i) byRatio[i] = i;
+    std::stable_sort(byRatio.begin(), byRatio.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return ratioKey(itemList[a]) > ratioKey(itemList[b]);
+    });
+    for (const KnapsackItem& item : itemList)
+        if (item.weight > 0) steepest = std::max(steepest, ratioKey(item));
+}
+
+LabInstance LabInstance::loaded() {
+    const std::size_t count = std::min<std::size_t>(itemCount, itemTable.size());
+    return LabInstance({itemTable.begin(), itemTable.begin() + count}, ::capacity);
+}
+
+void LabAnswer::consider(const Selection& selection, const KnapsackTotals& totals) {
+    if (totals.weight > instance.capacity()) return;
+    if (haveOne && totals.value <= bestTotals.value) return;
+    haveOne = true;
+    best = selection;
+    bestTotals = totals;
+}
+
+std::string LabAnswer::line() const {
+    if (!haveOne) return "Answer: none";
+    std::ostringstream os;
+    os << "Answer: ";
+    for (bool gene : best) os << (gene ? '1' : '0');
+    os << " value " << bestTotals.value << " weight " << bestTotals.weight;
+    return os.str();
+}
+
+SelectionScore::SelectionScore(const LabInstance& instance, LabAnswer& answer, Scoring scoring)
+    : instance(instance),
+      answer(answer),
+      scoring(scoring),
+      penalised([this](const Selection& s) { return measure(s); }, shapeOf(scoring),
+                instance.largestRatio()) {}
+
+void SelectionScore::operator()(Selection& selection) {
+    if (!selection.isInvalid()) return;
+    if (scoring != Scoring::death) return penalised(selection);
+    const Penalised::Measure measured = measure(selection);
+    selection.setFitness(measured.violation > 0.0 ? 0.0 : measured.objective);
+}
+
+SelectionScore::Penalised::Measure SelectionScore::measure(const Selection& selection) {
+    const KnapsackTotals totals = knapsackTotals(selection);
+    answer.consider(selection, totals);
+    const std::int64_t excess = std::max<std::int64_t>(0, totals.weight - instance.capacity());
+    return {static_cast<double>(totals.value), static_cast<double>(excess)};
+}
+
+bool RandomRepair::operator()(Selection& selection) {
+    KnapsackTotals totals = knapsackTotals(selection);
+    if (totals.weight <= instance.capacity()) return false;
+    packed.clear();
+    for (std::uint32_t i = 0; i < selection.size(); ++i)
+        if (selection[i] && instance.items()[i].weight > 0) packed.push_back(i);
+    while (totals.weight > instance.capacity() && !packed.empty()) {
+        const auto k = rng.indexBelow(static_cast<std::uint32_t>(packed.size()));
+        std::swap(packed[k], packed.back());
+        const std::uint32_t i = packed.back();
+        packed.pop_back();
+        pack(selection, totals, instance.items()[i], i, false);
+    }
+    return true;
+}
+
+bool GreedyRepair::operator()(Selection& selection) {
+    KnapsackTotals totals = knapsackTotals(selection);
+    const auto& order = instance.ratioOrder();
+    const auto& items = instance.items();
+    bool changed = false;
+    for (auto i = order.rbegin(); i != order.rend() && totals.weight > instance.capacity(); ++i)
+        if (selection[*i] && items[*i].weight > 0) {
+            pack(selection, totals, items[*i], *i, false);
+            changed = true;
+        }
+    for (std::uint32_t i : order)
+        if (!selection[i] && items[i].value > 0 &&
+            totals.weight + items[i].weight <= instance.capacity()) {
+            pack(selection, totals, items[i], i, true);
+            changed = true;
+        }
+    return changed;
+}
+
+void ThinnedInit::operator()(Selection& selection) {
+    random(selection);
+    thin(selection);
+    selection.invalidate();
+}
+
+void OrderingDecoder::operator()(Ordering& ordering) {
+    if (!ordering.isInvalid()) return;
+    const auto& items = instance.items();
+    packing.assign(items.size(), false);
+    KnapsackTotals totals;
+    for (unsigned i : ordering)
+        if (i < items.size() && items[i].value > 0 &&
+            totals.weight + items[i].weight <= instance.capacity())
+            pack(packing, totals, items[i], i, true);
+    answer.consider(packing, totals);
+    ordering.setFitness(totals.weight <= instance.capacity() ? static_cast<double>(totals.value)
+                                                             : 0.0);
+}
+
+void NearGreedyInit::operator()(Ordering& ordering) {
+    const auto& order = instance.ratioOrder();
+    ordering.assign(order.begin(), order.end());
+    ordering.invalidate();
+    if (!std::exchange(madeOne, true)) return;
+    eoSwapMutation<Ordering> swap;
+    for (std::size_t k = 0; k < std::max<std::size_t>(1, order.size() / 100); ++k) swap(ordering);
+}

@@ -1,0 +1,123 @@
+#include "lab/labOptions.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "params/eoParser.h"
+#include "params/eoValueParam.h"
+
+namespace {
+
+struct Choice {
+    const char* word;
+    ConstraintHandling handling;
+};
+
+const Choice handlingWords[] = {
+    {"smrt", ConstraintHandling::death},
+    {"kazna_log", ConstraintHandling::logPenalty},
+    {"kazna_lin", ConstraintHandling::linearPenalty},
+    {"kazna_kvad", ConstraintHandling::quadraticPenalty},
+    {"popravak", ConstraintHandling::randomRepair},
+    {"pohlepni_popravak", ConstraintHandling::greedyRepair},
+    {"dekoder", ConstraintHandling::randomDecoder},
+    {"pohlepni_dekoder", ConstraintHandling::greedyDecoder},
+};
+
+constexpr const char* randomStart = "slucajni";
+constexpr const char* feasibleStart = "izvedivi";
+
+// Registration order is help order within a section; index i of params is option i here.
+enum Param { handlingParam, shareParam, eliteParam, startParam };
+
+std::string invalid(const eoParam& param, const std::string& why) {
+    return "Invalid option --" + param.name() + "=" + param.toText() + ": " + why;
+}
+
+ConstraintHandling handlingNamed(const eoParam& param) {
+    const std::string word = param.toText();
+    for (const Choice& choice : handlingWords)
+        if (word == choice.word) return choice.handling;
+    std::string words;
+    for (const Choice& choice : handlingWords)
+        words += std::string(words.empty() ? "" : ", ") + choice.word;
+    throw std::invalid_argument(invalid(param, "the constraint handling is one of " + words));
+}
+
+}  // namespace
+
+void LabParameters::registerWith(eoParser& parser) {
+    auto add = [&](std::unique_ptr<eoParam> param, const char* section) {
+        parser.addParam(*param, section);
+        params.push_back(std::move(param));
+    };
+    add(std::make_unique<eoValueParam<std::string>>(
+            "smrt", "ogranicenje",
+            "Na\xE8in rukovanja ograni\xE8"
+            "enjem: smrt, kazna_log, kazna_lin, kazna_kvad, popravak, "
+            "pohlepni_popravak, dekoder, pohlepni_dekoder",
+            'O', false),
+        "Ogranicenja");
+    add(std::make_unique<eoValueParam<double>>(
+            0.05, "udio_upisa", "Udio popravljenih jedinki upisanih u gene", 'W', false),
+        "Ogranicenja");
+    add(std::make_unique<eoValueParam<unsigned>>(0, "elitizam", "Broj elitnih jedinki", 'L', false),
+        "Selekcija");
+    add(std::make_unique<eoValueParam<std::string>>(randomStart, "pocetak",
+                                                    "Po\xE8"
+                                                    "etna populacija: slucajni, izvedivi (slu\xE8"
+                                                    "ajni stanjeni do izvedivosti)",
+                                                    'S', false),
+        "Populacija");
+}
+
+LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options) const {
+    LabOptions lab;
+    lab.anyGiven = std::any_of(params.begin(), params.end(), [&](const auto& param) {
+        return parser.findGivenText(*param).has_value();
+    });
+    lab.handling = handlingNamed(*params[handlingParam]);
+    const auto& share = static_cast<const eoValueParam<double>&>(*params[shareParam]);
+    if (!(share.current() >= 0.0 && share.current() <= 1.0))
+        throw std::invalid_argument(invalid(share, "the share lies between 0 and 1"));
+    lab.writeBackShare = share.current();
+
+    const eoParam& elite = *params[eliteParam];
+    const std::optional<std::string> eliteText = parser.findGivenText(elite);
+    if (eliteText && isNegativeNumber(*eliteText))
+        throw std::invalid_argument("Invalid option --" + elite.name() + "=" + *eliteText +
+                                    ": the value cannot be negative");
+    lab.eliteCount = static_cast<const eoValueParam<unsigned>&>(elite).current();
+    if (lab.eliteCount > options.populationSize)
+        throw std::invalid_argument(invalid(elite, "the elite cannot outnumber the population"));
+
+    const eoParam& start = *params[startParam];
+    if (start.toText() == feasibleStart)
+        lab.start = StartKind::feasible;
+    else if (start.toText() != randomStart)
+        throw std::invalid_argument(invalid(start, "the start is slucajni or izvedivi"));
+    if (lab.start == StartKind::feasible && usesDecoder(lab.handling))
+        throw std::invalid_argument(
+            invalid(start, "a decoder's orderings all decode to packings that fit"));
+    return lab;
+}
+
+bool usesDecoder(ConstraintHandling handling) {
+    return handling == ConstraintHandling::randomDecoder ||
+           handling == ConstraintHandling::greedyDecoder;
+}
+
+Scoring scoringOf(ConstraintHandling handling) {
+    switch (handling) {
+        case ConstraintHandling::logPenalty:
+            return Scoring::logarithmic;
+        case ConstraintHandling::linearPenalty:
+            return Scoring::linear;
+        case ConstraintHandling::quadraticPenalty:
+            return Scoring::quadratic;
+        default:
+            return Scoring::death;
+    }
+}

@@ -1,0 +1,125 @@
+#include "lab/runLabInstance.h"
+
+#include <cstdint>
+#include <ctime>
+#include <iostream>
+
+#include "app/generationalRun.h"
+#include "app/runInstance.h"
+#include "eval/eoEvalFuncCounter.h"
+#include "eval/eoRepairEval.h"
+#include "lab/knapsackConstraints.h"
+#include "lab/labOptions.h"
+#include "ops/eoOrderXover.h"
+#include "ops/eoSwapMutation.h"
+#include "params/eoParser.h"
+#include "random/eoInitFixedLength.h"
+#include "random/eoInitPermutation.h"
+#include "random/eoRng.h"
+#include "random/eoUniformGenerator.h"
+#include "selection/eoElitism.h"
+#include "selection/eoGenerationalReplacement.h"
+#include "selection/eoMergeReduce.h"
+#include "selection/eoTruncate.h"
+
+namespace {
+
+// The generational replacement, or with an elite the best `eliteCount` parents merged into the
+// offspring and the worst of them cut: the best members so far always survive.
+template <class EOT, class Run>
+void withReplacement(unsigned eliteCount, Run run) {
+    if (eliteCount == 0) {
+        eoGenerationalReplacement<EOT> generational;
+        return run(generational);
+    }
+    eoElitism<EOT> elite(eliteCount, false);
+    eoTruncate<EOT> truncate;
+    eoMergeReduce<EOT> elitist(elite, truncate);
+    run(elitist);
+}
+
+// Orderings: order crossover and swap mutation, each alone in its mixture, so the rate tables
+// keep their form.
+template <class Run>
+void withOrderingVariation(Run run) {
+    eoOrderXover<Ordering> order;
+    eoPropCombinedQuadOp<Ordering> crossover(order, 1.0);
+    crossover.printRates(std::cout);
+    eoSwapMutation<Ordering> swap;
+    eoPropCombinedMonOp<Ordering> mutation(swap, 1.0);
+    mutation.printRates(std::cout);
+    run(crossover, mutation);
+}
+
+void evolveSelections(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
+                      LabAnswer& answer) {
+    SelectionScore score(instance, answer, scoringOf(lab.handling));
+    RandomRepair randomRepair(instance);
+    GreedyRepair greedyRepair(instance);
+    const bool repairs = lab.handling == ConstraintHandling::randomRepair ||
+                         lab.handling == ConstraintHandling::greedyRepair;
+    eoMonOp<Selection>& repair = lab.handling == ConstraintHandling::greedyRepair
+                                     ? static_cast<eoMonOp<Selection>&>(greedyRepair)
+                                     : randomRepair;
+    eoRepairEval<Selection> repaired(repair, score, lab.writeBackShare);
+    eoEvalFuncCounter<Selection> eval(
+        repairs ? static_cast<eoEvalFunc<Selection>&>(repaired) : score, "Eval. ");
+
+    eoUniformGenerator<bool> bits(true, rng);
+    eoInitFixedLength<Selection> randomInit(static_cast<unsigned>(instance.items().size()), bits);
+    ThinnedInit thinnedInit(randomInit, randomRepair);
+    eoInit<Selection>& init = lab.start == StartKind::feasible
+                                  ? static_cast<eoInit<Selection>&>(thinnedInit)
+                                  : randomInit;
+
+    eoPop<Selection> pop(options.populationSize, init);
+    evaluateAndPrint(eval, pop);
+    withReplacement<Selection>(lab.eliteCount, [&](eoReplacement<Selection>& replace) {
+        evolveAndPrint(options, eval, replace, pop,
+                       [&](auto run) { withBitStringVariation<Selection>(options, run); });
+    });
+}
+
+void evolveOrderings(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
+                     LabAnswer& answer) {
+    OrderingDecoder decoder(instance, answer);
+    eoEvalFuncCounter<Ordering> eval(decoder, "Eval. ");
+    const auto length = static_cast<unsigned>(instance.items().size());
+    eoInitPermutation<Ordering> randomInit(length);
+    NearGreedyInit nearGreedyInit(instance);
+    eoInit<Ordering>& init = lab.handling == ConstraintHandling::greedyDecoder
+                                 ? static_cast<eoInit<Ordering>&>(nearGreedyInit)
+                                 : randomInit;
+
+    eoPop<Ordering> pop(options.populationSize, init);
+    evaluateAndPrint(eval, pop);
+    withReplacement<Ordering>(lab.eliteCount, [&](eoReplacement<Ordering>& replace) {
+        evolveAndPrint(options, eval, replace, pop, [&](auto run) { withOrderingVariation(run); });
+    });
+}
+
+}  // namespace
+
+bool answerLabHelpRequest(int argc, char** argv) {
+    LabParameters lab;
+    return answerHelpRequestWith(argc, argv, [&](eoParser& parser) { lab.registerWith(parser); });
+}
+
+void runLabInstance(int argc, char** argv) {
+    eoParser parser(static_cast<unsigned>(argc), argv, "");
+    RunParameters parameters;
+    LabParameters labParameters;
+    const RunOptions options = readRunOptions(
+        parser, parameters, [&](eoParser& p) { labParameters.registerWith(p); }, labProgramName);
+    const LabOptions lab = labParameters.read(parser, options);
+
+    rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+
+    const LabInstance instance = LabInstance::loaded();
+    LabAnswer answer(instance);
+    if (usesDecoder(lab.handling))
+        evolveOrderings(options, lab, instance, answer);
+    else
+        evolveSelections(options, lab, instance, answer);
+    if (lab.anyGiven) std::cout << answer.line() << '\n';
+}
