@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/commandLine.h"
 #include "app/instanceFile.h"
 #include "app/programIo.h"
 #include "app/runAllInstances.h"
@@ -17,13 +18,14 @@ int openFailure(int reason) {
     return exitBadInstanceFile;
 }
 
-// Help and option problems need no instance file.
+// Help and option problems need no instance file. The parameter file is read here, once.
 int solveInstanceFile(int argc, char** argv) {
-    if (answerHelpRequest(argc, argv)) return exitAfterRun;
+    const CommandLine commandLine(argc, argv);
+    if (answerHelpRequest(commandLine)) return exitAfterRun;
     std::ifstream input;
     if (const int reason = openInstanceFile(InstanceFile::fileName, input))
         return openFailure(reason);
-    return runAllInstances(input, argc, argv);
+    return runAllInstances(input, commandLine);
 }
 
 }  // namespace

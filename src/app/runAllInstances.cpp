@@ -6,7 +6,7 @@
 #include "app/instanceFile.h"
 #include "app/runInstance.h"
 
-int runAllInstances(std::istream& input, int argc, char** argv) {
+int runAllInstances(std::istream& input, const CommandLine& commandLine) {
     InstanceFile file(input);
     for (;;) {
         switch (file.readNext()) {
@@ -19,7 +19,7 @@ int runAllInstances(std::istream& input, int argc, char** argv) {
                 break;
         }
         try {
-            runInstance(argc, argv);
+            runInstance(commandLine);
         } catch (const std::exception& e) {
             std::cout << "Exception: " << e.what() << '\n';
         }

@@ -2,6 +2,8 @@
 
 #include <istream>
 
+class CommandLine;
+
 // Exit statuses of the program.
 constexpr int exitAfterRun = 1;  // also after help: callers rely on 1
 constexpr int exitBadInstanceFile = 2;
@@ -12,4 +14,4 @@ constexpr const char* programName = "knapsack";
 
 // Solves every instance of the input with runInstance; returns the process exit status. Stops
 // after an instance whose output could not be written: no later one would be seen either.
-int runAllInstances(std::istream& input, int argc, char** argv);
+int runAllInstances(std::istream& input, const CommandLine& commandLine);

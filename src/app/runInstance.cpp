@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "algo/eoEasyEA.h"
+#include "app/commandLine.h"
 #include "app/knapsackProblem.h"
 #include "app/programIo.h"
 #include "app/runAllInstances.h"
@@ -51,13 +51,13 @@ namespace {
 
 // Every run writes the parser's warnings again, so they belong to the output only together with
 // the help. No parser means a parameter file that every run reports.
-std::unique_ptr<eoParser> parserHoldingBackWarnings(int argc, char** argv,
+std::unique_ptr<eoParser> parserHoldingBackWarnings(const CommandLine& commandLine,
                                                     std::ostringstream& warnings) {
     const std::ios::iostate state = std::cout.rdstate();
     std::streambuf* const output = std::cout.rdbuf(warnings.rdbuf());
     std::unique_ptr<eoParser> parser;
     try {
-        parser = std::make_unique<eoParser>(static_cast<unsigned>(argc), argv, "");
+        parser = commandLine.parser();
     } catch (const std::exception&) {
     }
     std::cout.rdbuf(output);
@@ -65,27 +65,11 @@ std::unique_ptr<eoParser> parserHoldingBackWarnings(int argc, char** argv,
     return parser;
 }
 
-// A pipe or a device gives its words to one reader only: an early parse would take them from the
-// first run.
-bool namesOneShotParameterFile(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr || argv[i][0] != '@') continue;
-        std::error_code ignored;
-        const auto type = std::filesystem::status(argv[i] + 1, ignored).type();
-        using std::filesystem::file_type;
-        if (type == file_type::fifo || type == file_type::character || type == file_type::block ||
-            type == file_type::socket)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-bool answerHelpRequest(int argc, char** argv) {
-    if (namesOneShotParameterFile(argc, argv)) return false;
+bool answerHelpRequest(const CommandLine& commandLine) {
     std::ostringstream warnings;
-    const std::unique_ptr<eoParser> parser = parserHoldingBackWarnings(argc, argv, warnings);
+    const std::unique_ptr<eoParser> parser = parserHoldingBackWarnings(commandLine, warnings);
     if (!parser) return false;
     RunParameters parameters;
     parameters.registerWith(*parser);
@@ -95,15 +79,16 @@ bool answerHelpRequest(int argc, char** argv) {
     return true;
 }
 
-void runInstance(int argc, char** argv) {
+void runInstance(const CommandLine& commandLine) {
     const unsigned chromosomeLength = itemCount;
 
-    eoParser parser(static_cast<unsigned>(argc), argv, "");
+    const std::unique_ptr<eoParser> parser = commandLine.parser();
     RunParameters parameters;
-    const RunOptions options = parameters.registerWith(parser);
-    if (parser.helpWanted()) {
-        // Reached when a one-shot parameter file asks for help; the output is checked as on return.
-        parser.writeHelp(std::cout);
+    const RunOptions options = parameters.registerWith(*parser);
+    if (parser->helpWanted()) {
+        // Reached only by a caller that did not answer help first; the output is checked as on
+        // return.
+        parser->writeHelp(std::cout);
         std::exit(confirmOutput(exitAfterRun, programName, exitOutputLost));
     }
     parameters.refuseNegativeWholeNumbers();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/commandLine.h"
+#include "app/runAllInstances.h"
 #include "support/loadedInstance.h"
 
 namespace {
@@ -37,7 +39,7 @@ class RunOutput : public testing::Test {
 // A first generation may take long (a huge tournament); what is known must reach a pipe first.
 TEST_F(RunOutput, InitialPopulationIsFlushedBeforeTheRateTables) {
     const char* argv[] = {"knapsack", "-P4", "-E1"};
-    runInstance(3, const_cast<char**>(argv));
+    runInstance(CommandLine(3, const_cast<char**>(argv)));
     ASSERT_FALSE(recorder.flushedSizes.empty());
     const std::string text = recorder.str();
     const std::string population = text.substr(0, recorder.flushedSizes.front());
