@@ -34,4 +34,5 @@ void eoParameterFile::read() {
         cutShort = file.peek() != std::ifstream::traits_type::eof();
         if (file.bad()) error = errno != 0 ? errno : EIO;
     }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
 }

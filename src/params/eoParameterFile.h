@@ -17,7 +17,7 @@ class eoParameterFile {
     bool named() const { return isNamed; }
     const std::string& name() const { return fileName; }
     bool opened() const { return isOpened; }
-    // At most byteLimit bytes.
+    // At most byteLimit bytes, without a UTF-8 byte-order mark at the very start.
     const std::string& text() const { return bytes; }
     // The errno of a read that failed after the text, 0 when none did.
     int readError() const { return error; }

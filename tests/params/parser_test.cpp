@@ -334,6 +334,32 @@ TEST(ParserFileReadOnce, EveryParserOnOneReadingGetsTheSameWords) {
     }
 }
 
+// Some editors start a file with a UTF-8 byte-order mark; anywhere else those bytes are text.
+TEST_F(ParserFile, ByteOrderMarkIsSkippedAtTheStartOfTheFileOnly) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string file;
+        std::string word;  // a command-line word besides the file's
+        unsigned count;
+        bool verbose;
+    };
+    const Case cases[] = {
+        {mark + "-x5 -v\n", "", 5, true},       {mark, "", 1, false},
+        {"-v\n" + mark + "-x5\n", "", 1, true}, {mark + mark + "-x5\n", "", 1, false},
+        {"\xEF\xBB-x5\n", "", 1, false},        {"", mark + "-x5", 1, false},
+    };
+    for (const Case& c : cases) {
+        std::string fileWord = "@";
+        fileWord += tempFile("marked.param", c.file);
+        const std::vector<const char*> argv = commandLine({fileWord.c_str(), c.word.c_str()});
+        eoParser parser(argv.size(), argv.data());
+        Options fresh;
+        fresh.registerWith(parser);
+        EXPECT_EQ(fresh.count.current(), c.count) << testing::PrintToString(c.file + c.word);
+        EXPECT_EQ(fresh.verbose.current(), c.verbose) << testing::PrintToString(c.file + c.word);
+    }
+}
+
 TEST_F(ParserFile, LoneDashInFileStillReadsTheCommandLine) {
     std::string fileWord = "@";
     fileWord += tempFile("dash.param", "-x3 - -v");
