@@ -23,6 +23,6 @@ int runAllInstances(std::istream& input, const CommandLine& commandLine) {
         } catch (const std::exception& e) {
             std::cout << "Exception: " << e.what() << '\n';
         }
-        if (!std::cout) return exitAfterRun;
+        if (!std::cout.flush()) return exitAfterRun;
     }
 }
