@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "algo/eoEasyEA.h"
@@ -38,6 +39,7 @@
 #include "ops/eoUBitXover.h"
 #include "params/eoParser.h"
 #include "params/eoValueParam.h"
+#include "random/eoInit.h"
 #include "random/eoInitFixedLength.h"
 #include "random/eoRng.h"
 #include "random/eoUniformGenerator.h"
@@ -63,6 +65,16 @@ std::unique_ptr<eoParser> parserHoldingBackWarnings(const CommandLine& commandLi
     std::cout.rdbuf(output);
     std::cout.setstate(state);
     return parser;
+}
+
+// Memory is what the size asks too much of, so the message names the option like the other
+// option problems do.
+eoPop<Individual> populationOf(const RunOptions& options, eoInit<Individual>& init) {
+    try {
+        return eoPop<Individual>(options.populationSize, init);
+    } catch (const std::bad_alloc&) {
+        refusePopulationTooLarge(options);
+    }
 }
 
 }  // namespace
@@ -102,7 +114,7 @@ void runInstance(const CommandLine& commandLine) {
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Individual> init(chromosomeLength, bits);
 
-    eoPop<Individual> pop(options.populationSize, init);
+    eoPop<Individual> pop = populationOf(options, init);
     forEachMember(eval, pop);
     pop.sortBestFirst();
     // A long first generation must not hold back what is already known.

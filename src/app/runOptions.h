@@ -45,3 +45,6 @@ class RunParameters {
 
 // Throws std::invalid_argument naming the option when no component can work with a value.
 void checkRunOptions(const RunOptions& options);
+
+// Throws std::runtime_error naming the population size, for a population the memory cannot hold.
+[[noreturn]] void refusePopulationTooLarge(const RunOptions& options);

@@ -264,6 +264,21 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
     }
 }
 
+// Far more than the memory of any machine; the sanitizers' allocator would rather reserve it
+// lazily and fill the machine than refuse it, so it is left to the plain build.
+TEST_F(Program, PopulationThatCannotBeAllocatedEndsTheRunWithItsName) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer does not refuse the allocation";
+#endif
+    const std::string message =
+        "Exception: Invalid option --velicina_populacije=4000000000: not enough memory for the "
+        "population\n";
+    const ProgramRun result = runOn(twoInstances, {"-P4000000000"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(message + message, result.out);
+    EXPECT_EQ("", result.err);
+}
+
 TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
     fs::create_directory(dir / "params");
     struct Case {
