@@ -306,7 +306,7 @@ TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
 TEST_F(Program, ParameterFileThatCanBeReadOnceReachesEveryRun) {
     const std::string words = "-E2 -P3\n";
     const std::string expected = runOn(twoInstances, {"-E2", "-P3"}).out;
-    const std::string bounded = "timeout 60 ";
+    const std::string bounded = "timeout 30 ";
 
     const fs::path fifo = dir / "words.fifo";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
