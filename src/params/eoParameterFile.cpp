@@ -27,12 +27,8 @@ void eoParameterFile::read() {
         file.read(chunk, wanted);
         bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
     }
+    if (!file.bad()) cutShort = file.peek() != std::ifstream::traits_type::eof();
     // A directory opens like a file and fails at its first read.
-    if (file.bad()) {
-        error = errno != 0 ? errno : EIO;
-    } else if (file) {
-        cutShort = file.peek() != std::ifstream::traits_type::eof();
-        if (file.bad()) error = errno != 0 ? errno : EIO;
-    }
+    if (file.bad()) error = errno != 0 ? errno : EIO;
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
 }
