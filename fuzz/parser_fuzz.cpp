@@ -41,7 +41,8 @@ struct ScratchParameterFile {
 void readAsParameterFile(const std::string& text) {
     static const ScratchParameterFile file;
     std::ofstream(file.path, std::ios::binary | std::ios::trunc) << text;
-    const std::string fileWord = "@" + file.path.string();
+    std::string fileWord = "@";
+    fileWord += file.path.string();
     const char* argv[] = {"knapsack", fileWord.c_str()};
     try {
         eoParser parser(2, argv, "");

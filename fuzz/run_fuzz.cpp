@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commandLine.h"
 #include "app/instanceFile.h"
 #include "app/knapsackProblem.h"
 #include "app/runAllInstances.h"
@@ -149,10 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::streambuf* const stdOut = std::cout.rdbuf(out.rdbuf());
     std::streambuf* const stdErr = std::cerr.rdbuf(err.rdbuf());
     int status = exitAfterRun;
-    if (affordable({argv.begin(), argv.end()}, instances.size()) &&
-        !answerHelpRequest(argc, argv.data())) {
-        std::istringstream file(input.instanceFile);
-        status = runAllInstances(file, argc, argv.data(), runInstance);
+    if (affordable({argv.begin(), argv.end()}, instances.size())) {
+        const CommandLine commandLine(argc, argv.data());
+        if (!answerHelpRequest(commandLine)) {
+            std::istringstream file(input.instanceFile);
+            status = runAllInstances(file, commandLine, runInstance);
+        }
     }
     std::cout.rdbuf(stdOut);
     std::cerr.rdbuf(stdErr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iostream>
+#include <new>
 
 #include "algo/eoEasyEA.h"
 #include "app/runOptions.h"
@@ -27,6 +28,7 @@
 #include "ops/eoSGATransform.h"
 #include "ops/eoUBitXover.h"
 #include "params/eoValueParam.h"
+#include "random/eoInit.h"
 #include "selection/eoDetTournamentSelect.h"
 #include "selection/eoReplacement.h"
 #include "selection/eoSelectPerc.h"
@@ -34,6 +36,17 @@
 // The pieces of one run that the program and the programs beside it share, in the order of the
 // program's output: the initial population, the operators' rate tables, one line per generation
 // and the final population.
+
+// Memory is what the size asks too much of, so the message names the option like the other
+// option problems do.
+template <class EOT>
+eoPop<EOT> populationOf(const RunOptions& options, eoInit<EOT>& init) {
+    try {
+        return eoPop<EOT>(options.populationSize, init);
+    } catch (const std::bad_alloc&) {
+        refusePopulationTooLarge(options);
+    }
+}
 
 // Evaluates every member in index order, sorts best first and prints at once: a long first
 // generation must not hold back what is already known.

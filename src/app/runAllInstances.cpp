@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/commandLine.h"
 #include "app/instanceFile.h"
 #include "app/programIo.h"
 
@@ -20,7 +21,7 @@ int openFailure(int reason) {
 
 }  // namespace
 
-int runAllInstances(std::istream& input, int argc, char** argv, InstanceRun run) {
+int runAllInstances(std::istream& input, const CommandLine& commandLine, InstanceRun run) {
     InstanceFile file(input);
     for (;;) {
         switch (file.readNext()) {
@@ -33,18 +34,20 @@ int runAllInstances(std::istream& input, int argc, char** argv, InstanceRun run)
                 break;
         }
         try {
-            run(argc, argv);
+            run(commandLine);
         } catch (const std::exception& e) {
             std::cout << "Exception: " << e.what() << '\n';
         }
-        if (!std::cout) return exitAfterRun;
+        if (!std::cout.flush()) return exitAfterRun;
     }
 }
 
-int solveInstanceFile(int argc, char** argv, bool (*answerHelp)(int, char**), InstanceRun run) {
-    if (answerHelp(argc, argv)) return exitAfterRun;
+int solveInstanceFile(int argc, char** argv, bool (*answerHelp)(const CommandLine&),
+                      InstanceRun run) {
+    const CommandLine commandLine(argc, argv);
+    if (answerHelp(commandLine)) return exitAfterRun;
     std::ifstream input;
     if (const int reason = openInstanceFile(InstanceFile::fileName, input))
         return openFailure(reason);
-    return runAllInstances(input, argc, argv, run);
+    return runAllInstances(input, commandLine, run);
 }

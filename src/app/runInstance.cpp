@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
+#include "app/commandLine.h"
 #include "app/generationalRun.h"
 #include "app/knapsackProblem.h"
 #include "app/programIo.h"
@@ -30,13 +31,13 @@ namespace {
 
 // Every run writes the parser's warnings again, so they belong to the output only together with
 // the help. No parser means a parameter file that every run reports.
-std::unique_ptr<eoParser> parserHoldingBackWarnings(int argc, char** argv,
+std::unique_ptr<eoParser> parserHoldingBackWarnings(const CommandLine& commandLine,
                                                     std::ostringstream& warnings) {
     const std::ios::iostate state = std::cout.rdstate();
     std::streambuf* const output = std::cout.rdbuf(warnings.rdbuf());
     std::unique_ptr<eoParser> parser;
     try {
-        parser = std::make_unique<eoParser>(static_cast<unsigned>(argc), argv, "");
+        parser = commandLine.parser();
     } catch (const std::exception&) {
     }
     std::cout.rdbuf(output);
@@ -44,29 +45,16 @@ std::unique_ptr<eoParser> parserHoldingBackWarnings(int argc, char** argv,
     return parser;
 }
 
-// A pipe or a device gives its words to one reader only: an early parse would take them from the
-// first run.
-bool namesOneShotParameterFile(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr || argv[i][0] != '@') continue;
-        std::error_code ignored;
-        const auto type = std::filesystem::status(argv[i] + 1, ignored).type();
-        using std::filesystem::file_type;
-        if (type == file_type::fifo || type == file_type::character || type == file_type::block ||
-            type == file_type::socket)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-bool answerHelpRequest(int argc, char** argv) { return answerHelpRequestWith(argc, argv, {}); }
+bool answerHelpRequest(const CommandLine& commandLine) {
+    return answerHelpRequestWith(commandLine, {});
+}
 
-bool answerHelpRequestWith(int argc, char** argv, const RegisterMoreOptions& registerMore) {
-    if (namesOneShotParameterFile(argc, argv)) return false;
+bool answerHelpRequestWith(const CommandLine& commandLine,
+                           const RegisterMoreOptions& registerMore) {
     std::ostringstream warnings;
-    const std::unique_ptr<eoParser> parser = parserHoldingBackWarnings(argc, argv, warnings);
+    const std::unique_ptr<eoParser> parser = parserHoldingBackWarnings(commandLine, warnings);
     if (!parser) return false;
     RunParameters parameters;
     parameters.registerWith(*parser);
@@ -82,7 +70,8 @@ RunOptions readRunOptions(eoParser& parser, RunParameters& parameters,
     const RunOptions options = parameters.registerWith(parser);
     if (registerMore) registerMore(parser);
     if (parser.helpWanted()) {
-        // Reached when a one-shot parameter file asks for help; the output is checked as on return.
+        // Reached only by a caller that did not answer help first; the output is checked as on
+        // return.
         parser.writeHelp(std::cout);
         std::exit(confirmOutput(exitAfterRun, program, exitOutputLost));
     }
@@ -91,12 +80,12 @@ RunOptions readRunOptions(eoParser& parser, RunParameters& parameters,
     return options;
 }
 
-void runInstance(int argc, char** argv) {
+void runInstance(const CommandLine& commandLine) {
     const unsigned chromosomeLength = itemCount;
 
-    eoParser parser(static_cast<unsigned>(argc), argv, "");
+    const std::unique_ptr<eoParser> parser = commandLine.parser();
     RunParameters parameters;
-    const RunOptions options = readRunOptions(parser, parameters, {}, programName);
+    const RunOptions options = readRunOptions(*parser, parameters, {}, programName);
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
 
@@ -106,7 +95,7 @@ void runInstance(int argc, char** argv) {
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Individual> init(chromosomeLength, bits);
 
-    eoPop<Individual> pop(options.populationSize, init);
+    eoPop<Individual> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);
 
     eoGenerationalReplacement<Individual> replace;

@@ -155,3 +155,8 @@ void checkRunOptions(const RunOptions& options) {
     requirePositiveFiniteSum(options, crossoverRates, "crossover");
     requirePositiveFiniteSum(options, mutationRates, "mutation");
 }
+
+void refusePopulationTooLarge(const RunOptions& options) {
+    throw std::runtime_error("Invalid option " + optionText(options, &RunOptions::populationSize) +
+                             ": not enough memory for the population");
+}

@@ -49,3 +49,6 @@ void checkRunOptions(const RunOptions& options);
 // Whether a whole-number option's text is a negative number, which standard extraction would wrap
 // around to a huge one.
 bool isNegativeNumber(const std::string& text);
+
+// Throws std::runtime_error naming the population size, for a population the memory cannot hold.
+[[noreturn]] void refusePopulationTooLarge(const RunOptions& options);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
+#include "app/commandLine.h"
 #include "app/generationalRun.h"
 #include "app/runInstance.h"
 #include "eval/eoEvalFuncCounter.h"
@@ -72,7 +74,7 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
                                   ? static_cast<eoInit<Selection>&>(thinnedInit)
                                   : randomInit;
 
-    eoPop<Selection> pop(options.populationSize, init);
+    eoPop<Selection> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);
     withReplacement<Selection>(lab.eliteCount, [&](eoReplacement<Selection>& replace) {
         evolveAndPrint(options, eval, replace, pop,
@@ -91,7 +93,7 @@ void evolveOrderings(const RunOptions& options, const LabOptions& lab, const Lab
                                  ? static_cast<eoInit<Ordering>&>(nearGreedyInit)
                                  : randomInit;
 
-    eoPop<Ordering> pop(options.populationSize, init);
+    eoPop<Ordering> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);
     withReplacement<Ordering>(lab.eliteCount, [&](eoReplacement<Ordering>& replace) {
         evolveAndPrint(options, eval, replace, pop, [&](auto run) { withOrderingVariation(run); });
@@ -100,18 +102,18 @@ void evolveOrderings(const RunOptions& options, const LabOptions& lab, const Lab
 
 }  // namespace
 
-bool answerLabHelpRequest(int argc, char** argv) {
+bool answerLabHelpRequest(const CommandLine& commandLine) {
     LabParameters lab;
-    return answerHelpRequestWith(argc, argv, [&](eoParser& parser) { lab.registerWith(parser); });
+    return answerHelpRequestWith(commandLine, [&](eoParser& parser) { lab.registerWith(parser); });
 }
 
-void runLabInstance(int argc, char** argv) {
-    eoParser parser(static_cast<unsigned>(argc), argv, "");
+void runLabInstance(const CommandLine& commandLine) {
+    const std::unique_ptr<eoParser> parser = commandLine.parser();
     RunParameters parameters;
     LabParameters labParameters;
     const RunOptions options = readRunOptions(
-        parser, parameters, [&](eoParser& p) { labParameters.registerWith(p); }, labProgramName);
-    const LabOptions lab = labParameters.read(parser, options);
+        *parser, parameters, [&](eoParser& p) { labParameters.registerWith(p); }, labProgramName);
+    const LabOptions lab = labParameters.read(*parser, options);
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
 

@@ -1,15 +1,12 @@
 #include "params/eoParser.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
-#include <streambuf>
 
 namespace {
 
@@ -39,68 +36,37 @@ void skipRestOfLine(std::istream& is) {
     is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
-// Hands on the first `limit` bytes of its source and then ends, noting whether there were more.
-// A read error of the source still reaches the reading stream, which catches it as bad.
-class BoundedSource : public std::streambuf {
-  public:
-    BoundedSource(std::streambuf& source, std::streamsize limit) : source(source), left(limit) {}
-
-    bool cutShort() const { return moreThanLimit; }
-
-  protected:
-    int_type underflow() override {
-        if (left == 0) {
-            moreThanLimit = source.sgetc() != traits_type::eof();
-            return traits_type::eof();
-        }
-        const std::streamsize got =
-            source.sgetn(chunk, std::min<std::streamsize>(sizeof chunk, left));
-        if (got <= 0) return traits_type::eof();
-        left -= got;
-        setg(chunk, chunk, chunk + got);
-        return traits_type::to_int_type(chunk[0]);
-    }
-
-  private:
-    std::streambuf& source;
-    std::streamsize left;
-    bool moreThanLimit = false;
-    char chunk[4096];
-};
-
 }  // namespace
 
 eoParser::eoParser(unsigned argc, const char* const argv[], std::string summary)
+    : eoParser(argc, argv, eoParameterFile(argc, argv), std::move(summary)) {}
+
+eoParser::eoParser(unsigned argc, const char* const argv[], const eoParameterFile& parameterFile,
+                   std::string summary)
     : commandName(commandWord(argc, argv)),
       summary(std::move(summary)),
       helpFlag(false, "help", "Prints this message", 'h'),
       strictFlag(true, "stopOnUnknownParam", "Stop if unkown param entered") {
-    const std::vector<std::string> words = optionWords(argc, argv);
-    readParameterFile(words);
-    readCommandLine(words);
+    readParameterFile(parameterFile);
+    readCommandLine(optionWords(argc, argv));
     addParam(helpFlag, "");
     addParam(strictFlag, "");
 }
 
 // Read before the command line so that the command line overrides the file.
-void eoParser::readParameterFile(const std::vector<std::string>& words) {
-    const auto named = std::find_if(words.begin(), words.end(),
-                                    [](const std::string& word) { return word.starts_with('@'); });
-    if (named == words.end()) return;
-    const std::string fileName = named->substr(1);
-    std::ifstream file(fileName);
-    if (!file) throw std::runtime_error("Could not open response file: " + fileName);
-    BoundedSource bounded(*file.rdbuf(), parameterFileByteLimit);
-    std::istream text(&bounded);
-    const bool complete = readOptions(text, parameterFileWordLimit);
-    // A directory opens like a file and fails at its first read.
-    if (text.bad()) throw unreadableFile(fileName, std::strerror(errno));
-    if (!complete)
-        throw unreadableFile(
-            fileName, "a word is longer than " + std::to_string(parameterFileWordLimit) + " bytes");
-    if (bounded.cutShort())
-        throw unreadableFile(fileName, "the file is longer than " +
-                                           std::to_string(parameterFileByteLimit) + " bytes");
+void eoParser::readParameterFile(const eoParameterFile& file) {
+    if (!file.named()) return;
+    if (!file.opened()) throw std::runtime_error("Could not open response file: " + file.name());
+    std::istringstream text(file.text());
+    if (!readOptions(text, parameterFileWordLimit))
+        throw unreadableFile(file.name(), "a word is longer than " +
+                                              std::to_string(parameterFileWordLimit) + " bytes");
+    // A lone "-" ends the reading: what lies beyond it is never looked at.
+    if (!text.eof()) return;
+    if (file.readError() != 0) throw unreadableFile(file.name(), std::strerror(file.readError()));
+    if (file.longerThanLimit())
+        throw unreadableFile(file.name(), "the file is longer than " +
+                                              std::to_string(parameterFileByteLimit) + " bytes");
 }
 
 void eoParser::readCommandLine(const std::vector<std::string>& words) {

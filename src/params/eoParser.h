@@ -11,6 +11,7 @@
 #include "core/eoObject.h"
 #include "core/eoPersistent.h"
 #include "params/eoParam.h"
+#include "params/eoParameterFile.h"
 #include "params/eoParameterLoader.h"
 #include "params/eoValueParam.h"
 
@@ -21,10 +22,15 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
     // A parameter file is read word by word; a longer word is refused instead of filling memory.
     static constexpr std::streamsize parameterFileWordLimit = 64 * 1024;
     // And no more than this is read of it, so an endless source (a device, a pipe) ends too.
-    static constexpr std::streamsize parameterFileByteLimit = 1024 * 1024;
+    static constexpr std::streamsize parameterFileByteLimit = eoParameterFile::byteLimit;
 
     // Takes main's arguments as they are; argc of 0 or a null argv gives an empty command name.
+    // Reads the parameter file they name.
     eoParser(unsigned argc, const char* const argv[], std::string summary = "");
+    // Takes the parameter file as already read from the same arguments, so that parsers built
+    // one after another all get its words.
+    eoParser(unsigned argc, const char* const argv[], const eoParameterFile& parameterFile,
+             std::string summary = "");
 
     // The registry points at this parser's own flags, so a copy would point at the original's.
     eoParser(const eoParser&) = delete;
@@ -55,7 +61,7 @@ class eoParser : public eoParameterLoader, public eoObject, public eoPersistent 
         }
     };
 
-    void readParameterFile(const std::vector<std::string>& words);
+    void readParameterFile(const eoParameterFile& file);
     void readCommandLine(const std::vector<std::string>& words);
     // False when a word longer than `wordLimit` (0: no bound) ended the reading.
     bool readOptions(std::istream& is, std::streamsize wordLimit);

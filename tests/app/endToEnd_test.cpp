@@ -9,6 +9,7 @@
 // The program is started by its bare name, so that the help text names it "knapsack".
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/eoBit.h"
@@ -39,6 +41,12 @@ class Program : public ScratchDirectory {
     ProgramRun run(const std::vector<std::string>& args,
                    const std::string& output = "> out.txt") const {
         return runWithFixedClock(KNAPSACK_BINARY, args, dir, output);
+    }
+
+    // `launcher` (such as `timeout 60 `) starts the program.
+    ProgramRun runBounded(const std::string& launcher, const std::vector<std::string>& args,
+                          const std::string& output = "> out.txt") const {
+        return runWithFixedClock(KNAPSACK_BINARY, args, dir, output, launcher);
     }
 
     ProgramRun runOn(const std::string& instances,
@@ -203,6 +211,21 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
     }
 }
 
+// Far more than the memory of any machine; the sanitizers' allocator would rather reserve it
+// lazily and fill the machine than refuse it, so it is left to the plain build.
+TEST_F(Program, PopulationThatCannotBeAllocatedEndsTheRunWithItsName) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer does not refuse the allocation";
+#endif
+    const std::string message =
+        "Exception: Invalid option --velicina_populacije=4000000000: not enough memory for the "
+        "population\n";
+    const ProgramRun result = runOn(twoInstances, {"-P4000000000"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(message + message, result.out);
+    EXPECT_EQ("", result.err);
+}
+
 TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
     fs::create_directory(dir / "params");
     struct Case {
@@ -225,18 +248,41 @@ TEST_F(Program, UnreadableParameterFilesEndEveryRun) {
     }
 }
 
-// The early look for help must not drain a pipe: its words still reach the first run, as before.
-TEST_F(Program, ParameterFileFromAPipeReachesTheFirstRun) {
-    int ends[2];
-    ASSERT_EQ(0, pipe(ends));
-    const std::string words = "-P4 -E1\n";
-    ASSERT_EQ(static_cast<ssize_t>(words.size()), write(ends[1], words.data(), words.size()));
-    close(ends[1]);
-    const ProgramRun result = runOn(twoInstances, {"@/dev/fd/" + std::to_string(ends[0])});
-    close(ends[0]);
-    EXPECT_EQ(1, result.status);
-    EXPECT_EQ(0u, result.out.rfind("4\n", 0)) << result.out;
-    EXPECT_NE(std::string::npos, result.out.find("\n10\n")) << "the second run has the defaults";
+// A source that gives its words to one reader only (a FIFO, a pipe) still configures every
+// instance alike; a run that blocks or loses its words is stopped by the bound.
+TEST_F(Program, ParameterFileThatCanBeReadOnceReachesEveryRun) {
+    const std::string words = "-E2 -P3\n";
+    const std::string expected = runOn(twoInstances, {"-E2", "-P3"}).out;
+    const std::string bounded = "timeout 30 ";
+
+    const fs::path fifo = dir / "words.fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::thread writer([&] {
+        const int end = open(fifo.c_str(), O_WRONLY);
+        EXPECT_EQ(static_cast<ssize_t>(words.size()), write(end, words.data(), words.size()));
+        close(end);
+    });
+    const ProgramRun fromFifo = runBounded(bounded, {"@words.fifo"});
+    // Lets the writer go even if the program never opened the FIFO.
+    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(unblock);
+    EXPECT_EQ(1, fromFifo.status);
+    EXPECT_EQ(expected, fromFifo.out);
+
+    for (const std::string& source : {std::string("/dev/fd/"), std::string("/dev/stdin")}) {
+        int ends[2];
+        ASSERT_EQ(0, pipe(ends));
+        ASSERT_LT(ends[0], 10) << "the shell names single-digit descriptors only";
+        ASSERT_EQ(static_cast<ssize_t>(words.size()), write(ends[1], words.data(), words.size()));
+        close(ends[1]);
+        const std::string descriptor = std::to_string(ends[0]);
+        const std::string word = source == "/dev/stdin" ? "@/dev/stdin" : "@/dev/fd/" + descriptor;
+        const ProgramRun fromPipe = runBounded(bounded, {word}, "> out.txt 0<&" + descriptor);
+        close(ends[0]);
+        EXPECT_EQ(1, fromPipe.status) << word;
+        EXPECT_EQ(expected, fromPipe.out) << word;
+    }
 }
 
 TEST_F(Program, UnreadableValuesKeepTheDefaultAndHelpComesBeforeAnyCheck) {
@@ -312,7 +358,7 @@ TEST_F(Program, LostOutputIsReportedWithStatusThree) {
         EXPECT_EQ(3, result.status) << c.output;
         EXPECT_EQ("knapsack: cannot write the output: " + c.reason + "\n", result.err);
     }
-    // Help that a parameter file read from a pipe asks for is written by the run itself.
+    // Help that a parameter file read from a pipe asks for is answered like any other.
     int words[2];
     ASSERT_EQ(0, pipe(words));
     ASSERT_EQ(3, write(words[1], "-h\n", 3));

@@ -104,6 +104,26 @@ TEST_F(KnapsackFitness, WordWideSumsMatchThePlainSum) {
     }
 }
 
+// Two edges of the packed sums. At exactly 2^31 of weight magnitudes the packed words no longer
+// hold both totals: two items of weight 2^30 weigh 2^31, over any capacity below it, where the
+// packed low half would read -2^31. And genes left behind in the last word by a shrinking
+// resize lie past the individual's end, so they pack nothing.
+TEST_F(KnapsackFitness, PackedSumsStopAtTheirExactnessBoundAndTheLastGene) {
+    itemTable[0] = {1, 1 << 30};
+    itemTable[1] = {2, 1 << 30};
+    itemCount = 2;
+    capacity = 0;
+    EXPECT_EQ(0.0, knapsackFitness(bitsFrom("11")));
+
+    itemTable[0] = {60, 5};
+    itemTable[1] = {50, 4};
+    itemCount = 3;
+    capacity = 100;
+    eoBit<double> shrunk = bitsFrom("111");
+    shrunk.resize(2);
+    EXPECT_EQ(110.0, knapsackFitness(shrunk));
+}
+
 // The globals change between runs and tests write them directly: an item changed in place, the
 // count unchanged, must be seen by the next call.
 TEST_F(KnapsackFitness, AnItemChangedInPlaceIsSeenAtTheNextCall) {

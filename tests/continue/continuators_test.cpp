@@ -178,6 +178,25 @@ TEST(BestFitnessCriteria, ReadingTheStatisticDecideAsReadingThePopulation) {
     }
 }
 
+// Given the statistic, the criteria read it and not the population, even where the two differ
+// (as they would if the checkpoint's statistic and the population came apart).
+TEST(BestFitnessCriteria, DecideOnTheStatisticNotThePopulation) {
+    eoBestFitnessStat<Individual> best("Best ");
+    eoFitContinue<Individual> reach(10, best);
+    eoSteadyFitContinue<Individual> steady(1, 2, best);
+    CaptureStdout();
+    best.current() = 10;
+    EXPECT_FALSE(reach(populationWithFitnesses({5, 0})));
+    // The statistic stays at 10 while the population's best rises: stagnation all the same.
+    std::vector<bool> goOn;
+    for (double populationBest : {1, 2, 3, 4, 5})
+        goOn.push_back(steady(populationWithFitnesses({populationBest})));
+    const std::string output = GetCapturedStdout();
+    EXPECT_EQ(goOn, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_TRUE(output.starts_with("STOP in eoFitContinue: Best fitness has reached 10\n"))
+        << output;
+}
+
 // Records every call and answers from a script.
 class ScriptedContinue : public eoContinue<Individual> {
   public:

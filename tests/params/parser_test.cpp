@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <ios>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "params/eoParameterFile.h"
 #include "params/eoParser.h"
 #include "params/eoValueParam.h"
 
@@ -307,6 +309,55 @@ TEST_F(ParserFile, AFileOfExactlyTheByteLimitIsRead) {
     fileWord += tempFile("full.param", wordsOfSize(eoParser::parameterFileByteLimit - 3) + "-v\n");
     const auto parser = parse({fileWord.c_str()});
     EXPECT_TRUE(options.verbose.current());
+}
+
+// Parsers built one after another on one reading get the same words, even when the file has
+// gone (as a pipe's words go with their first reader), and each meets the same failure.
+TEST(ParserFileReadOnce, EveryParserOnOneReadingGetsTheSameWords) {
+    std::string fileWord = "@";
+    fileWord += tempFile("once.param", "-x4 -v");
+    std::string missingWord = "@";
+    missingWord += testing::TempDir() + "never-there.param";
+    const std::vector<const char*> argv = commandLine({fileWord.c_str(), "--rate=0.25"});
+    const std::vector<const char*> missingArgv = commandLine({missingWord.c_str()});
+    const eoParameterFile file(argv.size(), argv.data());
+    const eoParameterFile missing(missingArgv.size(), missingArgv.data());
+    std::remove(fileWord.c_str() + 1);
+    for (int parserNumber = 0; parserNumber < 2; ++parserNumber) {
+        eoParser parser(argv.size(), argv.data(), file);
+        Options options;
+        options.registerWith(parser);
+        EXPECT_EQ(options.count.current(), 4u);
+        EXPECT_TRUE(options.verbose.current());
+        EXPECT_EQ(options.rate.current(), 0.25);
+        EXPECT_THROW(eoParser(missingArgv.size(), missingArgv.data(), missing), std::runtime_error);
+    }
+}
+
+// Some editors start a file with a UTF-8 byte-order mark; anywhere else those bytes are text.
+TEST_F(ParserFile, ByteOrderMarkIsSkippedAtTheStartOfTheFileOnly) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string file;
+        std::string word;  // a command-line word besides the file's
+        unsigned count;
+        bool verbose;
+    };
+    const Case cases[] = {
+        {mark + "-x5 -v\n", "", 5, true},       {mark, "", 1, false},
+        {"-v\n" + mark + "-x5\n", "", 1, true}, {mark + mark + "-x5\n", "", 1, false},
+        {"\xEF\xBB-x5\n", "", 1, false},        {"", mark + "-x5", 1, false},
+    };
+    for (const Case& c : cases) {
+        std::string fileWord = "@";
+        fileWord += tempFile("marked.param", c.file);
+        const std::vector<const char*> argv = commandLine({fileWord.c_str(), c.word.c_str()});
+        eoParser parser(argv.size(), argv.data());
+        Options fresh;
+        fresh.registerWith(parser);
+        EXPECT_EQ(fresh.count.current(), c.count) << testing::PrintToString(c.file + c.word);
+        EXPECT_EQ(fresh.verbose.current(), c.verbose) << testing::PrintToString(c.file + c.word);
+    }
 }
 
 TEST_F(ParserFile, LoneDashInFileStillReadsTheCommandLine) {

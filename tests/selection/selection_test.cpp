@@ -11,6 +11,7 @@
 #include "core/eoPop.h"
 #include "random/eoRng.h"
 #include "selection/eoDetTournamentSelect.h"
+#include "selection/eoSelectOne.h"
 #include "selection/eoSelectPerc.h"
 
 namespace {
@@ -154,6 +155,32 @@ INSTANTIATE_TEST_SUITE_P(Counts, SelectPercTest,
                                            PercCase{4, 1.0f, 9, 4}, PercCase{4, 1.0f, 2, 4},
                                            PercCase{0, 1.0f, 2, 0}, PercCase{4, -0.5f, 2, 0},
                                            PercCase{4, std::nanf(""), 2, 0}));
+
+// A selector that readies itself for each population (none in the library does) logs when it is
+// readied and when it picks, always the first member.
+class PreparedSelect : public eoSelectOne<Bits> {
+  public:
+    void prepare(const eoPop<Bits>& pop) override {
+        log.push_back("prepare " + std::to_string(pop.size()));
+    }
+    const Bits& operator()(const eoPop<Bits>& pop) override {
+        log.push_back("pick");
+        return pop.front();
+    }
+
+    std::vector<std::string> log;
+};
+
+TEST(SelectPercPrepareTest, ReadiesTheSelectorOncePerCallBeforeTheFirstPick) {
+    PreparedSelect prepared;
+    eoSelectPerc<Bits> select(prepared, 1.0f);
+    eoPop<Bits> destination;
+    select(traceablePopulation({1, 2, 3}), destination);
+    select(traceablePopulation({4, 5}), destination);
+    const std::vector<std::string> expected = {"prepare 3", "pick", "pick", "pick",
+                                               "prepare 2", "pick", "pick"};
+    EXPECT_EQ(prepared.log, expected);
+}
 
 TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
     const eoPop<Bits> source = traceablePopulation({1, 2});

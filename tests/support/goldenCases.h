@@ -63,15 +63,18 @@ inline void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 // Runs `binary` by its bare name (the help text names the program so) in `dir`, whose out.txt and
 // err.txt get what it writes; `output` redirects its standard output, out.txt is left empty
 // otherwise.
+// `launcher` (such as `timeout 60 `) starts the program.
 inline CommandRun runWithFixedClock(const std::filesystem::path& binary,
                                     const std::vector<std::string>& args,
                                     const std::filesystem::path& dir,
-                                    const std::string& output = "> out.txt") {
+                                    const std::string& output = "> out.txt",
+                                    const std::string& launcher = "") {
     std::ostringstream command;
     command << "cd " << quoted(dir.string())
             << " && : > out.txt && LD_PRELOAD=" << quoted(FIXED_CLOCK_LIBRARY)
             << " ASAN_OPTIONS=verify_asan_link_order=0 PATH="
-            << quoted(binary.parent_path().string()) << ":\"$PATH\" " << binary.filename().string();
+            << quoted(binary.parent_path().string()) << ":\"$PATH\" " << launcher
+            << binary.filename().string();
     for (const std::string& arg : args) command << ' ' << quoted(arg);
     command << ' ' << output << " 2> err.txt";
     return runCommand(command.str(), dir);
