@@ -454,7 +454,7 @@ def locate_programs(arguments):
             raise Usage("give the program with --knapsack or --program, not both")
         places = {}
         for text in arguments.program:
-            name, place = grid.parse_program(text, lambda path: find_program_or_none(path))
+            name, place = grid.parse_program(text, find_program_or_none)
             if name in places:
                 raise Usage(f"--program {text}: the name {name} is given twice")
             places[name] = place
