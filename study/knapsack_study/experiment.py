@@ -83,7 +83,8 @@ def command_line(words):
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
-                        help="run on this machine too, GNU parallel's form, e.g. 4/user@host")
+                        help="a machine to run on (repeatable), GNU parallel's login form, e.g. "
+                             "4/user@host; ':' is this one")
     parser.add_argument("--ssh", help="the remote-login command parallel uses (ssh)")
     parser.add_argument("--resume", metavar="DIR",
                         help="go on with an interrupted experiment: the runs without a result")
@@ -234,7 +235,7 @@ class Study:
             state["optima"] = {(n, i): v for n, i, v in state["optima"]}
             return cls(**state)
         except OSError:
-            raise Usage(f"{output}: not the result directory of an experiment (no {STATE})") from None
+            raise Usage(f"{output}: not an experiment's result directory (no {STATE})") from None
         except (ValueError, TypeError, KeyError):
             raise Usage(f"{output}/{STATE}: not an experiment's record") from None
 
@@ -590,6 +591,8 @@ def resumed_study(arguments, stopper):
                                       ("-r", arguments.repetitions), ("--vary", arguments.vary),
                                       ("--program", arguments.program),
                                       ("--knapsack", arguments.knapsack),
+                                      ("--optimum", arguments.optimum),
+                                      ("--no-optimum", arguments.no_optimum),
                                       ("--first-second", arguments.first_second is not None),
                                       ("options after --", arguments.given_options)) if value]
     if given:

@@ -508,6 +508,18 @@ exit $status
         logged = (self.dir / "resumed/joblog").read_text().splitlines()
         self.assertEqual(len([line for line in logged if line[:1].isdigit()]), 6,
                          "the finished runs did not run again")
+        table = (self.dir / "resumed/runs.csv").read_bytes()
+        again = self.tool("knapsack-experiment", "--resume", "resumed")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual((self.dir / "resumed/runs.csv").read_bytes(), table, "nothing to run")
+        for arguments, message in [(["--resume", "whole", self.three], "drop FILE"),
+                                   (["--resume", "whole", "-r", 2], "drop -r"),
+                                   (["--resume", "whole", "--", "-P3"], "drop options after --"),
+                                   (["--resume", "marks"], "marks: not an experiment's result")]:
+            with self.subTest(arguments=arguments):
+                refused = self.tool("knapsack-experiment", *arguments)
+                self.assertEqual(refused.returncode, 64)
+                self.assertIn(message, refused.stderr)
 
 
 if __name__ == "__main__":
