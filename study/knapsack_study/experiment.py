@@ -334,6 +334,8 @@ def finished_rows(run_dir, common, outcome, instances, proven):
         if block is None and parsed.trailer:
             problem += f": {parsed.trailer}"
         problem = problem or run_problem
+        if SHARED_MEMORY_CLASH in stderr:
+            problem = SHARED_MEMORY_PROBLEM
         if problem and first_error and first_error not in problem:
             problem += f"; standard error: {first_error}"
         row["problem"] = problem
@@ -342,15 +344,18 @@ def finished_rows(run_dir, common, outcome, instances, proven):
     return rows
 
 
+# faketime names its shared memory after its process number; one killed outright leaves it behind,
+# and a later faketime that gets the same number cannot start.
+SHARED_MEMORY_CLASH = "sem_open: File exists"
+SHARED_MEMORY_PROBLEM = (
+    "faketime could not start (sem_open: File exists): a frozen-clock run killed outright left "
+    "/dev/shm/sem.faketime_sem_<pid> and faketime_shm_<pid> of this run's process number "
+    "behind; remove them and resume")
+
+
 def run_failure(status, signal, stderr, trailer):
     if status is None:
         return "the run did not finish"
-    if "sem_open: File exists" in stderr:
-        # faketime names its shared memory after its process number; one killed outright leaves
-        # it behind, and the next faketime with that number cannot start.
-        return ("faketime could not start (sem_open: File exists): a frozen-clock run killed "
-                "before it could clean up left /dev/shm/sem.faketime_sem_<pid> and "
-                "faketime_shm_<pid> of this run's process number; remove them and resume")
     if signal:
         return f"killed by signal {signal}"
     # faketime reports a program killed by a signal only on the error stream, and ends with 1.

@@ -319,12 +319,24 @@ class Experiment(ScratchTest):
 
     def test_a_failed_run_names_the_first_line_of_its_error_stream(self):
         three = self.write("three.txt", THREE_ITEMS)
-        noisy = self.stand_in("noisy", '[ -e podaci.txt ] && { echo "disk on fire" >&2; '
-                                       'echo "more" >&2; exit 1; }', f'exec "{KNAPSACK}" "$@"')
-        result = self.experiment("-r", 1, "--no-optimum", "--knapsack", noisy, three)
-        self.assertEqual(result.returncode, 3)
-        self.assertEqual(self.rows()[0]["problem"],
-                         "no output for this instance; standard error: disk on fire")
+        cases = [
+            ('echo "disk on fire" >&2; echo "more" >&2; exit 1',
+             "no output for this instance; standard error: disk on fire"),
+            # What faketime says when a killed run left its shared memory under this number.
+            ('echo "faketime: sem_open: File exists" >&2; exit 1',
+             "faketime could not start (sem_open: File exists): a frozen-clock run killed "
+             "outright left /dev/shm/sem.faketime_sem_<pid> and faketime_shm_<pid> of this run's "
+             "process number behind; remove them and resume; standard error: faketime: "
+             "sem_open: File exists"),
+        ]
+        for number, (failure, problem) in enumerate(cases):
+            with self.subTest(problem=problem):
+                noisy = self.stand_in(f"noisy{number}", f"[ -e podaci.txt ] && {{ {failure}; }}",
+                                      f'exec "{KNAPSACK}" "$@"')
+                result = self.experiment("-r", 1, "--no-optimum", "--knapsack", noisy, three,
+                                         output=f"case{number}")
+                self.assertEqual(result.returncode, 3)
+                self.assertEqual(self.rows()[0]["problem"], problem)
 
     def test_options_reach_the_program_word_for_word(self):
         # A quote inside a word survives the run script: the program reads -P6' as population 6.
