@@ -25,8 +25,9 @@ class Booking(NamedTuple):
 
 
 def ledger_path():
-    state = os.environ.get("XDG_STATE_HOME") or os.path.join(os.path.expanduser("~"), ".local",
-                                                             "state")
+    state = os.environ.get("XDG_STATE_HOME", "")
+    if not os.path.isabs(state):  # unset, empty or relative: the default, as the convention says
+        state = os.path.join(os.path.expanduser("~"), ".local", "state")
     return Path(state) / "knapsack" / "clock-seconds"
 
 

@@ -416,9 +416,11 @@ exit $status
         self.program.chmod(0o755)
         self.three = self.write("three.txt", THREE_ITEMS)
 
-    def command(self, output):
+    def command(self, output, study=False):
+        # As a study of two settings, three repetitions each, the same runs hang and wait.
+        grid = ["-r", "3", "--vary", "P=6,7"] if study else ["-r", "6"]
         return [str(STUDY / "knapsack-experiment"), "--knapsack", str(self.program), "-j", "2",
-                "-r", "6", "--first-second", str(self.FIRST), "--no-optimum", "-o", output,
+                *grid, "--first-second", str(self.FIRST), "--no-optimum", "-o", output,
                 str(self.three), "--", "-P6"]
 
     def start(self, command):
@@ -498,13 +500,14 @@ exit $status
         self.assert_stopped_cleanly(process, shm_before, "limited")
 
     def test_resume_runs_what_is_missing_with_the_seconds_first_given(self):
-        process, shm_before = self.start(self.command("resumed"))
+        process, shm_before = self.start(self.command("resumed", study=True))
         os.kill(process.pid, signal.SIGTERM)
         self.assert_stopped_cleanly(process, shm_before, "resumed")
         self.hang.unlink()
         resumed = self.tool("knapsack-experiment", "--resume", "resumed", "-j", 2)
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
-        whole = subprocess.run(self.command("whole"), cwd=self.dir, env=self.tool_environment(),
+        whole = subprocess.run(self.command("whole", study=True), cwd=self.dir,
+                               env=self.tool_environment(),
                                capture_output=True, text=True, timeout=300)
         self.assertEqual(whole.returncode, 0, whole.stderr)
         tables = []
@@ -514,6 +517,7 @@ exit $status
             self.assertEqual((self.dir / output / "settings.csv").read_text(),
                              (self.dir / "whole" / "settings.csv").read_text())
         self.assertEqual(tables[0], tables[1])
+        self.assertEqual({r["setting"] for r in tables[1]}, {"s1", "s2"})
         for row in tables[1]:
             self.assertEqual((self.dir / "resumed/runs" / row["run"] / "stdout").read_bytes(),
                              (self.dir / "whole/runs" / row["run"] / "stdout").read_bytes())
