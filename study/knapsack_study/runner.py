@@ -63,10 +63,11 @@ def parallel_command(output, jobs_file, arguments):
     if arguments.jobs or not arguments.sshlogin:
         command += ["-j", str(arguments.jobs or os.cpu_count() or 1)]
     if arguments.sshlogin:
-        # Workers get every input in a directory of their own.
+        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", worker_directory()]
+    if any(login.rpartition("/")[2] != ":" for login in arguments.sshlogin):
+        # Remote workers get every input in a directory of their own.
         here = output.resolve()
-        command += ["--sshlogin", ",".join(arguments.sshlogin), "--cleanup",
-                    "--wd", worker_directory()]
+        command.append("--cleanup")
         for path in sorted(p for p in (output / "inputs").rglob("*") if p.is_file()):
             command += ["--basefile", f"{here}/./{path.relative_to(output)}"]
         if arguments.ssh:

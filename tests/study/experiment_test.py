@@ -189,6 +189,7 @@ class Experiment(ScratchTest):
                                          "--ssh", HERE / "fakessh", *logins, two,
                                          options=["@opts.txt"], output=f"form{number}")
                 self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("parallel:", result.stderr)
                 remote = self.rows()
                 self.assertEqual({r["host"] for r in remote}, hosts)
                 left = [p for p in (self.dir / "hosts").rglob("*") if not p.is_dir()]
