@@ -1,6 +1,7 @@
 """The runs under GNU parallel: the script each run executes, the parallel command, and stopping
 everything on a signal so that what finished is kept and nothing is left running or behind."""
 
+import ctypes
 import os
 import shutil
 import signal
@@ -114,7 +115,7 @@ class Stopper:
         # A session of its own: a Ctrl-C at the terminal reaches the tool only, which stops
         # parallel in its own way instead of every process at once.
         self.parallel = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                                         start_new_session=True)
+                                         start_new_session=True, preexec_fn=stop_with_the_tool)
         if self.received is not None:
             self.parallel.send_signal(signal.SIGTERM)
         while True:
@@ -124,6 +125,18 @@ class Stopper:
             except subprocess.TimeoutExpired:
                 if self.received and time.monotonic() - self.received_at > STOP_WAIT:
                     os.killpg(self.parallel.pid, signal.SIGKILL)
+
+
+PR_SET_PDEATHSIG = 1
+
+
+def stop_with_the_tool():
+    """In parallel's process before it starts: should the tool end without stopping it (killed
+    outright), parallel gets SIGTERM and stops its jobs, and --resume can go on."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass  # not Linux: parallel outlives a killed tool
 
 
 class Interrupted(Exception):

@@ -500,6 +500,21 @@ exit $status
             ["timeout", "--preserve-status", "8", *self.command("limited")])
         self.assert_stopped_cleanly(process, shm_before, "limited")
 
+    def test_a_tool_killed_outright_takes_its_runs_with_it_and_can_be_resumed(self):
+        process, _ = self.start(self.command("killed"))
+        os.kill(process.pid, signal.SIGKILL)
+        process.communicate(timeout=60)
+        deadline = time.monotonic() + 30
+        while self.processes_left() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.processes_left(), [], "parallel stopped its runs")
+        self.hang.unlink()
+        resumed = self.tool("knapsack-experiment", "--resume", "killed")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        with open(self.dir / "killed/runs.csv", newline="") as stream:
+            self.assertEqual([r["status"] for r in csv.DictReader(stream)], ["ok"] * 6)
+        self.assertFalse((self.dir / "killed/work").exists())
+
     def test_resume_runs_what_is_missing_with_the_seconds_first_given(self):
         process, shm_before = self.start(self.command("resumed", study=True))
         os.kill(process.pid, signal.SIGTERM)
