@@ -9,7 +9,8 @@ FUZZ_SECONDS ?= 10
 
 .PHONY: setup configure build run test asan bench bench-workloads fuzz clean
 
-# Installs the Debian packages the project uses that the machine lacks (as root).
+# Installs the Debian packages the project uses that the machine lacks (as root; otherwise it
+# prints the apt-get line), waiting while another package manager holds the lock.
 setup:
 	setup/install-packages
 
@@ -25,7 +26,9 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target knapsack
 	cd examples && ../$(BUILD)/knapsack; status=$$?; test $$status -eq 1
 
+# First what the tests need: installed as root when the machine lacks it, else the apt-get line.
 test:
+	setup/install-packages --tests
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKNAPSACK_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,50 +1,42 @@
 """Repeated runs of the knapsack program on instance files, in parallel, each with its own frozen
-clock second; writes a table of every run and a summary per instance."""
+clock second; writes a table of every run and a summary per instance. With --vary and --program,
+a study: every setting of the grid on every file, every run with its own second."""
 
 import argparse
 import csv
+import json
 import os
+import re
 import shlex
 import shutil
-import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 from typing import NamedTuple
 
+from . import checks, grid, runner, seconds
+from . import statistics as tables
 from .output import InputError, parse_output, read_instances
+from .report import COMMAND_NAME
 
 # The command's own folder: programs and the build's side file are looked up beside it.
 HERE = Path(sys.argv[0]).resolve().parent
 
 EXIT_RUNS_FAILED, EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 3, 2, 64, 69, 73
+EXIT_INTERRUPTED = 4
 NORMAL_STATUS = 1  # the program ends every normal run with 1
 # The program reads no more of a parameter file than this; a longer copy still fails as it would.
 PARAMETER_FILE_LIMIT = 1024 * 1024
 BUILT_PROGRAMS = "built-programs"
+MAX_RUNS = 1_000_000  # runs of one experiment: each has a folder and a clock second
+STATE = "experiment.json"  # what --resume needs: the settings, the runs and their seconds
 
 RUN_COLUMNS = [
     "file", "instance", "repetition", "run", "clock", "host", "options", "status", "generations",
     "stop", "best_value", "best_weight", "capacity", "feasible", "best_seen", "optimum",
-    "gap_percent", "problem",
+    "gap_percent", "problem", "setting", "program", "seconds",
 ]
-SUMMARY_COLUMNS = [
-    "file", "instance", "runs", "failed", "optimum", "reached_optimum", "gap_best", "gap_median",
-    "gap_mean", "gap_worst", "infeasible",
-]
-
-# One repetition on a worker: a directory of its own (the program reads the fixed name
-# podaci.txt) and a clock frozen at the run's second, so every instance of the file gets it.
-RUN_ONE = """#!/bin/sh
-second=$1 instance=$2 top=$PWD
-dir=$(mktemp -d) || exit 70
-cp "$instance" "$dir/podaci.txt" || exit 70
-cd "$dir" && FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/knapsack" {options}
-status=$?
-cd "$top" && rm -rf "$dir"
-exit $status
-"""
+SETTING_COLUMNS = ["setting", "program", "program_path", "options"]
 
 
 class Usage(Exception):
@@ -55,36 +47,48 @@ class Unavailable(Exception):
     pass
 
 
+class Refused(Exception):
+    """The program refused options before anything ran; each problem has been named."""
+
+
 class Parser(argparse.ArgumentParser):
     def error(self, message):
         raise Usage(message)
 
 
-def command_line():
+def command_line(words):
     parser = Parser(
         prog="knapsack-experiment",
-        usage="%(prog)s [options] FILE... [-- KNAPSACK-OPTIONS...]",
+        usage="%(prog)s [options] FILE... [-- KNAPSACK-OPTIONS...]\n"
+              "       %(prog)s --resume DIR [-j N] [-S LOGIN]... [--ssh CMD]",
         description=__doc__,
     )
-    parser.add_argument("files", nargs="+", metavar="FILE",
+    parser.add_argument("files", nargs="*", metavar="FILE",
                         help="instance files (podaci.txt format)")
-    parser.add_argument("-r", "--repetitions", type=positive, default=10, help="runs per file (10)")
+    parser.add_argument("-r", "--repetitions", type=positive, help="runs per file and setting (10)")
     parser.add_argument("-j", "--jobs", type=positive, help="parallel runs (default: the cores)")
-    parser.add_argument("-o", "--output", default="experiment",
-                        help="result directory (experiment)")
+    parser.add_argument("-o", "--output", help="result directory (experiment)")
     parser.add_argument("--first-second", type=clock_second,
-                        help="clock second of the first run (now)")
+                        help="clock second of the first run (default: the first free one from "
+                             "now, in the record of seconds handed out on this machine)")
     parser.add_argument("--knapsack",
                         help="the program (default: beside this tool, in its build tree, PATH)")
+    parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
+                        help="a program to run the grid with (repeatable; instead of --knapsack)")
+    parser.add_argument("--vary", action="append", default=[], metavar="NAME=VALUES",
+                        help="an option's values, V1,V2,... or START:STOP:STEP (repeatable)")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
-                        help="run on this machine too, GNU parallel's form, e.g. 4/user@host")
+                        help="a machine to run on (repeatable), GNU parallel's login form, e.g. "
+                             "4/user@host; ':' is this one")
     parser.add_argument("--ssh", help="the remote-login command parallel uses (ssh)")
-    words = sys.argv[1:]
+    parser.add_argument("--resume", metavar="DIR",
+                        help="go on with an interrupted experiment: the runs without a result")
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]
+    arguments.given_options = "--" in words
     return arguments
 
 
@@ -96,7 +100,7 @@ def positive(text):
 
 def clock_second(text):
     # The program seeds with the second truncated to 32 bits; past that, seconds would repeat.
-    if not text.isdigit() or int(text) >= 2**32:
+    if not text.isdigit() or int(text) > seconds.LAST_SECOND:
         raise argparse.ArgumentTypeError(f"not a clock second from 0 to 4294967295: {text}")
     return int(text)
 
@@ -144,89 +148,127 @@ def parameter_file(options):
         raise InputError(f"{name}: cannot read the parameter file: {error.strerror}") from None
 
 
-def worker_options(options, parameter_place):
-    words = [shlex.quote(word) for word in options]
+def worker_words(words, parameter_place):
+    quoted = [shlex.quote(word) for word in words]
     if parameter_place is not None:
-        words[parameter_place] = '"@$top/inputs/parameters"'
-    return " ".join(words)
-
-
-def prepare(arguments, files):
-    """The result directory, with everything a worker needs under inputs/."""
-    output = Path(arguments.output)
-    if output.exists() and any(output.iterdir()):
-        raise Usage(f"{output}: exists and is not empty; name another result directory")
-    inputs = output / "inputs"
-    inputs.mkdir(parents=True, exist_ok=True)
-    for number, path in enumerate(files, 1):
-        shutil.copyfile(path, inputs / f"{number}.txt")
-    shutil.copy2(arguments.knapsack_path, inputs / "knapsack")
-    if arguments.parameters is not None:
-        (inputs / "parameters").write_bytes(arguments.parameters)
-    script = inputs / "run-one"
-    script.write_text(
-        RUN_ONE.format(options=worker_options(arguments.options, arguments.parameter_place)))
-    script.chmod(0o755)
-    return output
+        quoted[parameter_place] = '"@$top/inputs/parameters"'
+    return " ".join(quoted)
 
 
 class Job(NamedTuple):
-    """One run: which instance file, which repetition of it, and its clock second."""
+    """One run: which instance file, which repetition, which setting, and its clock second."""
 
+    name: str
+    second: int
     file_number: int
     repetition: int
-    second: int
-
-    @property
-    def name(self):
-        return f"f{self.file_number}-r{self.repetition}"
+    setting: str
 
 
-def schedule(output, file_count, repetitions, first_second):
-    """One job line per (file, repetition): run name, clock second, instance copy."""
+def run_names(files, labels, repetitions):
+    """Run folder names by (file number, setting, repetition): the file's stem, made unique and
+    safe, then the setting where there are several, then the repetition."""
+    stems, used = [], set()
+    for path in files:
+        stem = re.sub(r"[^A-Za-z0-9._-]", "_", Path(path).stem) or "file"
+        unique, number = stem, 1
+        while unique in used:
+            number += 1
+            unique = f"{stem}-{number}"
+        used.add(unique)
+        stems.append(unique)
+    names = {}
+    for number, stem in enumerate(stems, 1):
+        for label in labels:
+            middle = f"-{label}" if len(labels) > 1 else ""
+            for repetition in range(1, repetitions + 1):
+                names[(number, label, repetition)] = f"{stem}{middle}-r{repetition}"
+    return names
+
+
+def schedule(files, labels, repetitions, first_second):
+    """Setting by setting, file by file, repetition by repetition: the k-th run gets the first
+    second plus k - 1."""
+    names = run_names(files, labels, repetitions)
     jobs = []
-    for number in range(1, file_count + 1):
-        for repetition in range(1, repetitions + 1):
-            jobs.append(Job(number, repetition, first_second + len(jobs)))
-    (output / "jobs.tsv").write_text(
-        "".join(f"{job.name}\t{job.second}\tinputs/{job.file_number}.txt\n" for job in jobs))
+    for label in labels:
+        for number in range(1, len(files) + 1):
+            for repetition in range(1, repetitions + 1):
+                jobs.append(Job(names[(number, label, repetition)], first_second + len(jobs),
+                                number, repetition, label))
     return jobs
 
 
-def run_all(output, arguments):
-    command = ["parallel", "--will-cite", "--colsep", "\t", "--joblog", "joblog",
-               "--results", "runs/{1}/"]
-    if arguments.jobs or not arguments.sshlogin:
-        command += ["-j", str(arguments.jobs or os.cpu_count() or 1)]
-    if arguments.sshlogin:
-        # Workers get the program, the script and the instance copies in a directory of their own.
-        here = output.resolve()
-        command += ["--sshlogin", ",".join(arguments.sshlogin), "--cleanup",
-                    "--wd", f"knapsack-experiment-{os.getpid()}-{int(time.time())}"]
-        for path in sorted((output / "inputs").iterdir()):
-            command += ["--basefile", f"{here}/./inputs/{path.name}"]
-        if arguments.ssh:
-            command += ["--ssh", arguments.ssh]
-    if sys.stderr.isatty():
-        command.append("--bar")
-    command += ["sh inputs/run-one {2} {3}", "::::", "jobs.tsv"]
-    parallel = subprocess.Popen(command, cwd=output, stdout=subprocess.DEVNULL)
-    try:
-        parallel.wait()
-    except KeyboardInterrupt:
-        # parallel stops its jobs itself; the tables still get every run, finished or not.
-        parallel.wait()
-        warn("interrupted: the runs that did not finish are marked so in the tables")
+def job_lines(jobs, study):
+    return "".join(f"{job.name}\t{job.second}\tinputs/{job.file_number}.txt\t{job.setting}\t"
+                   f"{study.setting(job.setting)['program']}\n" for job in jobs)
+
+
+class Study:
+    """What an experiment is, as the result directory keeps it for --resume."""
+
+    def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place):
+        self.files = files  # as given: the file column names them so
+        self.settings = settings  # label, program, words, values
+        self.varied = varied  # the varied options' names, in --vary order
+        self.programs = programs  # name -> the program's place when the study began
+        self.jobs = jobs
+        self.optima = optima  # (file number, instance) -> proven optimum
+        self.parameter_place = parameter_place
+
+    def setting(self, label):
+        return next(s for s in self.settings if s["label"] == label)
+
+    def save(self, output):
+        state = dict(vars(self), jobs=[list(job) for job in self.jobs],
+                     optima=[[n, i, v] for (n, i), v in self.optima.items()])
+        (output / STATE).write_text(json.dumps(state, indent=1) + "\n")
+
+    @classmethod
+    def load(cls, output):
+        try:
+            state = json.loads((output / STATE).read_text())
+            state["jobs"] = [Job(*job) for job in state["jobs"]]
+            state["optima"] = {(n, i): v for n, i, v in state["optima"]}
+            return cls(**state)
+        except OSError:
+            raise Usage(f"{output}: not an experiment's result directory (no {STATE})") from None
+        except (ValueError, TypeError, KeyError):
+            raise Usage(f"{output}/{STATE}: not an experiment's record") from None
+
+
+def prepare(output, study, program_places, parameters):
+    """The result directory, with everything a worker needs under inputs/."""
+    inputs = output / "inputs"
+    for folder in (inputs / "programs", inputs / "settings"):
+        folder.mkdir(parents=True, exist_ok=True)
+    for number, path in enumerate(study.files, 1):
+        shutil.copyfile(path, inputs / f"{number}.txt")
+    for name, place in program_places.items():
+        shutil.copy2(place, inputs / "programs" / name)
+    if parameters is not None:
+        (inputs / "parameters").write_bytes(parameters)
+    for setting in study.settings:
+        (inputs / "settings" / setting["label"]).write_text(
+            f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+    runner.write_run_script(inputs)
+    (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
+    study.save(output)
 
 
 def job_log(output):
-    """Exit status, signal and host of every finished job, by its number."""
+    """Exit status, signal, host and run time of every finished run, by its name; a run that
+    ran again (after --resume) by its last time. Appended to, the log has no header."""
     path = output / "joblog"
     if not path.exists():
         return {}
-    with open(path, newline="") as stream:
-        rows = csv.DictReader(stream, delimiter="\t")
-        return {int(r["Seq"]): (int(r["Exitval"]), int(r["Signal"]), r["Host"]) for r in rows}
+    finished = {}
+    for line in path.read_text(errors="replace").splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 9 and fields[0].isdigit():
+            _, host, _, elapsed, _, _, status, signal, command = fields[:9]
+            finished[command.split()[-3]] = (int(status), int(signal), host, elapsed.strip())
+    return finished
 
 
 def optima(program, files):
@@ -245,33 +287,67 @@ def optima(program, files):
     return proven
 
 
-def run_rows(output, arguments, instances, jobs, proven):
-    files = arguments.files
+def run_rows(output, study, instances, stopped_by):
     finished = job_log(output)
     rows = []
-    for seq, job in enumerate(jobs, 1):
+    for job in study.jobs:
+        setting = study.setting(job.setting)
+        common = {
+            "file": study.files[job.file_number - 1], "repetition": job.repetition,
+            "run": job.name, "clock": job.second, "options": shlex.join(setting["words"]),
+            "setting": job.setting, "program": setting["program"],
+            **{f"vary:{name}": value for name, value in setting["values"].items()},
+        }
         run_dir = output / "runs" / job.name
-        stdout = read_text(run_dir / "stdout")
-        stderr = read_text(run_dir / "stderr").strip()
-        status, signal, host = finished.get(seq, (None, 0, ""))
-        parsed = parse_output(stdout)
-        run_problem = run_failure(status, signal, stderr, parsed.trailer)
-        number = job.file_number
-        for index, instance in enumerate(instances[number - 1], 1):
-            row = {
-                "file": files[number - 1], "instance": index, "repetition": job.repetition,
-                "run": job.name, "clock": job.second, "host": "local" if host == ":" else host,
-                "options": shlex.join(arguments.options),
-                "capacity": instance.capacity,
-            }
-            block = parsed.blocks[index - 1] if index <= len(parsed.blocks) else None
-            problem = describe_block(block, instance, row, proven.get((number, index)))
-            if block is None and parsed.trailer:
-                problem += f": {parsed.trailer}"
-            row["problem"] = problem or run_problem
-            row["status"] = "failed" if row["problem"] else "ok"
-            rows.append(row)
+        if job.name in finished:
+            outcome = finished[job.name]
+        elif stopped_by:
+            status = "interrupted" if run_dir.exists() else "not run"
+            problem = f"stopped by {stopped_by} before it finished" if run_dir.exists() else ""
+            rows += [dict(common, instance=index, capacity=instance.capacity, status=status,
+                          problem=problem)
+                     for index, instance in enumerate(instances[job.file_number - 1], 1)]
+            continue
+        else:
+            outcome = None
+        rows += finished_rows(run_dir, common, outcome, instances[job.file_number - 1],
+                              {i: v for (n, i), v in study.optima.items() if n == job.file_number})
     return rows
+
+
+def finished_rows(run_dir, common, outcome, instances, proven):
+    stdout = read_text(run_dir / "stdout")
+    stderr = read_text(run_dir / "stderr").strip()
+    status, signal, host, elapsed = outcome or (None, 0, "", "")
+    parsed = parse_output(stdout)
+    run_problem = run_failure(status, signal, stderr, parsed.trailer)
+    first_error = stderr.splitlines()[0] if stderr else ""
+    rows = []
+    for index, instance in enumerate(instances, 1):
+        row = dict(common, instance=index, host="local" if host == ":" else host,
+                   capacity=instance.capacity, seconds=elapsed)
+        block = parsed.blocks[index - 1] if index <= len(parsed.blocks) else None
+        problem = describe_block(block, instance, row, proven.get(index))
+        if block is None and parsed.trailer:
+            problem += f": {parsed.trailer}"
+        problem = problem or run_problem
+        if SHARED_MEMORY_CLASH in stderr:
+            problem = SHARED_MEMORY_PROBLEM
+        if problem and first_error and first_error not in problem:
+            problem += f"; standard error: {first_error}"
+        row["problem"] = problem
+        row["status"] = "failed" if problem else "ok"
+        rows.append(row)
+    return rows
+
+
+# faketime names its shared memory after its process number; one killed outright leaves it behind,
+# and a later faketime that gets the same number cannot start.
+SHARED_MEMORY_CLASH = "sem_open: File exists"
+SHARED_MEMORY_PROBLEM = (
+    "faketime could not start (sem_open: File exists): a frozen-clock run killed outright left "
+    "/dev/shm/sem.faketime_sem_<pid> and faketime_shm_<pid> of this run's process number "
+    "behind; remove them and resume")
 
 
 def run_failure(status, signal, stderr, trailer):
@@ -337,43 +413,11 @@ def gap(optimum, fitness):
     return round(100.0 * (optimum - fitness) / abs(optimum), 6)
 
 
-def summary_rows(rows):
-    groups = {}
-    for row in rows:
-        groups.setdefault((row["file"], row["instance"]), []).append(row)
-    summary = []
-    for (path, index), runs in groups.items():
-        done = [r for r in runs if r["status"] == "ok"]
-        gaps = [r["gap_percent"] for r in done if r.get("gap_percent", "") != ""]
-        optimum = next((r["optimum"] for r in runs if r.get("optimum", "") != ""), "")
-        entry = {
-            "file": path, "instance": index, "runs": len(runs), "failed": len(runs) - len(done),
-            "optimum": optimum, "infeasible": sum(r.get("feasible") == "no" for r in done),
-        }
-        if gaps:
-            entry.update(
-                reached_optimum=sum(g == 0 for g in gaps), gap_best=min(gaps),
-                gap_median=round(statistics.median(gaps), 6),
-                gap_mean=round(statistics.fmean(gaps), 6), gap_worst=max(gaps),
-            )
-        summary.append(entry)
-    return summary
-
-
 def write_csv(path, columns, rows):
     with open(path, "w", newline="") as stream:
         writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
         writer.writeheader()
         writer.writerows(rows)
-
-
-def show_summary(summary):
-    shown = SUMMARY_COLUMNS[2:]
-    labels = [f"{entry['file']} #{entry['instance']}" for entry in summary]
-    width = max(map(len, labels + ["file #instance"])) + 2
-    print(f"{'file #instance':<{width}}" + " ".join(f"{c:>{len(c)}}" for c in shown))
-    for label, entry in zip(labels, summary):
-        print(f"{label:<{width}}" + " ".join(f"{str(entry.get(c, '')):>{len(c)}}" for c in shown))
 
 
 def read_text(path):
@@ -388,12 +432,30 @@ def warn(message):
 
 
 def locate_programs(arguments):
-    arguments.knapsack_path = find_program(arguments.knapsack, "knapsack")
-    if arguments.knapsack_path is None:
+    """The programs by name: those of --program, else the knapsack program."""
+    if arguments.program:
+        if arguments.knapsack:
+            raise Usage("give the program with --knapsack or --program, not both")
+        places = {}
+        for text in arguments.program:
+            name, place = grid.parse_program(text, find_program_or_none)
+            if name in places:
+                raise Usage(f"--program {text}: the name {name} is given twice")
+            places[name] = place
+        return places
+    knapsack = find_program(arguments.knapsack, "knapsack")
+    if knapsack is None:
         raise Unavailable("the knapsack program was not found beside this tool, in its build "
                           "tree or on PATH; name it with --knapsack")
-    require("parallel", "parallel")
-    require("faketime", "faketime")
+    return {"knapsack": knapsack}
+
+
+def find_program_or_none(path):
+    found = shutil.which(path)
+    return Path(found).resolve() if found else None
+
+
+def optimum_program(arguments):
     if arguments.no_optimum:
         return None
     optimum = find_program(arguments.optimum, "knapsack-optimum")
@@ -402,40 +464,157 @@ def locate_programs(arguments):
     return optimum
 
 
-def report(output, rows):
-    write_csv(output / "runs.csv", RUN_COLUMNS, rows)
-    summary = summary_rows(rows)
-    write_csv(output / "summary.csv", SUMMARY_COLUMNS, summary)
-    show_summary(summary)
+def settings_rows(study):
+    return [{"setting": s["label"], "program": s["program"],
+             "program_path": study.programs[s["program"]], "options": shlex.join(s["words"]),
+             **{f"vary:{name}": value for name, value in s["values"].items()}}
+            for s in study.settings]
+
+
+def report(output, study, rows, stopped_by):
+    varied = [f"vary:{name}" for name in study.varied]
+    write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
+    write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
+    print(tables.write_tables(output))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
-        warn(f"run failed: {row['file']} instance {row['instance']} repetition "
-             f"{row['repetition']} (clock {row['clock']}): {row['problem']}")
+        warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
+             f"{row['clock']}): {row['problem']}")
+    print(f"knapsack-experiment: results in {output}; the report page: knapsack-report "
+          f"{shlex.quote(str(output))}", file=sys.stderr)
+    if stopped_by:
+        runs = {row["run"]: row["status"] for row in rows}
+        counts = {status: list(runs.values()).count(status)
+                  for status in ("ok", "failed", "interrupted", "not run")}
+        warn(f"interrupted by {stopped_by}: {counts['ok'] + counts['failed']} runs finished, "
+             f"{counts['interrupted']} cut short (interrupted), {counts['not run']} not started "
+             f"(not run); go on with: knapsack-experiment --resume {shlex.quote(str(output))}")
+        return EXIT_INTERRUPTED
     return EXIT_RUNS_FAILED if failed else 0
 
 
-def main():
-    arguments = command_line()
-    instances = [read_instances(path) for path in arguments.files]
-    arguments.parameter_place, arguments.parameters = parameter_file(arguments.options)
-    optimum_program = locate_programs(arguments)
-    first = arguments.first_second if arguments.first_second is not None else int(time.time())
-    if first + len(arguments.files) * arguments.repetitions > 2**32:
-        raise Usage("the clock seconds of the runs would pass 4294967295; start earlier")
-    output = prepare(arguments, arguments.files)
-    jobs = schedule(output, len(arguments.files), arguments.repetitions, first)
-    proven = optima(optimum_program, arguments.files) if optimum_program else {}
-    run_all(output, arguments)
-    return report(output, run_rows(output, arguments, instances, jobs, proven))
+def execute(output, study, arguments, stopper):
+    """Runs every run without a result, then writes the tables."""
+    done = job_log(output)
+    pending = [job for job in study.jobs if job.name not in done]
+    for job in pending:
+        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
+    if pending:
+        jobs_file = "jobs.tsv" if len(pending) == len(study.jobs) else "pending.tsv"
+        (output / jobs_file).write_text(job_lines(pending, study))
+        try:
+            stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
+        finally:
+            runner.sweep(output)
+            (output / "pending.tsv").unlink(missing_ok=True)
+    else:
+        stopped_by = stopper.received
+    instances = [read_instances(output / "inputs" / f"{n}.txt")
+                 for n in range(1, len(study.files) + 1)]
+    return report(output, study, run_rows(output, study, instances, stopped_by), stopped_by)
+
+
+def new_study(arguments, stopper):
+    if not arguments.files:
+        raise Usage("no instance file given")
+    for path in arguments.files:  # a missing or malformed file stops it before anything is made
+        read_instances(path)
+    repetitions = arguments.repetitions or 10
+    parameter_place, parameters = parameter_file(arguments.options)
+    programs = locate_programs(arguments)
+    require("parallel", "parallel")
+    require("faketime", "faketime")
+    varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
+    count = grid.setting_count(programs, varies) * len(arguments.files) * repetitions
+    if count > MAX_RUNS:
+        raise Usage(f"{count} runs ({len(arguments.files)} files x {repetitions} repetitions x "
+                    f"{grid.setting_count(programs, varies)} settings); at most {MAX_RUNS}")
+    settings = grid.settings(list(programs), varies, arguments.options)
+    refused = checks.refusals(settings, programs, None if parameters is None
+                              else (parameter_place, parameters))
+    for program, options, message in refused:
+        warn(f"{program} refuses the options {options or '(none)'}:\n  {message}")
+    if refused:
+        raise Refused()
+    output = Path(arguments.output or "experiment")
+    if output.exists() and any(output.iterdir()):
+        hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
+        raise Usage(f"{output}: exists and is not empty; name another result directory{hint}")
+    optimum = optimum_program(arguments)
+    proven = optima(optimum, arguments.files) if optimum else {}
+    stopper.hold()  # from here a signal stops the runs, and the tables are still written
+    first = book_seconds(count, output, arguments.first_second)
+    jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first)
+    study = Study(list(arguments.files), [s._asdict() for s in settings],
+                  [vary.name for vary in varies], {n: str(p) for n, p in programs.items()},
+                  jobs, proven, parameter_place)
+    output.mkdir(parents=True, exist_ok=True)
+    prepare(output, study, programs, parameters)
+    # The command line that began it, which the report page shows.
+    (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
+    print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
+          f"results in {output}", file=sys.stderr)
+    return output, study
+
+
+def book_seconds(count, output, first):
+    try:
+        start, overlaps, problem = seconds.book(count, str(output.resolve()), first)
+    except seconds.PastLastSecond:
+        raise Usage("the clock seconds of the runs would pass 4294967295; start earlier") from None
+    if problem:
+        warn(f"{problem}; the seconds may repeat those of other experiments")
+    for booking in overlaps:
+        warn(f"seconds {max(start, booking.first)} to {min(start + count - 1, booking.last)} "
+             f"were used before, by {booking.directory}: those runs repeat its random streams")
+    return start
+
+
+def resumed_study(arguments, stopper):
+    given = [name for name, value in (("FILE", arguments.files), ("-o", arguments.output),
+                                      ("-r", arguments.repetitions), ("--vary", arguments.vary),
+                                      ("--program", arguments.program),
+                                      ("--knapsack", arguments.knapsack),
+                                      ("--optimum", arguments.optimum),
+                                      ("--no-optimum", arguments.no_optimum),
+                                      ("--first-second", arguments.first_second is not None),
+                                      ("options after --", arguments.given_options)) if value]
+    if given:
+        raise Usage(f"--resume takes the experiment as it was begun: drop {', '.join(given)}")
+    require("parallel", "parallel")
+    require("faketime", "faketime")
+    output = Path(arguments.resume)
+    study = Study.load(output)
+    stopper.hold()
+    print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
+    return output, study
+
+
+def main(stopper):
+    arguments = command_line(sys.argv[1:])
+    begin = resumed_study if arguments.resume else new_study
+    output, study = begin(arguments, stopper)
+    return execute(output, study, arguments, stopper)
 
 
 def run():
     """The command: its exit status for every end, never a traceback."""
+    stopper = runner.Stopper()
     try:
-        sys.exit(main())
+        sys.exit(main(stopper))
     except Usage as problem:
         print(f"knapsack-experiment: {problem}\nTry knapsack-experiment --help.", file=sys.stderr)
         sys.exit(EXIT_USAGE)
+    except grid.GridError as problem:
+        print(f"knapsack-experiment: {problem}", file=sys.stderr)
+        sys.exit(EXIT_USAGE)
+    except Refused:
+        print("knapsack-experiment: nothing ran", file=sys.stderr)
+        sys.exit(EXIT_USAGE)
+    except runner.Interrupted as signal_name:
+        print(f"knapsack-experiment: interrupted by {signal_name} before any run; nothing was "
+              "written", file=sys.stderr)
+        sys.exit(EXIT_INTERRUPTED)
     except InputError as problem:
         print(f"knapsack-experiment: {problem}", file=sys.stderr)
         sys.exit(EXIT_BAD_INPUT)

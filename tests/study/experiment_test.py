@@ -4,19 +4,29 @@
 import csv
 import filecmp
 import os
+import shutil
+import signal
+import subprocess
+import time
 import unittest
+from pathlib import Path
 
-from tool_fixture import (GOLDEN, GOLDEN_SECOND, HERE, KNAPSACK, OPTIMUM, THREE_ITEMS,
+from tool_fixture import (GOLDEN, GOLDEN_SECOND, HERE, KNAPSACK, OPTIMUM, STUDY, THREE_ITEMS,
                           TWO_INSTANCES, ScratchTest)
 
 # Twenty items of weight 10 and a capacity of 15: a random member packs about ten of them.
 OVERWEIGHT = "20 15\n" + "7 10\n" * 20 + "0 0\n"
 
 
+def without_times(rows):
+    """The rows without what differs between two runs of one experiment: host and run time."""
+    return [{k: v for k, v in row.items() if k not in ("host", "seconds")} for row in rows]
+
+
 class Experiment(ScratchTest):
     def experiment(self, *arguments, options=(), output="result"):
         result = self.tool("knapsack-experiment", "--knapsack", KNAPSACK, "-o", output, "-j", 2,
-                           *arguments, "--", *options)
+                           *arguments, *(["--", *options] if options else []))
         self.output = self.dir / output
         return result
 
@@ -32,7 +42,7 @@ class Experiment(ScratchTest):
         self.assertEqual([(r["instance"], r["repetition"], r["clock"]) for r in rows],
                          [(i, str(rep), str(GOLDEN_SECOND + rep - 1))
                           for rep in (1, 2, 3) for i in ("1", "2")])
-        first = (self.output / "runs/f1-r1/stdout").read_text()
+        first = (self.output / "runs/two-r1/stdout").read_text()
         self.assertEqual(first, (GOLDEN / "two_instances.txt").read_text())
         outputs = {(self.output / f"runs/{r['run']}/stdout").read_text() for r in rows}
         self.assertEqual(len(outputs), 3, "three seconds, three random streams")
@@ -70,7 +80,6 @@ class Experiment(ScratchTest):
         exception = "Exception: NxOver --> invalid number of points"
         cases = [
             ([], ["-N0"], [exception] * 2),
-            ([], ["--foo=1"], ["no output for this instance: Unknown parameter: --foo"] * 2),
             (["--knapsack", self.stand_in("ends-with-3", real, "exit 3")], [],
              ["exit status 3"] * 2),
             (["--knapsack", self.stand_in("killed", real, "kill -9 $$")], [],
@@ -117,13 +126,24 @@ class Experiment(ScratchTest):
             (["-r", 0, good], 64, "positive"),
             (["-o", good / "result", good], 73, "cannot write"),
             (["--knapsack", self.dir / "nothing", good], 64, "not an executable"),
+            # Bounded before anything is made: this once ran out of memory after creating the
+            # result directory.
+            (["-r", 10**9, good], 64, "1000000000 runs (1 files x 1000000000 repetitions"),
+            # The program judges its own options, once, before any run.
+            ([good, "--", "--foo=1"], 64,
+             "knapsack refuses the options --foo=1:\n  Unknown parameter: --foo"),
+            ([good, "--", "-h"], 64, "knapsack refuses the options -h:"),
+            ([good, "--", "-P0"], 64, "Invalid option --velicina_populacije=0"),
+            ([good, "--vary", "P=3,0"], 64, "Invalid option --velicina_populacije=0"),
+            ([good, "--vary", "P=3:1:1"], 64, "the step must lead from start to stop"),
         ]
         for number, (arguments, status, message) in enumerate(cases):
             with self.subTest(arguments=arguments):
                 result = self.experiment(*arguments, output=f"case{number}")
                 self.assertEqual(result.returncode, status)
                 self.assertIn(message, result.stderr)
-                self.assertFalse((self.output / "runs.csv").exists())
+                self.assertLessEqual(result.stderr.count("refuses"), 1)
+                self.assertFalse(self.output.exists())
 
     def test_an_existing_result_directory_is_left_alone(self):
         good = self.write("good.txt", THREE_ITEMS)
@@ -149,10 +169,10 @@ class Experiment(ScratchTest):
         self.assertIn("nothing.txt: cannot read the parameter file", missing.stderr)
         self.assertFalse(self.output.exists())
 
-    def test_remote_workers_give_the_same_runs_as_the_local_machine(self):
+    def test_every_login_form_gives_the_same_runs_as_the_local_machine(self):
         # GNU parallel's remote mode with a stand-in for ssh: each "host" has a directory of its
         # own, so the program, the script, the instance files and the parameter file must really
-        # be sent there.
+        # be sent there. This machine in parallel's own form (':') once failed every run.
         two = self.write("two.txt", TWO_INSTANCES)
         self.write("opts.txt", "-P6\n")
         self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum", two,
@@ -160,20 +180,26 @@ class Experiment(ScratchTest):
         local = self.rows()
         os.environ["FAKESSH_ROOT"] = str(self.dir / "hosts")
         self.addCleanup(os.environ.pop, "FAKESSH_ROOT")
-        result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
-                                 "--ssh", HERE / "fakessh", "-S", "1/box1", "-S", "1/box2", two,
-                                 options=["@opts.txt"], output="remote")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        remote = self.rows()
-        self.assertEqual({r["host"] for r in remote}, {"box1", "box2"})
-        left = [p for p in (self.dir / "hosts").rglob("*") if not p.is_dir()]
-        self.assertEqual(left, [], "the hosts are cleaned up after the runs")
-        for row in local + remote:
-            del row["host"]
-        self.assertEqual(local, remote)
-        for row in remote:
-            self.assertEqual((self.dir / "local/runs" / row["run"] / "stdout").read_text(),
-                             (self.output / "runs" / row["run"] / "stdout").read_text())
+        forms = [(["-S", "1/box1", "-S", "1/box2"], {"box1", "box2"}),
+                 (["-S", ":"], {"local"}),
+                 (["-S", "1/:", "-S", "1/box1"], {"local", "box1"})]
+        for number, (logins, hosts) in enumerate(forms):
+            with self.subTest(logins=logins):
+                result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
+                                         "--ssh", HERE / "fakessh", *logins, two,
+                                         options=["@opts.txt"], output=f"form{number}")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("parallel:", result.stderr)
+                remote = self.rows()
+                self.assertEqual({r["host"] for r in remote}, hosts)
+                left = [p for p in (self.dir / "hosts").rglob("*") if not p.is_dir()]
+                self.assertEqual(left, [], "the hosts are cleaned up after the runs")
+                self.assertEqual(sorted(p.name for p in self.output.iterdir()),
+                                 sorted(p.name for p in (self.dir / "local").iterdir()))
+                self.assertEqual(without_times(local), without_times(remote))
+                for row in remote:
+                    self.assertEqual((self.dir / "local/runs" / row["run"] / "stdout").read_text(),
+                                     (self.output / "runs" / row["run"] / "stdout").read_text())
 
     def test_the_build_tree_copy_finds_the_program_and_the_optimum_itself(self):
         # Neither program is beside it nor on PATH; the build tree tells it where they are.
@@ -181,7 +207,8 @@ class Experiment(ScratchTest):
         result = self.tool("knapsack-experiment", "-r", 2, "-o", "result", three)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.output = self.dir / "result"
-        self.assertTrue(filecmp.cmp(self.output / "inputs/knapsack", KNAPSACK, shallow=False))
+        self.assertTrue(filecmp.cmp(self.output / "inputs/programs/knapsack", KNAPSACK,
+                                    shallow=False))
         rows = self.rows()
         self.assertEqual([r["optimum"] for r in rows], ["110", "110"])
         for row in rows:
@@ -208,6 +235,323 @@ class Experiment(ScratchTest):
             self.assertEqual(int(entry["reached_optimum"]), gaps.count(0.0))
             self.assertEqual(float(entry["gap_worst"]), max(gaps))
             self.assertEqual(float(entry["gap_best"]), min(gaps))
+
+
+    def test_experiments_never_share_a_clock_second_unless_told_to(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        command = [str(STUDY / "knapsack-experiment"), "--knapsack", KNAPSACK, "-j", "1",
+                   "--no-optimum", "-r", "3", str(three)]
+        together = [subprocess.Popen(command + ["-o", f"together{n}"], cwd=self.dir,
+                                     env=self.tool_environment(), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, text=True) for n in (1, 2)]
+        for process in together:
+            self.assertEqual(process.wait(timeout=120), 0, process.stderr.read())
+            process.stderr.close()
+        after = self.experiment("-r", 3, "--no-optimum", three, output="after")
+        self.assertEqual(after.returncode, 0, after.stderr)
+        clocks = [{r["clock"] for r in self.rows(f"../{name}/runs.csv")}
+                  for name in ("together1", "together2", "after")]
+        self.assertEqual(sum(map(len, clocks)), 9, "no second is shared")
+        self.assertEqual(len(set.union(*clocks)), 9, "no second is shared")
+        first, last = min(clocks[2]), max(clocks[2])
+        self.assertIn(f"3 runs at clock seconds {first} to {last}", after.stderr)
+        # An explicit first second means what it says, and says when it repeats one.
+        again = self.experiment("-r", 2, "--no-optimum", "--first-second", first, three,
+                                output="again")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn(f"seconds {first} to {int(first) + 1} were used before, by "
+                      f"{(self.dir / 'after').resolve()}", again.stderr)
+        for row in self.rows():
+            self.assertEqual((self.output / "runs" / row["run"] / "stdout").read_text(),
+                             (self.dir / "after/runs" / row["run"] / "stdout").read_text())
+
+    def test_a_study_runs_every_setting_of_every_program_on_every_file(self):
+        two = self.write("two.txt", TWO_INSTANCES)
+        other = self.stand_in("other", f'exec "{KNAPSACK}" "$@"')
+        result = self.tool("knapsack-experiment", "--program", f"main={KNAPSACK}",
+                           "--program", f"other={other}", "--vary", "P=4:8:4", "--vary", "G=3,5",
+                           "-r", 2, "-j", 2, "--no-optimum", "--first-second", GOLDEN_SECOND,
+                           "-o", "study", two, "--", "-E30", "-P9")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.output = self.dir / "study"
+        settings = self.rows("settings.csv")
+        self.assertEqual([(s["setting"], s["program"], s["options"], s["vary:P"], s["vary:G"])
+                          for s in settings],
+                         [(f"s{n + 1}", program, f"-E30 -P9 -P{p} -G{g}", p, g)
+                          for n, (program, p, g) in enumerate(
+                              (prog, p, g) for prog in ("main", "other") for p in ("4", "8")
+                              for g in ("3", "5"))])
+        self.assertEqual(settings[4]["program_path"], str(other))
+        rows = self.rows()
+        self.assertEqual(len(rows), 8 * 2 * 2)
+        self.assertEqual(sorted({r["clock"] for r in rows}),
+                         [str(GOLDEN_SECOND + k) for k in range(16)])
+        by_setting = {s["setting"]: s for s in settings}
+        for row in rows[::2]:
+            setting = by_setting[row["setting"]]
+            self.assertEqual(row["run"], f"two-{row['setting']}-r{row['repetition']}")
+            self.assertEqual((row["program"], row["options"], row["vary:P"]),
+                             (setting["program"], setting["options"], setting["vary:P"]))
+            self.assertEqual((self.output / "runs" / row["run"] / "stdout").read_text(),
+                             self.frozen_run(TWO_INSTANCES, row["clock"], "-E30",
+                                             f"-P{row['vary:P']}", f"-G{row['vary:G']}"))
+
+    def test_a_program_that_cannot_take_a_varied_option_is_named_once(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        lab = self.stand_in("lab", 'case "$*" in *-T*) echo "Unknown parameter: -T"; exit 1;; esac',
+                            f'exec "{KNAPSACK}" "$@"')
+        result = self.tool("knapsack-experiment", "--program", f"knapsack={KNAPSACK}",
+                           "--program", f"lab={lab}", "--vary", "T=2,3,4", "-o", "study", three)
+        self.assertEqual(result.returncode, 64)
+        self.assertEqual(result.stderr.count("refuses"), 1, result.stderr)
+        self.assertIn("lab refuses the options -T2:\n  Unknown parameter: -T", result.stderr)
+        self.assertFalse((self.dir / "study").exists())
+
+    def test_run_folders_are_named_after_the_file_and_the_repetition(self):
+        one = self.write("a/f1.txt", THREE_ITEMS)
+        same = self.write("b/f1.txt", THREE_ITEMS)
+        odd = self.write("c/f 3;x.txt", THREE_ITEMS)
+        result = self.experiment("-r", 2, "--no-optimum", one, same, odd)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([(r["file"], r["run"]) for r in self.rows()],
+                         [(str(path), f"{name}-r{rep}")
+                          for path, name in ((one, "f1"), (same, "f1-2"), (odd, "f_3_x"))
+                          for rep in (1, 2)])
+
+    def test_a_failed_run_names_the_first_line_of_its_error_stream(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        cases = [
+            ('echo "disk on fire" >&2; echo "more" >&2; exit 1',
+             "no output for this instance; standard error: disk on fire"),
+            # What faketime says when a killed run left its shared memory under this number.
+            ('echo "faketime: sem_open: File exists" >&2; exit 1',
+             "faketime could not start (sem_open: File exists): a frozen-clock run killed "
+             "outright left /dev/shm/sem.faketime_sem_<pid> and faketime_shm_<pid> of this run's "
+             "process number behind; remove them and resume; standard error: faketime: "
+             "sem_open: File exists"),
+        ]
+        for number, (failure, problem) in enumerate(cases):
+            with self.subTest(problem=problem):
+                noisy = self.stand_in(f"noisy{number}", f"[ -e podaci.txt ] && {{ {failure}; }}",
+                                      f'exec "{KNAPSACK}" "$@"')
+                result = self.experiment("-r", 1, "--no-optimum", "--knapsack", noisy, three,
+                                         output=f"case{number}")
+                self.assertEqual(result.returncode, 3)
+                self.assertEqual(self.rows()[0]["problem"], problem)
+
+    def test_options_reach_the_program_word_for_word(self):
+        # A quote inside a word survives the run script: the program reads -P6' as population 6.
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.experiment("-r", 1, "--no-optimum", three, options=["-P6'", "-E2"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        row = self.rows()[0]
+        self.assertEqual(row["options"], "\'-P6\'\"\'\"\'\' -E2")
+        stdout = (self.output / "runs" / row["run"] / "stdout").read_text()
+        self.assertEqual(stdout.splitlines()[0], "6")
+        self.assertEqual(stdout, self.frozen_run(THREE_ITEMS, row["clock"], "-P6'", "-E2"))
+
+    def test_the_gap_keeps_its_sign_below_a_negative_optimum(self):
+        # Capacity -5: only selections of negative weight fit, the best being item 1 alone
+        # (value -1). Overweight answers score 0, above the optimum.
+        negative = self.write("negative.txt", "2 -5\n-1 -10\n-4 -10\n0 0\n")
+        result = self.experiment("-r", 6, "--optimum", OPTIMUM, "--first-second", GOLDEN_SECOND,
+                                 negative, options=["-P1", "-E1"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = self.rows()
+        self.assertEqual({r["optimum"] for r in rows}, {"-1"})
+        expected = {("1", "0"): 0.0, ("0", "1"): 300.0, ("1", "1"): 400.0, ("0", "0"): -100.0}
+        seen = set()
+        for row in rows:
+            genes = (self.output / "runs" / row["run"] / "stdout").read_text().splitlines()[-1]
+            packed = tuple(genes.split()[-1])
+            self.assertAlmostEqual(float(row["gap_percent"]), expected[packed])
+            seen.add(float(row["gap_percent"]) > 0)
+        self.assertIn(True, seen, "a feasible answer worse than the optimum is among the runs")
+
+    def test_a_parameter_file_past_the_programs_limit_fails_as_a_direct_run_does(self):
+        self.write("big.txt", "-P6 " + " " * (1024 * 1024 + 1 - 4))
+        three = self.write("three.txt", THREE_ITEMS)
+        direct = self.frozen_run(THREE_ITEMS, GOLDEN_SECOND, f"@{self.dir / 'big.txt'}")
+        self.assertIn("the file is longer than 1048576 bytes", direct)
+        message = direct.splitlines()[0].replace(str(self.dir / "big.txt"), "big.txt")
+        result = self.experiment("-r", 2, "--no-optimum", three, options=["@big.txt"])
+        self.assertEqual(result.returncode, 64)
+        self.assertIn(f"knapsack refuses the options @big.txt:\n  {message}", result.stderr)
+        self.assertFalse(self.output.exists())
+
+    def test_a_copy_of_the_command_says_what_it_misses(self):
+        copy = self.dir / "bin" / "knapsack-experiment"
+        copy.parent.mkdir()
+        shutil.copyfile(STUDY / "knapsack-experiment", copy)
+        copy.chmod(0o755)
+        result = subprocess.run([str(copy), "--help"], capture_output=True, text=True,
+                                timeout=60, env={**self.tool_environment(), "PYTHONPATH": ""})
+        self.assertEqual(result.returncode, 69)
+        self.assertNotIn("Traceback", result.stderr)
+        self.assertIn("cannot find its Python package knapsack_study", result.stderr)
+        found = subprocess.run([str(copy), "--help"], capture_output=True, text=True, timeout=60,
+                               env={**self.tool_environment(), "PYTHONPATH": str(STUDY)})
+        self.assertEqual(found.returncode, 0, found.stderr)
+
+
+class Interrupt(ScratchTest):
+    """Runs 1 and 2 finish, 3 and 4 hang (two at a time), 5 and 6 wait when the signal comes."""
+
+    FIRST = GOLDEN_SECOND
+
+    def setUp(self):
+        super().setUp()
+        self.marks = self.dir / "marks"
+        self.marks.mkdir()
+        self.hang = self.write("hang", "")
+        self.program = self.write("slow", f"""#!/bin/sh
+"{KNAPSACK}" "$@"
+status=$?
+second=$(date +%s)
+if [ -e podaci.txt ] && [ -e "{self.hang}" ] && [ "$second" -ge {self.FIRST + 2} ]; then
+  touch "{self.marks}/$second"
+  exec sleep 120
+fi
+exit $status
+""")
+        self.program.chmod(0o755)
+        self.three = self.write("three.txt", THREE_ITEMS)
+
+    def command(self, output, study=False):
+        # As a study of two settings, three repetitions each, the same runs hang and wait.
+        grid = ["-r", "3", "--vary", "P=6,7"] if study else ["-r", "6"]
+        return [str(STUDY / "knapsack-experiment"), "--knapsack", str(self.program), "-j", "2",
+                *grid, "--first-second", str(self.FIRST), "--no-optimum", "-o", output,
+                str(self.three), "--", "-P6"]
+
+    def start(self, command):
+        shm_before = set(os.listdir("/dev/shm"))
+        process = subprocess.Popen(command, cwd=self.dir, env=self.tool_environment(),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   start_new_session=True)
+        self.addCleanup(self.stop_all, process)
+        wanted = {str(self.FIRST + 2), str(self.FIRST + 3)}
+        deadline = time.monotonic() + 60
+        while not wanted <= set(os.listdir(self.marks)) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(wanted <= set(os.listdir(self.marks)), "runs 3 and 4 started")
+        return process, shm_before
+
+    def stop_all(self, process):
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        for pid in self.processes_left():
+            os.kill(pid, signal.SIGKILL)
+
+    def processes_left(self):
+        """Processes working in the scratch directory: the tool's runs and parallel."""
+        left = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
+                    left.append(int(entry.name))
+            except OSError:
+                pass
+        return left
+
+    def assert_stopped_cleanly(self, process, shm_before, output):
+        stdout, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertEqual(self.processes_left(), [], "no process is left behind")
+        self.assertEqual(stderr.count("interrupted by"), 1, stderr)
+        self.assertIn(f"--resume {output}", stderr)
+        self.assertNotIn("Traceback", stderr)
+        self.assertEqual(list(self.temp.iterdir()), [], "nothing in the temporary folder")
+        self.assertFalse((self.dir / output / "work").exists())
+        dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
+                if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
+                and not Path("/proc", name.rsplit("_", 1)[1]).exists()]
+        self.assertEqual(dead, [], "no shared memory of a killed faketime is left")
+        with open(self.dir / output / "runs.csv", newline="") as stream:
+            rows = list(csv.DictReader(stream))
+        self.assertEqual([r["status"] for r in rows],
+                         ["ok", "ok", "interrupted", "interrupted", "not run", "not run"])
+        for row in rows[2:4]:
+            self.assertRegex(row["problem"], "^stopped by SIG(TERM|HUP|INT) before it finished$")
+        self.assertEqual([r["problem"] for r in rows[4:]], ["", ""])
+        self.assertTrue((self.dir / output / "settings.csv").exists())
+        return rows
+
+    def test_every_signal_stops_every_run_and_keeps_the_tables(self):
+        cases = [
+            ("SIGTERM", lambda p: os.kill(p.pid, signal.SIGTERM)),
+            ("SIGHUP", lambda p: os.kill(p.pid, signal.SIGHUP)),
+            ("Ctrl-C", lambda p: os.killpg(p.pid, signal.SIGINT)),
+            ("Ctrl-C twice", lambda p: [os.killpg(p.pid, signal.SIGINT), time.sleep(0.05),
+                                        os.killpg(p.pid, signal.SIGINT)]),
+        ]
+        for name, send in cases:
+            with self.subTest(signal=name):
+                for mark in self.marks.iterdir():
+                    mark.unlink()
+                output = name.replace(" ", "-")
+                process, shm_before = self.start(self.command(output))
+                send(process)
+                self.assert_stopped_cleanly(process, shm_before, output)
+
+    def test_a_time_limit_stops_it_like_a_signal(self):
+        process, shm_before = self.start(
+            ["timeout", "--preserve-status", "8", *self.command("limited")])
+        self.assert_stopped_cleanly(process, shm_before, "limited")
+
+    def test_a_tool_killed_outright_takes_its_runs_with_it_and_can_be_resumed(self):
+        process, _ = self.start(self.command("killed"))
+        os.kill(process.pid, signal.SIGKILL)
+        process.communicate(timeout=60)
+        deadline = time.monotonic() + 30
+        while self.processes_left() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.processes_left(), [], "parallel stopped its runs")
+        self.hang.unlink()
+        resumed = self.tool("knapsack-experiment", "--resume", "killed")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        with open(self.dir / "killed/runs.csv", newline="") as stream:
+            self.assertEqual([r["status"] for r in csv.DictReader(stream)], ["ok"] * 6)
+        self.assertFalse((self.dir / "killed/work").exists())
+
+    def test_resume_runs_what_is_missing_with_the_seconds_first_given(self):
+        process, shm_before = self.start(self.command("resumed", study=True))
+        os.kill(process.pid, signal.SIGTERM)
+        self.assert_stopped_cleanly(process, shm_before, "resumed")
+        self.hang.unlink()
+        resumed = self.tool("knapsack-experiment", "--resume", "resumed", "-j", 2)
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        whole = subprocess.run(self.command("whole", study=True), cwd=self.dir,
+                               env=self.tool_environment(),
+                               capture_output=True, text=True, timeout=300)
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        tables = []
+        for output in ("resumed", "whole"):
+            with open(self.dir / output / "runs.csv", newline="") as stream:
+                tables.append(without_times(csv.DictReader(stream)))
+            self.assertEqual((self.dir / output / "settings.csv").read_text(),
+                             (self.dir / "whole" / "settings.csv").read_text())
+        self.assertEqual(tables[0], tables[1])
+        self.assertEqual({r["setting"] for r in tables[1]}, {"s1", "s2"})
+        for row in tables[1]:
+            self.assertEqual((self.dir / "resumed/runs" / row["run"] / "stdout").read_bytes(),
+                             (self.dir / "whole/runs" / row["run"] / "stdout").read_bytes())
+        logged = (self.dir / "resumed/joblog").read_text().splitlines()
+        self.assertEqual(len([line for line in logged if line[:1].isdigit()]), 6,
+                         "the finished runs did not run again")
+        table = (self.dir / "resumed/runs.csv").read_bytes()
+        again = self.tool("knapsack-experiment", "--resume", "resumed")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual((self.dir / "resumed/runs.csv").read_bytes(), table, "nothing to run")
+        for arguments, message in [(["--resume", "whole", self.three], "drop FILE"),
+                                   (["--resume", "whole", "-r", 2], "drop -r"),
+                                   (["--resume", "whole", "--", "-P3"], "drop options after --"),
+                                   (["--resume", "marks"], "marks: not an experiment's result")]:
+            with self.subTest(arguments=arguments):
+                refused = self.tool("knapsack-experiment", *arguments)
+                self.assertEqual(refused.returncode, 64)
+                self.assertIn(message, refused.stderr)
 
 
 if __name__ == "__main__":

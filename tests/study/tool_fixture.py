@@ -23,6 +23,11 @@ class ScratchTest(unittest.TestCase):
         scratch = tempfile.TemporaryDirectory(prefix="knapsack_study_")
         self.addCleanup(scratch.cleanup)
         self.dir = Path(scratch.name)
+        # The tools' record of clock seconds and their temporary files stay in the scratch
+        # directory, where a test can see them.
+        self.state = self.dir / "state"
+        self.temp = self.dir / "tmp"
+        self.temp.mkdir()
 
     def write(self, name, text):
         path = self.dir / name
@@ -30,9 +35,13 @@ class ScratchTest(unittest.TestCase):
         path.write_text(text)
         return path
 
+    def tool_environment(self):
+        return {**os.environ, "XDG_STATE_HOME": str(self.state), "TMPDIR": str(self.temp)}
+
     def tool(self, name, *arguments, stdin=None):
         return subprocess.run([str(STUDY / name), *map(str, arguments)], cwd=self.dir,
-                              input=stdin, capture_output=True, text=True, timeout=300)
+                              input=stdin, capture_output=True, text=True, timeout=300,
+                              env=self.tool_environment())
 
     def frozen_run(self, instances, second, *options):
         """The program run by hand the way the guide tells: a directory, a file, a frozen clock."""

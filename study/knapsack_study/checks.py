@@ -1,0 +1,87 @@
+"""Option checks by the program itself, once per setting, before anything runs.
+
+The program answers help and option problems before it opens podaci.txt: run without one, a
+program that names podaci.txt has taken its options. A value it only refuses when an instance
+starts (`Exception:` as its first line) shows on a one-item instance, stopped after that line."""
+
+import os
+import select
+import shlex
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+ANSWER_WAIT = 30  # seconds a check run may take
+ONE_ITEM = "1 1\n1 1\n0 0\n"
+SHOWN_LINES = 5
+
+
+def refusals(settings, programs, parameter):
+    """The problems the programs find in the settings' options, each named once:
+    (program, options, message)."""
+    found, seen = [], set()
+    with tempfile.TemporaryDirectory(prefix="knapsack-experiment-check-") as scratch:
+        empty, one_item = Path(scratch, "empty"), Path(scratch, "one-item")
+        for folder in (empty, one_item):
+            folder.mkdir()
+        (one_item / "podaci.txt").write_text(ONE_ITEM)
+        for setting in settings:
+            words = check_words(setting.words, parameter, (empty, one_item))
+            command = [str(programs[setting.program]), *words]
+            message = without_instances(command, empty) or first_line_refusal(command, one_item)
+            if message and (setting.program, message) not in seen:
+                seen.add((setting.program, message))
+                found.append((setting.program, shlex.join(setting.words), message))
+    return found
+
+
+def check_words(words, parameter, folders):
+    """The words with the parameter file where the check run finds it, under the name typed
+    when it is a plain relative one, so the program's messages name it as a direct run does."""
+    if parameter is None:
+        return words
+    place, content = parameter
+    name = words[place][1:]
+    relative = Path(name)
+    if relative.is_absolute() or ".." in relative.parts or not relative.parts:
+        return words[:place] + ["@" + str(Path(name).resolve())] + words[place + 1 :]
+    for folder in folders:
+        (folder / relative).parent.mkdir(parents=True, exist_ok=True)
+        (folder / relative).write_bytes(content)
+    return words
+
+
+def without_instances(command, folder):
+    try:
+        result = subprocess.run(command, cwd=folder, capture_output=True, timeout=ANSWER_WAIT,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+    except subprocess.TimeoutExpired:
+        return f"the program gave no answer to its options within {ANSWER_WAIT} s"
+    except OSError as error:
+        return f"cannot run the program: {error.strerror}"
+    answer = (result.stdout + result.stderr).decode("cp1250", errors="replace")
+    if "podaci.txt" in answer:
+        return None
+    lines = [line.rstrip() for line in answer.splitlines() if line.strip()]
+    if not lines:
+        return f"the program ended with status {result.returncode} and said nothing"
+    more = ["..."] if len(lines) > SHOWN_LINES else []
+    return "\n  ".join(lines[:SHOWN_LINES] + more)
+
+
+def first_line_refusal(command, folder):
+    process = subprocess.Popen(command, cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        ready, _, _ = select.select([process.stdout], [], [], ANSWER_WAIT)
+        line = process.stdout.readline().decode("cp1250", errors="replace").strip() if ready else ""
+    finally:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.stdout.close()
+        process.wait()
+    return line if line.startswith("Exception:") else None

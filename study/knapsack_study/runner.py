@@ -1,0 +1,165 @@
+"""The runs under GNU parallel: the script each run executes, the parallel command, and stopping
+everything on a signal so that what finished is kept and nothing is left running or behind."""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+# One run on a worker: a folder of its own under work/ (the program reads the fixed name
+# podaci.txt) and a clock frozen at the run's second, so every instance of the file gets it.
+# Stopped, it stops the program (faketime then reports it and removes its shared memory) and
+# removes what faketime could not, so no folder or shared memory outlives the run.
+RUN_ONE = """#!/bin/sh
+second=$1 instance=$2 name=$3 setting=$4 program=$5
+top=$PWD dir=$PWD/work/$name child=
+finish() {
+  if [ -n "$child" ]; then
+    rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
+  fi
+  cd "$top" && rm -rf "$dir" "$dir.pid"
+  rmdir "$top/work" 2>/dev/null
+  exit "$1"
+}
+stop() {
+  if [ -n "$child" ]; then
+    kill -TERM $(cat "/proc/$child/task/$child/children" 2>/dev/null) 2>/dev/null ||
+      kill -TERM "$child" 2>/dev/null
+    wait "$child"
+  fi
+  finish "$1"
+}
+trap 'stop 129' HUP
+trap 'stop 130' INT
+trap 'stop 143' TERM
+mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" || finish 70
+. "$top/inputs/settings/$setting"
+cd "$dir" || finish 70
+FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" &
+child=$!
+echo "$child" > "$dir.pid"
+wait "$child"
+finish $?
+"""
+
+# Parallel runs jobs of its local login (':') in an empty folder of that name inside the result
+# directory; the inputs are one level up there.
+JOB = "test -d inputs || cd ..; sh inputs/run-one {2} {3} {1} {4} {5}"
+STOP_WAIT = 20  # seconds parallel gets to stop its jobs before it is killed
+
+
+def write_run_script(inputs):
+    script = inputs / "run-one"
+    script.write_text(RUN_ONE)
+    script.chmod(0o755)
+
+
+def parallel_command(output, jobs_file, arguments):
+    command = ["parallel", "--will-cite", "--colsep", "\t", "--joblog", "+joblog",
+               "--results", "runs/{1}/"]
+    if arguments.jobs or not arguments.sshlogin:
+        command += ["-j", str(arguments.jobs or os.cpu_count() or 1)]
+    if arguments.sshlogin:
+        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", worker_directory()]
+    if any(login.rpartition("/")[2] != ":" for login in arguments.sshlogin):
+        # Remote workers get every input in a directory of their own.
+        here = output.resolve()
+        command.append("--cleanup")
+        for path in sorted(p for p in (output / "inputs").rglob("*") if p.is_file()):
+            command += ["--basefile", f"{here}/./{path.relative_to(output)}"]
+        if arguments.ssh:
+            command += ["--ssh", arguments.ssh]
+    if sys.stderr.isatty():
+        command.append("--bar")
+    return command + [JOB, "::::", jobs_file]
+
+
+def worker_directory():
+    return f"knapsack-experiment-{os.getpid()}-{int(time.time())}"
+
+
+class Stopper:
+    """Turns SIGINT, SIGTERM and SIGHUP into one orderly stop: before the runs it ends the tool
+    (Interrupted), during them it asks parallel to stop its jobs; later signals change nothing."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+    def __init__(self):
+        self.received = None
+        self.running = False
+        self.parallel = None
+        for number in self.SIGNALS:
+            signal.signal(number, self.handle)
+
+    def handle(self, number, _frame):
+        if self.received is not None:
+            return
+        self.received = signal.Signals(number).name
+        self.received_at = time.monotonic()
+        if not self.running:
+            raise Interrupted(self.received)
+        if self.parallel is not None:
+            self.parallel.send_signal(signal.SIGTERM)  # parallel then stops every job it started
+
+    def hold(self):
+        """From now on a signal no longer ends the tool at once: the runs stop, tables follow."""
+        self.running = True
+
+    def run(self, command, cwd):
+        """Runs parallel to its end; returns the name of the signal that stopped it, or None."""
+        self.running = True
+        # A session of its own: a Ctrl-C at the terminal reaches the tool only, which stops
+        # parallel in its own way instead of every process at once.
+        self.parallel = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                                         start_new_session=True, preexec_fn=stop_with_the_tool)
+        if self.received is not None:
+            self.parallel.send_signal(signal.SIGTERM)
+        while True:
+            try:
+                self.parallel.wait(timeout=0.5)
+                return self.received
+            except subprocess.TimeoutExpired:
+                if self.received and time.monotonic() - self.received_at > STOP_WAIT:
+                    os.killpg(self.parallel.pid, signal.SIGKILL)
+
+
+PR_SET_PDEATHSIG = 1
+
+
+def stop_with_the_tool():
+    """In parallel's process before it starts: should the tool end without stopping it (killed
+    outright), parallel gets SIGTERM and stops its jobs, and --resume can go on."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass  # not Linux: parallel outlives a killed tool
+
+
+class Interrupted(Exception):
+    """A signal arrived before any run started."""
+
+
+def sweep(output):
+    """Removes what runs on this machine left when they were killed outright: their folders, and
+    the shared memory of their faketime when that process is gone."""
+    work = output / "work"
+    for pid_file in work.glob("*.pid"):
+        pid = pid_file.read_text().strip()
+        if pid.isdigit() and not is_faketime(pid):
+            for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
+                Path("/dev/shm", name).unlink(missing_ok=True)
+    shutil.rmtree(work, ignore_errors=True)
+    for folder in output.glob("knapsack-experiment-*"):
+        if folder.is_dir():
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def is_faketime(pid):
+    try:
+        return b"faketime" in Path(f"/proc/{pid}/cmdline").read_bytes()
+    except OSError:
+        return False
