@@ -26,12 +26,18 @@ inline std::uint32_t twist(std::uint32_t a, std::uint32_t b) {
     return (mixed >> 1) ^ (-(b & 1u) & eoRng::K);
 }
 
-// Both loops vectorise; where the processor has 256-bit lanes, a clone for them takes eight words a
-// step instead of four, with the same words. The clone is chosen at load time, through the GNU C
-// library's indirect functions.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+// Both loops vectorise; where the processor has wider lanes, clones for them take eight or sixteen
+// words a step instead of four, with the same words. The clone is chosen at load time, through the
+// GNU C library's indirect functions. EO_RNG_UP_TO_256_LANES and EO_RNG_PLAIN_LANES leave out the
+// widest clones, so that tests can run the narrower ones on any processor.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute) && \
+    !defined(EO_RNG_PLAIN_LANES)
 #if __has_attribute(target_clones)
+#if defined(EO_RNG_UP_TO_256_LANES)
 #define EO_RNG_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define EO_RNG_WIDE_LANES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 #endif
 #endif
 #if !defined(EO_RNG_WIDE_LANES)
