@@ -1,7 +1,12 @@
 #include "random/eoRng.h"
 
+#include <climits>
 #include <ctime>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 eoRng rng(static_cast<std::uint32_t>(std::time(nullptr)));
 
@@ -56,6 +61,41 @@ EO_RNG_WIDE_LANES void twistWords(std::uint32_t* w) {
 EO_RNG_WIDE_LANES void temperWords(const std::uint32_t* words, std::uint32_t* output) {
     for (int i = 0; i < N; ++i) output[i] = eoRng::temper(words[i]);
 }
+
+// Bit k tells whether words[k] < bound, for k below 16.
+std::uint64_t sixteenBelow(const std::uint32_t* words, std::uint32_t bound) {
+#if defined(__SSE2__)
+    // Unsigned order through signed compares: both sides with the top bit flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(bound)), flip);
+    const auto below = [&](int k) {
+        const auto* at = reinterpret_cast<const __m128i*>(words + 4 * k);
+        return _mm_cmplt_epi32(_mm_xor_si128(_mm_loadu_si128(at), flip), limit);
+    };
+    const __m128i bytes =
+        _mm_packs_epi16(_mm_packs_epi32(below(0), below(1)), _mm_packs_epi32(below(2), below(3)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
+#else
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 16; ++k) bits |= std::uint64_t(words[k] < bound) << k;
+    return bits;
+#endif
+}
+
+// marks[k / 64] bit k % 64 = (output[k] < threshold) for every word of a cycle; N is a multiple of
+// 16, and the marks past the last word stay 0.
+template <std::size_t Marks>
+void markBelow(const std::uint32_t* output, std::uint64_t threshold,
+               std::array<std::uint64_t, Marks>& marks) {
+    marks.fill(0);
+    if (threshold == 0) return;
+    const bool every = threshold > eoRng::maxWord();
+    const auto bound = static_cast<std::uint32_t>(threshold);
+    for (int k = 0; k < N; k += 16) {
+        const std::uint64_t bits = every ? 0xFFFF : sixteenBelow(output + k, bound);
+        marks[static_cast<std::size_t>(k) / 64] |= bits << (k % 64);
+    }
+}
 }  // namespace
 
 std::uint32_t eoRng::refillState() {
@@ -66,7 +106,15 @@ std::uint32_t eoRng::refillState() {
     return output[0];
 }
 
-void eoRng::temperState() { temperWords(words.data(), output.data()); }
+void eoRng::temperState() {
+    temperWords(words.data(), output.data());
+    if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
+}
+
+void eoRng::markCoins(std::uint64_t threshold) {
+    coinThreshold = threshold;
+    markBelow(output.data(), coinThreshold, coinMarks);
+}
 
 int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
     if (total == 0.0)
