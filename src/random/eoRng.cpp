@@ -16,6 +16,8 @@ void eoRng::setSeed(std::uint32_t seed) { fillStateFromSeed(seed << 1); }
 
 void eoRng::fillStateFromSeed(std::uint32_t seed) {
     remaining = 0;
+    cyclesStarted = 0;
+    drawBase = 0;
     std::uint32_t x = seed | 1u;
     words[0] = x;
     for (int i = 1; i < N; ++i) {
@@ -101,6 +103,7 @@ void markBelow(const std::uint32_t* output, std::uint64_t threshold,
 std::uint32_t eoRng::refillState() {
     remaining = N - 1;
     cursor = 1;
+    ++cyclesStarted;
     twistWords(words.data());
     temperState();
     return output[0];
@@ -155,5 +158,7 @@ void eoRng::readText(std::istream& is) {
     remaining = readRemaining;
     reservedFlag = readFlag;
     reservedValue = readValue;
+    cyclesStarted = 0;
+    drawBase = -readRemaining;
     temperState();
 }

@@ -76,6 +76,12 @@ class eoRng : public eoObject, public eoPersistent {
         if (filled > 0) visit(index, coins);
     }
 
+    // Words handed out since the last seeding or reading of the state.
+    std::uint64_t wordsDrawn() const {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(N) * cyclesStarted - remaining -
+                                          drawBase);
+    }
+
     static constexpr std::uint32_t maxWord() { return 0xFFFFFFFFu; }
 
     static constexpr double wordRange() { return static_cast<double>(maxWord()) + 1.0; }
@@ -161,6 +167,8 @@ class eoRng : public eoObject, public eoPersistent {
     // lets a run of marks be read across word boundaries without a test.
     std::uint64_t coinThreshold = noThreshold;
     std::array<std::uint64_t, N / coinWordBits + 2> coinMarks{};
+    std::int64_t cyclesStarted = 0;
+    std::int64_t drawBase = 0;
 };
 
 extern eoRng rng;

@@ -251,6 +251,29 @@ TEST(Rng, CoinWordsFollowEveryChangeOfThresholdAndState) {
     EXPECT_EQ(chancesOf(single, 0.3, 700), coinsOf(words, 0.3, 700));
 }
 
+// The count of words drawn, which the benchmarks divide by, counts every kind of draw across
+// refills, and starts again at a seeding or a state read.
+TEST(Rng, CountsTheWordsDrawn) {
+    eoRng generator(3);
+    EXPECT_EQ(0u, generator.wordsDrawn());
+    draws(generator, 5);
+    EXPECT_EQ(5u, generator.wordsDrawn());
+    generator.forEachCoinWord(1000, eoRng::chanceThreshold(0.1), [](std::size_t, std::uint64_t) {});
+    EXPECT_EQ(1005u, generator.wordsDrawn());
+    generator.forEachNextRun(700, [](const std::uint32_t*, std::size_t) {});
+    generator.indexBelow(10);
+    EXPECT_EQ(1706u, generator.wordsDrawn());
+    std::stringstream text;
+    generator.writeText(text);
+    generator.setSeed(3);
+    EXPECT_EQ(0u, generator.wordsDrawn());
+    eoRng read(1);
+    read.readText(text);
+    EXPECT_EQ(0u, read.wordsDrawn());
+    draws(read, 2 * eoRng::N);
+    EXPECT_EQ(2u * eoRng::N, read.wordsDrawn());
+}
+
 // Up to 2^21 the integer index must be the double one for every word. The words tried lie at the
 // index boundaries (w * n just below and at a multiple of 2^32, and w * n = -1 modulo 2^32),
 // where a rounded product would show first.
