@@ -50,6 +50,11 @@ inline std::uint32_t twist(std::uint32_t a, std::uint32_t b) {
 #if !defined(EO_RNG_WIDE_LANES)
 #define EO_RNG_WIDE_LANES
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(EO_RNG_PLAIN_LANES) && \
+    !defined(EO_RNG_UP_TO_256_LANES)
+#include <immintrin.h>
+#define EO_RNG_MARKS_512 1
+#endif
 
 constexpr int N = eoRng::N;
 constexpr int M = eoRng::M;
@@ -84,6 +89,42 @@ std::uint64_t sixteenBelow(const std::uint32_t* words, std::uint32_t bound) {
 #endif
 }
 
+#if defined(EO_RNG_MARKS_512)
+// eoRng::temper and the coin marks in one pass where the processor has 512-bit lanes: sixteen words
+// a step, each compared with the threshold while still in its register, the comparison a mask
+// already. The spare mark word past the cycle is never written, so it stays 0.
+__attribute__((target("avx512f"))) void temperAndMark512(const std::uint32_t* words,
+                                                         std::uint32_t* output,
+                                                         std::uint64_t threshold,
+                                                         std::uint64_t* marks) {
+    const bool every = threshold > eoRng::maxWord();
+    const __m512i bound =
+        _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(threshold)));
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(0x9D2C5680u));
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(0xEFC60000u));
+    // Shifts in their zero-masking form: the plain ones trip GCC 12's uninitialised-value warning.
+    constexpr __mmask16 all = 0xFFFF;
+    for (int k = 0; k < N; k += 16) {
+        __m512i y = _mm512_loadu_si512(words + k);
+        y = _mm512_xor_si512(y, _mm512_maskz_srli_epi32(all, y, 11));
+        y = _mm512_xor_si512(y, _mm512_and_si512(_mm512_maskz_slli_epi32(all, y, 7), b));
+        y = _mm512_xor_si512(y, _mm512_and_si512(_mm512_maskz_slli_epi32(all, y, 15), c));
+        y = _mm512_xor_si512(y, _mm512_maskz_srli_epi32(all, y, 18));
+        _mm512_storeu_si512(output + k, y);
+        const std::uint64_t below = every ? 0xFFFF : _mm512_cmplt_epu32_mask(y, bound);
+        if (k % 64 == 0) marks[k / 64] = 0;
+        marks[k / 64] |= below << (k % 64);
+    }
+}
+
+// Chosen before the entry point runs; a draw made earlier, from another file's initialiser, finds
+// it false and takes the other loops, which give the same words and marks.
+const bool marks512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+#endif
+
 // marks[k / 64] bit k % 64 = (output[k] < threshold) for every word of a cycle; N is a multiple of
 // 16, and the marks past the last word stay 0.
 template <std::size_t Marks>
@@ -110,6 +151,13 @@ std::uint32_t eoRng::refillState() {
 }
 
 void eoRng::temperState() {
+#if defined(EO_RNG_MARKS_512)
+    // A threshold of 0 marks nothing, as the plain loop does.
+    if (marks512 && coinThreshold != noThreshold) {
+        temperAndMark512(words.data(), output.data(), coinThreshold, coinMarks.data());
+        return;
+    }
+#endif
     temperWords(words.data(), output.data());
     if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
 }
