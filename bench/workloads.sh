@@ -12,6 +12,7 @@
 # After the table, the "draw limit" ratio of every workload: the program's median time divided by
 # (the words its run draws x the best time per word of its own generator in a tight loop), both
 # figures from DRAW_TOOL (bench/drawLimit.cpp). 1.0 would be a program that does nothing but draw.
+# The ratio of the fastest run beside it is the one a busy machine disturbs least.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,13 +55,15 @@ cat "$scratch/table.md"
 draw_limit() {
   local name items pop gens dir
   echo
-  echo "== draw limit: program time / (draws x best time per draw of its generator)"
+  echo "== draw limit: program time / (draws x best time per draw of its generator)," \
+       "with the ratio to the floor"
   if [ ! -x "$draw_tool" ]; then
     echo "(no $draw_tool: configure with -DKNAPSACK_BENCHMARKS=ON and build knapsack_draw_limit)"
     return 0
   fi
-  echo "| workload | program time (s) | draws | best ns / draw | draws alone (s) | draw limit ratio |"
-  echo "|---|---:|---:|---:|---:|---:|"
+  echo "| workload | x floor (paired) | program time (s) | draws | best ns / draw | draws alone (s) |" \
+       "draw limit ratio | fastest run's ratio |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
   for name in ${workloads//,/ }; do
     read -r items pop gens < <(/usr/bin/python3 -c '
 import sys; sys.path.insert(0, "tools"); import measure
@@ -80,7 +83,10 @@ got = dict(line.split() for line in open(figures) if line.strip())
 draws, per_draw = int(got["draws"]), float(got["ns_per_draw"])
 alone = draws * per_draw * 1e-9
 time = row["wall_s_median"]
-print(f"| {name} | {time:.4g} | {draws} | {per_draw:.3f} | {alone:.4g} | {time / alone:.2f} |")
+# W-default's time is hyperfine's; its single runs are timed with the process-time tool around them.
+fastest = time if row["timer"] == "hyperfine" else min(row["wall_s_raw"])
+print(f"| {name} | {row['ratio_to_limit']:.2f} | {time:.4g} | {draws} | {per_draw:.3f} | {alone:.4g} | {time / alone:.2f} "
+      f"| {fastest / alone:.2f} |")
 EOF
   done
 }
