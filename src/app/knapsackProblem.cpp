@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/bitWords.h"
+#include "core/vectorLanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -250,11 +251,10 @@ __attribute__((target("avx512f"))) Totals wideTotals(const KnapsackItem* items,
 // The widest lanes the processor has, found once at load time.
 enum class Lanes { packed, dense256, dense512 };
 const Lanes denseLanes = [] {
-    __builtin_cpu_init();
 #if defined(KNAPSACK_DENSE_AVX512)
-    if (__builtin_cpu_supports("avx512f")) return Lanes::dense512;
+    if (vectorLanes::has512()) return Lanes::dense512;
 #endif
-    return __builtin_cpu_supports("avx2") ? Lanes::dense256 : Lanes::packed;
+    return vectorLanes::has256() ? Lanes::dense256 : Lanes::packed;
 }();
 #endif
 

@@ -4,6 +4,22 @@
 #include <ctime>
 #include <limits>
 
+#include "core/vectorLanes.h"
+
+// The wider forms where the processor has the lanes, chosen when the program starts:
+// EO_RNG_UP_TO_256_LANES leaves out the widest and EO_RNG_PLAIN_LANES both, so that tests can run
+// the narrower ones on any processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(EO_RNG_PLAIN_LANES)
+#define EO_RNG_LANES_256 1
+#if !defined(EO_RNG_UP_TO_256_LANES)
+#define EO_RNG_LANES_512 1
+#endif
+#endif
+
+#if defined(EO_RNG_LANES_512)
+#include <immintrin.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,41 +49,38 @@ inline std::uint32_t twist(std::uint32_t a, std::uint32_t b) {
     return (mixed >> 1) ^ (-(b & 1u) & eoRng::K);
 }
 
-// Both loops vectorise; where the processor has wider lanes, clones for them take eight or sixteen
-// words a step instead of four, with the same words. The clone is chosen at load time, through the
-// GNU C library's indirect functions. EO_RNG_UP_TO_256_LANES and EO_RNG_PLAIN_LANES leave out the
-// widest clones, so that tests can run the narrower ones on any processor.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute) && \
-    !defined(EO_RNG_PLAIN_LANES)
-#if __has_attribute(target_clones)
-#if defined(EO_RNG_UP_TO_256_LANES)
-#define EO_RNG_WIDE_LANES __attribute__((target_clones("avx2", "default")))
-#else
-#define EO_RNG_WIDE_LANES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-#endif
-#endif
-#if !defined(EO_RNG_WIDE_LANES)
-#define EO_RNG_WIDE_LANES
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(EO_RNG_PLAIN_LANES) && \
-    !defined(EO_RNG_UP_TO_256_LANES)
-#include <immintrin.h>
-#define EO_RNG_MARKS_512 1
-#endif
-
 constexpr int N = eoRng::N;
 constexpr int M = eoRng::M;
 
-EO_RNG_WIDE_LANES void twistWords(std::uint32_t* w) {
+// Both loops vectorise; compiled again for wider lanes they take eight or sixteen words a step
+// instead of four, with the same words.
+[[gnu::always_inline]] inline void twistLoops(std::uint32_t* w) {
     for (int i = 0; i < N - M; ++i) w[i] = w[i + M] ^ twist(w[i], w[i + 1]);
     for (int i = N - M; i < N - 1; ++i) w[i] = w[i + M - N] ^ twist(w[i], w[i + 1]);
     w[N - 1] = w[M - 1] ^ twist(w[N - 1], w[0]);
 }
 
-EO_RNG_WIDE_LANES void temperWords(const std::uint32_t* words, std::uint32_t* output) {
+[[gnu::always_inline]] inline void temperLoop(const std::uint32_t* words, std::uint32_t* output) {
     for (int i = 0; i < N; ++i) output[i] = eoRng::temper(words[i]);
 }
+
+void twistWords(std::uint32_t* w) { twistLoops(w); }
+void temperWords(const std::uint32_t* words, std::uint32_t* output) { temperLoop(words, output); }
+
+#if defined(EO_RNG_LANES_256)
+__attribute__((target("avx2"))) void twistWords256(std::uint32_t* w) { twistLoops(w); }
+__attribute__((target("avx2"))) void temperWords256(const std::uint32_t* words,
+                                                    std::uint32_t* output) {
+    temperLoop(words, output);
+}
+#endif
+#if defined(EO_RNG_LANES_512)
+__attribute__((target("avx512f"))) void twistWords512(std::uint32_t* w) { twistLoops(w); }
+__attribute__((target("avx512f"))) void temperWords512(const std::uint32_t* words,
+                                                       std::uint32_t* output) {
+    temperLoop(words, output);
+}
+#endif
 
 // Bit k tells whether words[k] < bound, for k below 16.
 std::uint64_t sixteenBelow(const std::uint32_t* words, std::uint32_t bound) {
@@ -89,7 +102,7 @@ std::uint64_t sixteenBelow(const std::uint32_t* words, std::uint32_t bound) {
 #endif
 }
 
-#if defined(EO_RNG_MARKS_512)
+#if defined(EO_RNG_LANES_512)
 // eoRng::temper and the coin marks in one pass where the processor has 512-bit lanes: sixteen words
 // a step, each compared with the threshold while still in its register, the comparison a mask
 // already. The spare mark word past the cycle is never written, so it stays 0.
@@ -116,14 +129,26 @@ __attribute__((target("avx512f"))) void temperAndMark512(const std::uint32_t* wo
         marks[k / 64] |= below << (k % 64);
     }
 }
-
-// Chosen before the entry point runs; a draw made earlier, from another file's initialiser, finds
-// it false and takes the other loops, which give the same words and marks.
-const bool marks512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-}();
 #endif
+
+// The kernels of the widest lanes there are. Until this file's initialisers run the plain ones
+// stand here, so a draw made earlier, from another file's initialiser, gets the same words.
+struct Kernels {
+    void (*twist)(std::uint32_t*) = twistWords;
+    void (*temper)(const std::uint32_t*, std::uint32_t*) = temperWords;
+    bool marks512 = false;
+};
+Kernels kernels;
+
+[[maybe_unused]] const bool kernelsChosen = [] {
+#if defined(EO_RNG_LANES_256)
+    if (vectorLanes::has256()) kernels = {twistWords256, temperWords256, false};
+#endif
+#if defined(EO_RNG_LANES_512)
+    if (vectorLanes::has512()) kernels = {twistWords512, temperWords512, true};
+#endif
+    return true;
+}();
 
 // marks[k / 64] bit k % 64 = (output[k] < threshold) for every word of a cycle; N is a multiple of
 // 16, and the marks past the last word stay 0.
@@ -145,20 +170,20 @@ std::uint32_t eoRng::refillState() {
     remaining = N - 1;
     cursor = 1;
     ++cyclesStarted;
-    twistWords(words.data());
+    kernels.twist(words.data());
     temperState();
     return output[0];
 }
 
 void eoRng::temperState() {
-#if defined(EO_RNG_MARKS_512)
+#if defined(EO_RNG_LANES_512)
     // A threshold of 0 marks nothing, as the plain loop does.
-    if (marks512 && coinThreshold != noThreshold) {
+    if (kernels.marks512 && coinThreshold != noThreshold) {
         temperAndMark512(words.data(), output.data(), coinThreshold, coinMarks.data());
         return;
     }
 #endif
-    temperWords(words.data(), output.data());
+    kernels.temper(words.data(), output.data());
     if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
 }
 
