@@ -113,8 +113,8 @@ __attribute__((target("avx512f"))) void temperAndMark512(const std::uint32_t* wo
     const bool every = threshold > eoRng::maxWord();
     const __m512i bound =
         _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(threshold)));
-    const __m512i b = _mm512_set1_epi32(static_cast<int>(0x9D2C5680u));
-    const __m512i c = _mm512_set1_epi32(static_cast<int>(0xEFC60000u));
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(eoRng::temperMaskB));
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(eoRng::temperMaskC));
     // Shifts in their zero-masking form: the plain ones trip GCC 12's uninitialised-value warning.
     constexpr __mmask16 all = 0xFFFF;
     for (int k = 0; k < N; k += 16) {

@@ -122,10 +122,12 @@ class eoRng : public eoObject, public eoPersistent {
     void readText(std::istream& is) override;
 
     // The recurrence's tempering of one state word into one output word.
+    static constexpr std::uint32_t temperMaskB = 0x9D2C5680u;
+    static constexpr std::uint32_t temperMaskC = 0xEFC60000u;
     static std::uint32_t temper(std::uint32_t y) {
         y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
+        y ^= (y << 7) & temperMaskB;
+        y ^= (y << 15) & temperMaskC;
         return y ^ (y >> 18);
     }
 
@@ -163,8 +165,8 @@ class eoRng : public eoObject, public eoPersistent {
     double reservedValue = 0.0;
     // The tempered form of `words`, made in one pass per refill so that a draw is a single read.
     std::array<std::uint32_t, N> output{};
-    // Bit k of the marks tells whether output[k] < coinThreshold; one spare word past the last
-    // lets a run of marks be read across word boundaries without a test.
+    // Bit k of the marks tells whether output[k] < coinThreshold; a spare word, always 0, follows
+    // the last, so that a run of marks in the cycle's last word reads a neighbour like any other.
     std::uint64_t coinThreshold = noThreshold;
     std::array<std::uint64_t, N / coinWordBits + 2> coinMarks{};
     std::int64_t cyclesStarted = 0;
