@@ -4,7 +4,8 @@
 // started. Asking the processor itself takes a dozen cpuid instructions, each of which costs
 // microseconds in a virtual machine, at every start of the program.
 #if defined(__x86_64__) && defined(__GNUC__)
-#if defined(__GLIBC__) && defined(__has_include)
+// The C library's header is C with _Bool, which Clang refuses in C++: Clang asks the processor.
+#if defined(__GLIBC__) && defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define VECTOR_LANES_FROM_C_LIBRARY 1
