@@ -48,7 +48,10 @@ bench:
 
 # Whole runs side by side with the shared kit's floor, interleaved and pinned; prints the tables.
 # Settings (KIT, RUNS, CPU, WORKLOADS, SCALING, QUICK) are described in bench/workloads.sh.
-bench-workloads: build
+# Also builds the draw counter of the draw-limit ratio, which lives with the benchmarks.
+bench-workloads:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKNAPSACK_BENCHMARKS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target knapsack knapsack_draw_limit
 	bench/workloads.sh
 
 # Every fuzz target under libFuzzer (Clang, with address and undefined sanitizers), FUZZ_SECONDS

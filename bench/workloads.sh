@@ -8,11 +8,17 @@
 #   bench/workloads.sh                    needs the kit at ../shared/bench beside the checkout
 #   KIT=dir BINARY=file RUNS=5 CPU=1 WORKLOADS=W-pop,W-long SCALING=0 bench/workloads.sh
 #   QUICK=1 bench/workloads.sh            a short pass of everything, for a smoke test
+#
+# After the table, the "draw limit" ratio of every workload: the program's median time divided by
+# (the words its run draws x the best time per word of its own generator in a tight loop), both
+# figures from DRAW_TOOL (bench/drawLimit.cpp). 1.0 would be a program that does nothing but draw.
+# The ratio of the fastest run beside it is the one a busy machine disturbs least.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 kit=${KIT:-$root/../shared/bench}
 binary=$(realpath "${BINARY:-$root/build/knapsack}")
+draw_tool=${DRAW_TOOL:-$root/build/bench/knapsack_draw_limit}
 runs=${RUNS:-3}
 short_runs=${SHORT_RUNS:-15}
 workloads=${WORKLOADS:-W-default,W-pop,W-long,W-huge}
@@ -39,10 +45,52 @@ pin=()
 
 echo "== workloads: program against the floor ($runs interleaved rounds, CPU $cpu)"
 args=(--workloads "$workloads" --runs "$runs" --short-runs "$short_runs" --tools limit,project
-      --project-bin "$binary" --md "$scratch/table.md")
+      --project-bin "$binary" --md "$scratch/table.md" --json "$scratch/table.json")
 [ "$cpu" != none ] && args+=(--cpu "$cpu")
 /usr/bin/python3 tools/measure.py "${args[@]}" >/dev/null
 cat "$scratch/table.md"
+
+# The draws of one run of each workload (its seed is the clock's, as in the timed runs) and the
+# generator's best time per word, then the ratio to the program's median time of the table.
+draw_limit() {
+  local name items pop gens dir
+  echo
+  echo "== draw limit: program time / (draws x best time per draw of its generator)," \
+       "with the ratio to the floor"
+  if [ ! -x "$draw_tool" ]; then
+    echo "(no $draw_tool: configure with -DKNAPSACK_BENCHMARKS=ON and build knapsack_draw_limit)"
+    return 0
+  fi
+  echo "| workload | x floor (paired) | program time (s) | draws | best ns / draw | draws alone (s) |" \
+       "draw limit ratio | fastest run's ratio |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  for name in ${workloads//,/ }; do
+    read -r items pop gens < <(/usr/bin/python3 -c '
+import sys; sys.path.insert(0, "tools"); import measure
+instance, pop, gens = measure.WORKLOADS[sys.argv[1]]
+print(instance.split("w")[-1].split(".")[0], pop, gens)' "$name")
+    dir="$scratch/draws-$name"
+    mkdir -p "$dir"
+    cp "instances/w$items.txt" "$dir/podaci.txt"
+    (cd "$dir" && "${pin[@]}" "$draw_tool" "-P$pop" "-E$gens" "-F$gens" "-G$gens" -H1e18 \
+       >/dev/null 2>figures) || { echo "workloads: $draw_tool failed on $name" >&2; exit 1; }
+    /usr/bin/python3 - "$name" "$scratch/table.json" "$dir/figures" <<'EOF'
+import json, sys
+name, table, figures = sys.argv[1:4]
+row = next(r for r in json.load(open(table))["results"]
+           if r["workload"] == name and r["tool"] == "project")
+got = dict(line.split() for line in open(figures) if line.strip())
+draws, per_draw = int(got["draws"]), float(got["ns_per_draw"])
+alone = draws * per_draw * 1e-9
+time = row["wall_s_median"]
+# W-default's time is hyperfine's; its single runs are timed with the process-time tool around them.
+fastest = time if row["timer"] == "hyperfine" else min(row["wall_s_raw"])
+print(f"| {name} | {row['ratio_to_limit']:.2f} | {time:.4g} | {draws} | {per_draw:.3f} | {alone:.4g} | {time / alone:.2f} "
+      f"| {fastest / alone:.2f} |")
+EOF
+  done
+}
+draw_limit
 
 [ "${SCALING:-1}" = 1 ] || exit 0
 

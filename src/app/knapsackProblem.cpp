@@ -7,14 +7,19 @@
 #include <cstring>
 
 #include "core/bitWords.h"
+#include "core/vectorLanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// KNAPSACK_PACKED_ONLY keeps the packed path on every processor, for its tests.
+// KNAPSACK_PACKED_ONLY keeps the packed path on every processor, and KNAPSACK_DENSE_UP_TO_256 the
+// 256-bit one wherever it runs, for their tests.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(KNAPSACK_PACKED_ONLY)
 #include <immintrin.h>
 #define KNAPSACK_DENSE_AVX2 1
+#if !defined(KNAPSACK_DENSE_UP_TO_256)
+#define KNAPSACK_DENSE_AVX512 1
+#endif
 #endif
 
 std::vector<KnapsackItem> itemTable(100);
@@ -180,17 +185,84 @@ __attribute__((target("avx2"))) Totals denseTotals(const KnapsackItem* items,
         rest.weight + static_cast<std::int64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)))};
 }
 
-const bool denseLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+#if defined(KNAPSACK_DENSE_AVX512)
+// For each 4-bit pattern of genes, the lanes of its four items as a mask: value and weight of item
+// k are lanes 2k and 2k + 1.
+constexpr auto laneBits = [] {
+    std::array<std::uint8_t, 16> table{};
+    for (std::size_t nibble = 0; nibble < table.size(); ++nibble)
+        for (std::size_t lane = 0; lane < 8; ++lane)
+            if (((nibble >> (lane / 2)) & 1) != 0) table[nibble] |= std::uint8_t(1u << lane);
+    return table;
+}();
+
+// Adds the four items at `quad` whose genes are the low four bits of `nibble`.
+__attribute__((target("avx512f"), always_inline)) inline __m512i addQuad(__m512i sum,
+                                                                         const __m256i* quad,
+                                                                         Word nibble) {
+    // The zero-masking form: the plain one trips GCC 12's uninitialised-value warning.
+    const __m512i wide = _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(quad));
+    return _mm512_mask_add_epi64(sum, static_cast<__mmask8>(laneBits[nibble & 0xF]), sum, wide);
+}
+
+// With 512-bit lanes, four items widened to 64 bits are added under a mask taken from their genes:
+// half the steps of the 256-bit form, exact in the same way.
+__attribute__((target("avx512f"))) Totals wideTotals(const KnapsackItem* items,
+                                                     const std::vector<bool>& genes,
+                                                     std::size_t count) {
+    // Two sums, so that consecutive additions do not wait for each other.
+    __m512i even = _mm512_setzero_si512();
+    __m512i odd = _mm512_setzero_si512();
+    Totals rest;
+    for (std::size_t base = 0; base < count; base += wordBits) {
+        const std::size_t end = std::min(count, base + wordBits);
+        Word word = bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, end);
+        const std::size_t nibbles = (end - base) / 4;
+        const auto* quads = reinterpret_cast<const __m256i*>(items + base);
+        std::size_t nibble = 0;
+        for (; nibble + 2 <= nibbles; nibble += 2, word >>= 8) {
+            even = addQuad(even, quads + nibble, word);
+            odd = addQuad(odd, quads + nibble + 1, word >> 4);
+        }
+        if (nibble < nibbles) {
+            even = addQuad(even, quads + nibble, word);
+            word >>= 4;
+            ++nibble;
+        }
+        for (std::size_t i = base + 4 * nibbles; i < end; ++i, word >>= 1) {
+            if ((word & 1) == 0) continue;
+            rest.value += items[i].value;
+            rest.weight += items[i].weight;
+        }
+    }
+    alignas(64) std::array<std::int64_t, 8> lanes{};
+    _mm512_store_si512(lanes.data(), _mm512_add_epi64(even, odd));
+    for (std::size_t lane = 0; lane < lanes.size(); lane += 2) {
+        rest.value += lanes[lane];
+        rest.weight += lanes[lane + 1];
+    }
+    return rest;
+}
+#endif
+
+// The widest lanes the processor has, found once at load time.
+enum class Lanes { packed, dense256, dense512 };
+const Lanes denseLanes = [] {
+#if defined(KNAPSACK_DENSE_AVX512)
+    if (vectorLanes::has512()) return Lanes::dense512;
+#endif
+    return vectorLanes::has256() ? Lanes::dense256 : Lanes::packed;
 }();
 #endif
 
 Totals selectedTotals(const eoBit<double>& individual) {
     const std::size_t items = std::min<std::size_t>(itemCount, itemTable.size());
     const std::size_t count = std::min(items, individual.size());
+#if defined(KNAPSACK_DENSE_AVX512)
+    if (denseLanes == Lanes::dense512) return wideTotals(itemTable.data(), individual, count);
+#endif
 #if defined(KNAPSACK_DENSE_AVX2)
-    if (denseLanes) return denseTotals(itemTable.data(), individual, count);
+    if (denseLanes == Lanes::dense256) return denseTotals(itemTable.data(), individual, count);
 #endif
     thread_local PackedItems packed;
     if (!packed.matches(itemTable.data(), items)) packed.pack(itemTable.data(), items);

@@ -16,17 +16,18 @@ class eoBitMutation : public eoMonOp<EOT> {
 
     std::string typeName() const override { return "eoBitMutation"; }
 
-    // The coins come 64 at a time and flip a whole word of genes at once.
+    // The coins come 64 at a time and flip a whole word of genes at once. Every word is written
+    // back, flipped or not: at small rates half the words draw no flip, a branch the predictor
+    // cannot learn.
     bool operator()(EOT& x) override {
         const double p = divideByLength ? bitRate / static_cast<double>(x.size()) : bitRate;
-        bool changed = false;
+        Word flipped = 0;
         rng.forEachCoinWord(x.size(), eoRng::chanceThreshold(p),
                             [&](std::size_t index, Word coins) {
-                                if (coins == 0) return;
                                 bitWords::storeWord(x, index, bitWords::loadWord(x, index) ^ coins);
-                                changed = true;
+                                flipped |= coins;
                             });
-        return changed;
+        return flipped != 0;
     }
 
   private:

@@ -1,7 +1,28 @@
 #include "random/eoRng.h"
 
+#include <climits>
 #include <ctime>
 #include <limits>
+
+#include "core/vectorLanes.h"
+
+// The wider forms where the processor has the lanes, chosen when the program starts:
+// EO_RNG_UP_TO_256_LANES leaves out the widest and EO_RNG_PLAIN_LANES both, so that tests can run
+// the narrower ones on any processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(EO_RNG_PLAIN_LANES)
+#define EO_RNG_LANES_256 1
+#if !defined(EO_RNG_UP_TO_256_LANES)
+#define EO_RNG_LANES_512 1
+#endif
+#endif
+
+#if defined(EO_RNG_LANES_512)
+#include <immintrin.h>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 eoRng rng(static_cast<std::uint32_t>(std::time(nullptr)));
 
@@ -11,6 +32,8 @@ void eoRng::setSeed(std::uint32_t seed) { fillStateFromSeed(seed << 1); }
 
 void eoRng::fillStateFromSeed(std::uint32_t seed) {
     remaining = 0;
+    cyclesStarted = 0;
+    drawBase = 0;
     std::uint32_t x = seed | 1u;
     words[0] = x;
     for (int i = 1; i < N; ++i) {
@@ -26,41 +49,148 @@ inline std::uint32_t twist(std::uint32_t a, std::uint32_t b) {
     return (mixed >> 1) ^ (-(b & 1u) & eoRng::K);
 }
 
-// Both loops vectorise; where the processor has 256-bit lanes, a clone for them takes eight words a
-// step instead of four, with the same words. The clone is chosen at load time, through the GNU C
-// library's indirect functions.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define EO_RNG_WIDE_LANES __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#if !defined(EO_RNG_WIDE_LANES)
-#define EO_RNG_WIDE_LANES
-#endif
-
 constexpr int N = eoRng::N;
 constexpr int M = eoRng::M;
 
-EO_RNG_WIDE_LANES void twistWords(std::uint32_t* w) {
+// Both loops vectorise; compiled again for wider lanes they take eight or sixteen words a step
+// instead of four, with the same words.
+[[gnu::always_inline]] inline void twistLoops(std::uint32_t* w) {
     for (int i = 0; i < N - M; ++i) w[i] = w[i + M] ^ twist(w[i], w[i + 1]);
     for (int i = N - M; i < N - 1; ++i) w[i] = w[i + M - N] ^ twist(w[i], w[i + 1]);
     w[N - 1] = w[M - 1] ^ twist(w[N - 1], w[0]);
 }
 
-EO_RNG_WIDE_LANES void temperWords(const std::uint32_t* words, std::uint32_t* output) {
+[[gnu::always_inline]] inline void temperLoop(const std::uint32_t* words, std::uint32_t* output) {
     for (int i = 0; i < N; ++i) output[i] = eoRng::temper(words[i]);
+}
+
+void twistWords(std::uint32_t* w) { twistLoops(w); }
+void temperWords(const std::uint32_t* words, std::uint32_t* output) { temperLoop(words, output); }
+
+#if defined(EO_RNG_LANES_256)
+__attribute__((target("avx2"))) void twistWords256(std::uint32_t* w) { twistLoops(w); }
+__attribute__((target("avx2"))) void temperWords256(const std::uint32_t* words,
+                                                    std::uint32_t* output) {
+    temperLoop(words, output);
+}
+#endif
+#if defined(EO_RNG_LANES_512)
+__attribute__((target("avx512f"))) void twistWords512(std::uint32_t* w) { twistLoops(w); }
+__attribute__((target("avx512f"))) void temperWords512(const std::uint32_t* words,
+                                                       std::uint32_t* output) {
+    temperLoop(words, output);
+}
+#endif
+
+// Bit k tells whether words[k] < bound, for k below 16.
+std::uint64_t sixteenBelow(const std::uint32_t* words, std::uint32_t bound) {
+#if defined(__SSE2__)
+    // Unsigned order through signed compares: both sides with the top bit flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(bound)), flip);
+    const auto below = [&](int k) {
+        const auto* at = reinterpret_cast<const __m128i*>(words + 4 * k);
+        return _mm_cmplt_epi32(_mm_xor_si128(_mm_loadu_si128(at), flip), limit);
+    };
+    const __m128i bytes =
+        _mm_packs_epi16(_mm_packs_epi32(below(0), below(1)), _mm_packs_epi32(below(2), below(3)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
+#else
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 16; ++k) bits |= std::uint64_t(words[k] < bound) << k;
+    return bits;
+#endif
+}
+
+#if defined(EO_RNG_LANES_512)
+// eoRng::temper and the coin marks in one pass where the processor has 512-bit lanes: sixteen words
+// a step, each compared with the threshold while still in its register, the comparison a mask
+// already. The spare mark word past the cycle is never written, so it stays 0.
+__attribute__((target("avx512f"))) void temperAndMark512(const std::uint32_t* words,
+                                                         std::uint32_t* output,
+                                                         std::uint64_t threshold,
+                                                         std::uint64_t* marks) {
+    const bool every = threshold > eoRng::maxWord();
+    const __m512i bound =
+        _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(threshold)));
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(eoRng::temperMaskB));
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(eoRng::temperMaskC));
+    // Shifts in their zero-masking form: the plain ones trip GCC 12's uninitialised-value warning.
+    constexpr __mmask16 all = 0xFFFF;
+    for (int k = 0; k < N; k += 16) {
+        __m512i y = _mm512_loadu_si512(words + k);
+        y = _mm512_xor_si512(y, _mm512_maskz_srli_epi32(all, y, 11));
+        y = _mm512_xor_si512(y, _mm512_and_si512(_mm512_maskz_slli_epi32(all, y, 7), b));
+        y = _mm512_xor_si512(y, _mm512_and_si512(_mm512_maskz_slli_epi32(all, y, 15), c));
+        y = _mm512_xor_si512(y, _mm512_maskz_srli_epi32(all, y, 18));
+        _mm512_storeu_si512(output + k, y);
+        const std::uint64_t below = every ? 0xFFFF : _mm512_cmplt_epu32_mask(y, bound);
+        if (k % 64 == 0) marks[k / 64] = 0;
+        marks[k / 64] |= below << (k % 64);
+    }
+}
+#endif
+
+// The kernels of the widest lanes there are. Until this file's initialisers run the plain ones
+// stand here, so a draw made earlier, from another file's initialiser, gets the same words.
+struct Kernels {
+    void (*twist)(std::uint32_t*) = twistWords;
+    void (*temper)(const std::uint32_t*, std::uint32_t*) = temperWords;
+    bool marks512 = false;
+};
+Kernels kernels;
+
+[[maybe_unused]] const bool kernelsChosen = [] {
+#if defined(EO_RNG_LANES_256)
+    if (vectorLanes::has256()) kernels = {twistWords256, temperWords256, false};
+#endif
+#if defined(EO_RNG_LANES_512)
+    if (vectorLanes::has512()) kernels = {twistWords512, temperWords512, true};
+#endif
+    return true;
+}();
+
+// marks[k / 64] bit k % 64 = (output[k] < threshold) for every word of a cycle; N is a multiple of
+// 16, and the marks past the last word stay 0.
+template <std::size_t Marks>
+void markBelow(const std::uint32_t* output, std::uint64_t threshold,
+               std::array<std::uint64_t, Marks>& marks) {
+    marks.fill(0);
+    if (threshold == 0) return;
+    const bool every = threshold > eoRng::maxWord();
+    const auto bound = static_cast<std::uint32_t>(threshold);
+    for (int k = 0; k < N; k += 16) {
+        const std::uint64_t bits = every ? 0xFFFF : sixteenBelow(output + k, bound);
+        marks[static_cast<std::size_t>(k) / 64] |= bits << (k % 64);
+    }
 }
 }  // namespace
 
 std::uint32_t eoRng::refillState() {
     remaining = N - 1;
     cursor = 1;
-    twistWords(words.data());
+    ++cyclesStarted;
+    kernels.twist(words.data());
     temperState();
     return output[0];
 }
 
-void eoRng::temperState() { temperWords(words.data(), output.data()); }
+void eoRng::temperState() {
+#if defined(EO_RNG_LANES_512)
+    // A threshold of 0 marks nothing, as the plain loop does.
+    if (kernels.marks512 && coinThreshold != noThreshold) {
+        temperAndMark512(words.data(), output.data(), coinThreshold, coinMarks.data());
+        return;
+    }
+#endif
+    kernels.temper(words.data(), output.data());
+    if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
+}
+
+void eoRng::markCoins(std::uint64_t threshold) {
+    coinThreshold = threshold;
+    markBelow(output.data(), coinThreshold, coinMarks);
+}
 
 int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
     if (total == 0.0)
@@ -101,5 +231,7 @@ void eoRng::readText(std::istream& is) {
     remaining = readRemaining;
     reservedFlag = readFlag;
     reservedValue = readValue;
+    cyclesStarted = 0;
+    drawBase = -readRemaining;
     temperState();
 }

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/eoObject.h"
 #include "core/eoPersistent.h"
@@ -55,27 +50,36 @@ class eoRng : public eoObject, public eoPersistent {
 
     // `count` coins of the same chance, each from one word as chance(p) would draw it (threshold
     // from chanceThreshold), handed to visit(index, coins) 64 at a time: bit j of word `index` is
-    // coin 64 * index + j. Sixteen coins are compared together wherever a run allows.
+    // coin 64 * index + j. The buffer's words are compared with the threshold when it is made, so
+    // a coin word is read out of those marks; a new threshold marks the buffer once.
     template <class Visit>
     void forEachCoinWord(std::size_t count, std::uint64_t threshold, Visit&& visit) {
+        if (count == 0) return;
+        if (threshold != coinThreshold) markCoins(threshold);
         std::uint64_t coins = 0;
-        unsigned filled = 0;
+        std::size_t filled = 0;
         std::size_t index = 0;
-        forEachNextRun(count, [&](const std::uint32_t* words, std::size_t n) {
-            for (std::size_t i = 0; i < n;) {
-                const bool sixteen = filled % 16 == 0 && n - i >= 16;
-                coins |= (sixteen ? sixteenCoins(words + i, threshold)
-                                  : std::uint64_t(words[i] < threshold))
-                         << filled;
-                filled += sixteen ? 16 : 1;
-                i += sixteen ? 16 : 1;
-                if (filled < 64) continue;
-                visit(index++, coins);
-                coins = 0;
-                filled = 0;
-            }
-        });
+        while (count > 0) {
+            if (remaining <= 0) startCycleUndrawn();
+            const std::size_t take =
+                std::min({count, static_cast<std::size_t>(remaining), coinWordBits - filled});
+            coins |= markedCoins(static_cast<std::size_t>(cursor), take) << filled;
+            cursor += static_cast<int>(take);
+            remaining -= static_cast<int>(take);
+            count -= take;
+            filled += take;
+            if (filled < coinWordBits) continue;
+            visit(index++, coins);
+            coins = 0;
+            filled = 0;
+        }
         if (filled > 0) visit(index, coins);
+    }
+
+    // Words handed out since the last seeding or reading of the state.
+    std::uint64_t wordsDrawn() const {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(N) * cyclesStarted - remaining -
+                                          drawBase);
     }
 
     static constexpr std::uint32_t maxWord() { return 0xFFFFFFFFu; }
@@ -118,37 +122,37 @@ class eoRng : public eoObject, public eoPersistent {
     void readText(std::istream& is) override;
 
     // The recurrence's tempering of one state word into one output word.
+    static constexpr std::uint32_t temperMaskB = 0x9D2C5680u;
+    static constexpr std::uint32_t temperMaskC = 0xEFC60000u;
     static std::uint32_t temper(std::uint32_t y) {
         y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
+        y ^= (y << 7) & temperMaskB;
+        y ^= (y << 15) & temperMaskC;
         return y ^ (y >> 18);
     }
 
   private:
-    // Bit k tells whether words[k] < threshold, for k below 16.
-    static std::uint64_t sixteenCoins(const std::uint32_t* words, std::uint64_t threshold) {
-        if (threshold == 0) return 0;
-        if (threshold > maxWord()) return 0xFFFF;
-#if defined(__SSE2__)
-        // Unsigned order through signed compares: both sides with the top bit flipped.
-        const __m128i flip = _mm_set1_epi32(INT32_MIN);
-        const auto bound = static_cast<std::uint32_t>(threshold);
-        const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(bound)), flip);
-        const auto below = [&](int k) {
-            const auto* at = reinterpret_cast<const __m128i*>(words + 4 * k);
-            return _mm_cmplt_epi32(_mm_xor_si128(_mm_loadu_si128(at), flip), limit);
-        };
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below(0), below(1)),
-                                              _mm_packs_epi32(below(2), below(3)));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
-#else
-        std::uint64_t bits = 0;
-        for (int k = 0; k < 16; ++k) bits |= std::uint64_t(words[k] < threshold) << k;
-        return bits;
-#endif
+    static constexpr std::size_t coinWordBits = 64;
+    // No threshold reaches this: the marks are made for none.
+    static constexpr std::uint64_t noThreshold = ~std::uint64_t(0);
+
+    // `n` (1 to 64) marks from word `first` on, the first in the lowest bit.
+    std::uint64_t markedCoins(std::size_t first, std::size_t n) const {
+        const std::size_t at = first / coinWordBits;
+        const std::size_t shift = first % coinWordBits;
+        std::uint64_t bits = coinMarks[at] >> shift;
+        if (shift != 0) bits |= coinMarks[at + 1] << (coinWordBits - shift);
+        return n == coinWordBits ? bits : bits & ((std::uint64_t(1) << n) - 1);
     }
 
+    // A refill whose first word is still to be handed out.
+    void startCycleUndrawn() {
+        refillState();
+        cursor = 0;
+        remaining = N;
+    }
+
+    void markCoins(std::uint64_t threshold);
     void fillStateFromSeed(std::uint32_t seed);
     std::uint32_t refillState();
     void temperState();
@@ -161,6 +165,12 @@ class eoRng : public eoObject, public eoPersistent {
     double reservedValue = 0.0;
     // The tempered form of `words`, made in one pass per refill so that a draw is a single read.
     std::array<std::uint32_t, N> output{};
+    // Bit k of the marks tells whether output[k] < coinThreshold; a spare word, always 0, follows
+    // the last, so that a run of marks in the cycle's last word reads a neighbour like any other.
+    std::uint64_t coinThreshold = noThreshold;
+    std::array<std::uint64_t, N / coinWordBits + 2> coinMarks{};
+    std::int64_t cyclesStarted = 0;
+    std::int64_t drawBase = 0;
 };
 
 extern eoRng rng;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <vector>
 
 #include "core/eoPop.h"
 #include "random/eoRng.h"
@@ -22,6 +24,39 @@ class eoDetTournamentSelect : public eoSelectOne<EOT> {
         return *tournamentWinner(pop.begin(), pop.end(), tournamentSize, rng);
     }
 
+    // The winners of winners.size() tournaments, as that many calls give them with the same draws.
+    // When every member's fitness is valid the contestants' fitnesses are read from one compact
+    // copy instead of from the members, which lie apart in memory; the comparison is the one an
+    // EO makes, fitness against fitness. Otherwise the calls themselves, which throw where a call
+    // would.
+    void pickWinners(const eoPop<EOT>& pop, std::vector<const EOT*>& winners) {
+        if (!copyFitnesses(pop)) {
+            for (const EOT*& winner : winners) winner = &(*this)(pop);
+            return;
+        }
+        const auto count = static_cast<std::uint32_t>(pop.size());
+        for (const EOT*& winner : winners) {
+            std::uint32_t best = rng.indexBelow(count);
+            for (unsigned drawn = 1; drawn < tournamentSize; ++drawn) {
+                const std::uint32_t contestant = rng.indexBelow(count);
+                best = fitnesses[best] < fitnesses[contestant] ? contestant : best;
+            }
+            winner = &pop[best];
+        }
+    }
+
   private:
+    using Fitness = typename EOT::Fitness;
+
+    bool copyFitnesses(const eoPop<EOT>& pop) {
+        fitnesses.resize(pop.size());
+        for (std::size_t i = 0; i < pop.size(); ++i) {
+            if (pop[i].isInvalid()) return false;
+            fitnesses[i] = pop[i].fitness();
+        }
+        return !pop.empty();
+    }
+
     std::uint32_t tournamentSize;
+    std::vector<Fitness> fitnesses;
 };

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/bitWords.h"
 #include "core/eoPop.h"
+#include "selection/eoDetTournamentSelect.h"
 #include "selection/eoSelect.h"
 #include "selection/eoSelectOne.h"
 
@@ -26,7 +28,12 @@ class eoSelectPerc : public eoSelect<EOT> {
         // and the members to copy are known early enough to be fetched ahead of their copies. The
         // buffer is kept so that every generation reuses it.
         picks.resize(count);
-        for (const EOT*& pick : picks) pick = &oneSelector(source);
+        // The tournament itself, not a class made from it that may pick otherwise, takes the
+        // whole series at once.
+        if (typeid(oneSelector) == typeid(eoDetTournamentSelect<EOT>))
+            static_cast<eoDetTournamentSelect<EOT>&>(oneSelector).pickWinners(source, picks);
+        else
+            for (const EOT*& pick : picks) pick = &oneSelector(source);
         for (std::size_t i = 0; i < count; ++i) {
             if (i + fetchAhead < count) {
                 fetchGenes(*picks[i + fetchAhead]);

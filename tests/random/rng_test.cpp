@@ -207,6 +207,73 @@ TEST(Rng, CoinWordsMatchSingleChances) {
     }
 }
 
+// The coin marks belong to one threshold and one buffer: a change of threshold in the middle of a
+// cycle, single draws between the coin words, a reseeding and a state read in between must leave
+// every coin the one chance(p) gives for its word.
+TEST(Rng, CoinWordsFollowEveryChangeOfThresholdAndState) {
+    eoRng single(11);
+    eoRng words(11);
+    const auto coinsOf = [](eoRng& generator, double p, std::size_t count) {
+        std::vector<std::uint64_t> given;
+        generator.forEachCoinWord(
+            count, eoRng::chanceThreshold(p),
+            [&](std::size_t, std::uint64_t coins) { given.push_back(coins); });
+        return given;
+    };
+    const auto chancesOf = [](eoRng& generator, double p, std::size_t count) {
+        std::vector<std::uint64_t> expected((count + 63) / 64, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            if (generator.chance(p)) expected[i / 64] |= std::uint64_t(1) << (i % 64);
+        return expected;
+    };
+    struct Step {
+        double p;
+        std::size_t coins;
+        int singleDraws;
+    };
+    const Step steps[] = {{0.01, 100, 0}, {0.5, 7, 3},    {0.01, 300, 1},  {0.01, 217, 0},
+                          {0.999, 64, 0}, {0.25, 1, 623}, {0.25, 1250, 2}, {1.0, 640, 5},
+                          {0.0, 33, 0},   {0.3, 624, 0},  {0.3, 624, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.p) + " " + std::to_string(step.coins));
+        EXPECT_EQ(chancesOf(single, step.p, step.coins), coinsOf(words, step.p, step.coins));
+        EXPECT_EQ(draws(single, step.singleDraws), draws(words, step.singleDraws));
+    }
+    single.setSeed(12);
+    words.setSeed(12);
+    EXPECT_EQ(chancesOf(single, 0.3, 900), coinsOf(words, 0.3, 900));
+
+    std::stringstream text;
+    eoRng(13).writeText(text);
+    std::istringstream again(text.str());
+    single.readText(text);
+    words.readText(again);
+    EXPECT_EQ(chancesOf(single, 0.3, 700), coinsOf(words, 0.3, 700));
+}
+
+// The count of words drawn, which the benchmarks divide by, counts every kind of draw across
+// refills, and starts again at a seeding or a state read.
+TEST(Rng, CountsTheWordsDrawn) {
+    eoRng generator(3);
+    EXPECT_EQ(0u, generator.wordsDrawn());
+    draws(generator, 5);
+    EXPECT_EQ(5u, generator.wordsDrawn());
+    generator.forEachCoinWord(1000, eoRng::chanceThreshold(0.1), [](std::size_t, std::uint64_t) {});
+    EXPECT_EQ(1005u, generator.wordsDrawn());
+    generator.forEachNextRun(700, [](const std::uint32_t*, std::size_t) {});
+    generator.indexBelow(10);
+    EXPECT_EQ(1706u, generator.wordsDrawn());
+    std::stringstream text;
+    generator.writeText(text);
+    generator.setSeed(3);
+    EXPECT_EQ(0u, generator.wordsDrawn());
+    eoRng read(1);
+    read.readText(text);
+    EXPECT_EQ(0u, read.wordsDrawn());
+    draws(read, 2 * eoRng::N);
+    EXPECT_EQ(2u * eoRng::N, read.wordsDrawn());
+}
+
 // Up to 2^21 the integer index must be the double one for every word. The words tried lie at the
 // index boundaries (w * n just below and at a multiple of 2^32, and w * n = -1 modulo 2^32),
 // where a rounded product would show first.

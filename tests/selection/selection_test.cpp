@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,13 +71,31 @@ TEST_P(TournamentTest, WinnersAndDrawsFollowTheReplayedStream) {
     EXPECT_EQ(rng.nextWord(), twin.nextWord());
 }
 
+// The winners of a whole series, taken from the compact copy of the fitnesses, must be those of
+// the same number of single tournaments, with the same draws.
+TEST_P(TournamentTest, SeriesOfWinnersMatchesSingleTournaments) {
+    const TournamentCase& c = GetParam();
+    const eoPop<Bits> pop = traceablePopulation(c.fitnesses);
+    eoDetTournamentSelect<Bits> select(c.size);
+    std::vector<const Bits*> winners(c.picks);
+    rng.setSeed(seed);
+    select.pickWinners(pop, winners);
+    eoRng twin(seed);
+    for (unsigned pick = 0; pick < c.picks; ++pick)
+        EXPECT_EQ(winners[pick], &pop[expectedWinner(c.fitnesses, c.size, twin)])
+            << "pick " << pick;
+    EXPECT_EQ(rng.nextWord(), twin.nextWord());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TournamentTest,
     ::testing::Values(TournamentCase{"pairs", {3, 1, 4, 1.5, 5, 9, 2}, 2, 40},
                       TournamentCase{"triples", {3, 1, 4, 1.5, 5, 9, 2}, 3, 40},
                       TournamentCase{"wholeSize", {3, 1, 4, 1.5, 5, 9, 2}, 7, 20},
                       TournamentCase{"tiesKeepFirstDrawn", {2, 2, 2, 2, 2}, 3, 40},
-                      TournamentCase{"oneMember", {7}, 4, 5}),
+                      TournamentCase{"oneMember", {7}, 4, 5},
+                      TournamentCase{"notANumberNeverWins", {1, std::nan(""), 3, -2}, 3, 60},
+                      TournamentCase{"acrossRefills", {5, 1, 5, 8, 0, 8, 3, 7, 7}, 3, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TournamentSizeTest, SizesBelowTwoWarnOnceAndBehaveAsTwo) {
@@ -115,6 +134,32 @@ TEST(TournamentFailureTest, InvalidContestantPropagatesTheFitnessError) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "invalid fitness");
     }
+}
+
+// A member without a valid fitness sends the series through the single tournaments, which throw
+// at the comparison that reads it, after the draws they made; an empty population throws as one
+// tournament does, without drawing.
+TEST(TournamentFailureTest, SeriesFailsWhereSingleTournamentsFail) {
+    eoDetTournamentSelect<Bits> select(3);
+    eoPop<Bits> pop = traceablePopulation({1, 2, 3, 4});
+    pop[2].invalidate();
+    std::vector<const Bits*> winners(50);
+    const auto failingDraws = [&](const std::function<void()>& picks) {
+        rng.setSeed(seed);
+        EXPECT_THROW(picks(), std::runtime_error);
+        return rng.wordsDrawn();
+    };
+    const std::uint64_t single = failingDraws([&] {
+        for (int i = 0; i < 50; ++i) select(pop);
+    });
+    EXPECT_EQ(single, failingDraws([&] { select.pickWinners(pop, winners); }));
+
+    const eoPop<Bits> empty;
+    rng.setSeed(seed);
+    EXPECT_THROW(select.pickWinners(empty, winners), std::out_of_range);
+    EXPECT_EQ(0u, rng.wordsDrawn());
+    std::vector<const Bits*> none;
+    EXPECT_NO_THROW(select.pickWinners(empty, none));
 }
 
 struct PercCase {
