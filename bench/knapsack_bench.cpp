@@ -6,6 +6,7 @@
 
 #include "algo/eoEasyEA.h"
 #include "app/knapsackProblem.h"
+#include "benchInstances.h"
 #include "continue/eoContinue.h"
 #include "core/eoBit.h"
 #include "core/eoPop.h"
@@ -31,27 +32,6 @@ namespace {
 
 using Individual = eoBit<double>;
 
-void loadInstance(unsigned items) {
-    eoRng generator(20240601);
-    itemTable.assign(items, KnapsackItem{});
-    std::int64_t totalWeight = 0;
-    for (KnapsackItem& item : itemTable) {
-        item.value = 1 + static_cast<std::int32_t>(generator.indexBelow(1000));
-        item.weight = 1 + static_cast<std::int32_t>(generator.indexBelow(1000));
-        totalWeight += item.weight;
-    }
-    itemCount = items;
-    capacity = static_cast<std::int32_t>(totalWeight / 2);
-}
-
-Individual randomIndividual(unsigned length) {
-    eoUniformGenerator<bool> bits(true, rng);
-    eoInitFixedLength<Individual> init(length, bits);
-    Individual individual;
-    init(individual);
-    return individual;
-}
-
 void BM_NextWord(benchmark::State& state) {
     eoRng generator(1);
     for (auto _ : state) benchmark::DoNotOptimize(generator.nextWord());
@@ -66,8 +46,8 @@ BENCHMARK(BM_Chance);
 
 void BM_KnapsackFitness(benchmark::State& state) {
     const auto items = static_cast<unsigned>(state.range(0));
-    loadInstance(items);
-    const Individual individual = randomIndividual(items);
+    loadBenchInstance(items, 2);
+    const Individual individual = randomBitString<Individual>(items);
     for (auto _ : state) benchmark::DoNotOptimize(knapsackFitness(individual));
     state.SetItemsProcessed(state.iterations() * items);
 }
@@ -75,7 +55,7 @@ BENCHMARK(BM_KnapsackFitness)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_BitMutation(benchmark::State& state) {
     const auto items = static_cast<unsigned>(state.range(0));
-    Individual individual = randomIndividual(items);
+    Individual individual = randomBitString<Individual>(items);
     eoBitMutation<Individual> mutation(0.01, false);
     for (auto _ : state) benchmark::DoNotOptimize(mutation(individual));
     state.SetItemsProcessed(state.iterations() * items);
@@ -85,8 +65,8 @@ BENCHMARK(BM_BitMutation)->Arg(100)->Arg(1000)->Arg(10000);
 template <class Crossover, class... Args>
 void crossoverBenchmark(benchmark::State& state, Args... args) {
     const auto items = static_cast<unsigned>(state.range(0));
-    Individual a = randomIndividual(items);
-    Individual b = randomIndividual(items);
+    Individual a = randomBitString<Individual>(items);
+    Individual b = randomBitString<Individual>(items);
     Crossover crossover(args...);
     for (auto _ : state) benchmark::DoNotOptimize(crossover(a, b));
     state.SetItemsProcessed(state.iterations() * items);
@@ -115,7 +95,7 @@ struct StopAtOnce : eoContinue<Individual> {
 void BM_Generation(benchmark::State& state) {
     const auto members = static_cast<unsigned>(state.range(0));
     const auto items = static_cast<unsigned>(state.range(1));
-    loadInstance(items);
+    loadBenchInstance(items, 2);
     rng.setSeed(1);
 
     eoEvalFuncPtr<Individual, double, const Individual&> fitness(knapsackFitness);

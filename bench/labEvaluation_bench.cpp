@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/knapsackProblem.h"
+#include "benchInstances.h"
 #include "eval/eoRepairEval.h"
 #include "lab/knapsackConstraints.h"
 #include "random/eoInitFixedLength.h"
@@ -16,35 +17,14 @@
 
 namespace {
 
-void loadTightInstance(unsigned items) {
-    eoRng generator(20240601);
-    itemTable.assign(items, KnapsackItem{});
-    std::int64_t totalWeight = 0;
-    for (KnapsackItem& item : itemTable) {
-        item.value = 1 + static_cast<std::int32_t>(generator.indexBelow(1000));
-        item.weight = 1 + static_cast<std::int32_t>(generator.indexBelow(1000));
-        totalWeight += item.weight;
-    }
-    itemCount = items;
-    capacity = static_cast<std::int32_t>(totalWeight / 20);
-}
-
-Selection randomSelection(unsigned length) {
-    eoUniformGenerator<bool> bits(true, rng);
-    eoInitFixedLength<Selection> init(length, bits);
-    Selection selection;
-    init(selection);
-    return selection;
-}
-
 // Each iteration evaluates a fresh copy of the same random string, as offspring arrive.
 template <class Evaluate>
 void evaluateCopies(benchmark::State& state, Evaluate evaluate) {
     const auto items = static_cast<unsigned>(state.range(0));
-    loadTightInstance(items);
+    loadBenchInstance(items, 20);
     const LabInstance instance = LabInstance::loaded();
     LabAnswer answer(instance);
-    const Selection original = randomSelection(items);
+    const Selection original = randomBitString<Selection>(items);
     Selection copy = original;
     for (auto _ : state) {
         copy = original;
@@ -88,7 +68,7 @@ void BM_RandomRepairEvaluation(benchmark::State& state) {
 
 void BM_DecoderEvaluation(benchmark::State& state) {
     const auto items = static_cast<unsigned>(state.range(0));
-    loadTightInstance(items);
+    loadBenchInstance(items, 20);
     const LabInstance instance = LabInstance::loaded();
     LabAnswer answer(instance);
     OrderingDecoder decode(instance, answer);

@@ -15,6 +15,8 @@ from pathlib import Path
 from typing import NamedTuple
 
 from . import checks, grid, runner, seconds
+from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
+                      Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
 from .output import InputError, parse_output, read_instances
 from .report import COMMAND_NAME
@@ -22,8 +24,7 @@ from .report import COMMAND_NAME
 # The command's own folder: programs and the build's side file are looked up beside it.
 HERE = Path(sys.argv[0]).resolve().parent
 
-EXIT_RUNS_FAILED, EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 3, 2, 64, 69, 73
-EXIT_INTERRUPTED = 4
+EXIT_RUNS_FAILED, EXIT_INTERRUPTED = 3, 4
 NORMAL_STATUS = 1  # the program ends every normal run with 1
 # The program reads no more of a parameter file than this; a longer copy still fails as it would.
 PARAMETER_FILE_LIMIT = 1024 * 1024
@@ -37,14 +38,6 @@ RUN_COLUMNS = [
     "gap_percent", "problem", "setting", "program", "seconds",
 ]
 SETTING_COLUMNS = ["setting", "program", "program_path", "options"]
-
-
-class Usage(Exception):
-    pass
-
-
-class Unavailable(Exception):
-    pass
 
 
 class Refused(Exception):
@@ -600,28 +593,16 @@ def main(stopper):
 def run():
     """The command: its exit status for every end, never a traceback."""
     stopper = runner.Stopper()
-    try:
-        sys.exit(main(stopper))
-    except Usage as problem:
-        print(f"knapsack-experiment: {problem}\nTry knapsack-experiment --help.", file=sys.stderr)
-        sys.exit(EXIT_USAGE)
-    except grid.GridError as problem:
-        print(f"knapsack-experiment: {problem}", file=sys.stderr)
-        sys.exit(EXIT_USAGE)
-    except Refused:
-        print("knapsack-experiment: nothing ran", file=sys.stderr)
-        sys.exit(EXIT_USAGE)
-    except runner.Interrupted as signal_name:
-        print(f"knapsack-experiment: interrupted by {signal_name} before any run; nothing was "
-              "written", file=sys.stderr)
-        sys.exit(EXIT_INTERRUPTED)
-    except InputError as problem:
-        print(f"knapsack-experiment: {problem}", file=sys.stderr)
-        sys.exit(EXIT_BAD_INPUT)
-    except Unavailable as problem:
-        print(f"knapsack-experiment: {problem}", file=sys.stderr)
-        sys.exit(EXIT_UNAVAILABLE)
-    except OSError as error:  # the input files were read before: this is the result directory
-        print(f"knapsack-experiment: {error.filename}: cannot write: {error.strerror}",
-              file=sys.stderr)
-        sys.exit(EXIT_CANNOT_WRITE)
+
+    def before_any_run(signal_name):
+        return f"interrupted by {signal_name} before any run; nothing was written"
+
+    run_command("knapsack-experiment", lambda: main(stopper), [
+        (grid.GridError, EXIT_USAGE, str),
+        (Refused, EXIT_USAGE, lambda _: "nothing ran"),
+        (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
+        (InputError, EXIT_BAD_INPUT, str),
+        (Unavailable, EXIT_UNAVAILABLE, str),
+        # The input files were read before: this is the result directory.
+        (OSError, EXIT_CANNOT_WRITE, cannot_write),
+    ])

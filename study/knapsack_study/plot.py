@@ -11,9 +11,10 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
+from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Unavailable,
+                      Usage, run_command)
 from .output import InputError, parse_output, read_instances
 
-EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 2, 64, 69, 73
 FIGURE_INCHES, DPI = (8, 4.5), 100
 # Above this many generations the early climb is a sliver of a linear axis.
 LONG_RUN = 1000
@@ -29,16 +30,8 @@ class Picture(NamedTuple):
     path: Path
 
 
-class Usage(Exception):
-    pass
-
-
 class WriteFailed(Exception):
     pass
-
-
-class Unavailable(Exception):
-    """A library the pictures need is not installed."""
 
 
 class Parser(argparse.ArgumentParser):
@@ -726,17 +719,6 @@ def main():
 
 def run():
     """The command: its exit status for every end, never a traceback."""
-    try:
-        sys.exit(main())
-    except Usage as problem:
-        print(f"knapsack-plot: {problem}\nTry knapsack-plot --help.", file=sys.stderr)
-        sys.exit(EXIT_USAGE)
-    except InputError as problem:
-        print(f"knapsack-plot: {problem}", file=sys.stderr)
-        sys.exit(EXIT_BAD_INPUT)
-    except WriteFailed as problem:
-        print(f"knapsack-plot: {problem}", file=sys.stderr)
-        sys.exit(EXIT_CANNOT_WRITE)
-    except Unavailable as problem:
-        print(f"knapsack-plot: {problem}", file=sys.stderr)
-        sys.exit(EXIT_UNAVAILABLE)
+    run_command("knapsack-plot", main, [(InputError, EXIT_BAD_INPUT, str),
+                                        (WriteFailed, EXIT_CANNOT_WRITE, str),
+                                        (Unavailable, EXIT_UNAVAILABLE, str)])

@@ -6,14 +6,13 @@ import argparse
 import base64
 import html
 import shlex
-import sys
 import tempfile
 from pathlib import Path
 
 from . import statistics
+from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
 from .output import InputError
 
-EXIT_BAD_INPUT, EXIT_USAGE, EXIT_CANNOT_WRITE = 2, 64, 73
 REPORT_NAME, COMMAND_NAME = "report.html", "command.txt"
 
 # Clicking a heading sorts its table by that column (numbers as numbers), a second click reverses.
@@ -60,10 +59,6 @@ img { max-width: 100%; border: 1px solid #ddd; margin: 0.3em; }
 # Nothing may come from outside the file: pictures are data, script and style inline.
 POLICY = ("default-src 'none'; img-src data:; style-src 'unsafe-inline'; "
           "script-src 'unsafe-inline'")
-
-
-class Usage(Exception):
-    pass
 
 
 def study_pictures(result_dir, folder):
@@ -285,15 +280,8 @@ def main():
 
 def run():
     """The command: its exit status for every end, never a traceback."""
-    try:
-        sys.exit(main())
-    except Usage as problem:
-        print(f"knapsack-report: {problem}\nTry knapsack-report --help.", file=sys.stderr)
-        sys.exit(EXIT_USAGE)
-    except InputError as problem:
-        print(f"knapsack-report: {problem}", file=sys.stderr)
-        sys.exit(EXIT_BAD_INPUT)
-    except OSError as error:  # the tables were read before: this is the page
-        print(f"knapsack-report: {error.filename}: cannot write: {error.strerror}",
-              file=sys.stderr)
-        sys.exit(EXIT_CANNOT_WRITE)
+    run_command("knapsack-report", main, [
+        (InputError, EXIT_BAD_INPUT, str),
+        # The tables were read before: this is the page.
+        (OSError, EXIT_CANNOT_WRITE, cannot_write),
+    ])

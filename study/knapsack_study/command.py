@@ -1,0 +1,33 @@
+"""The ends every study command shares: each problem it can meet ends it with one message on the
+error stream and an exit status of its own, never a traceback."""
+
+import sys
+
+EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 2, 64, 69, 73
+
+
+class Usage(Exception):
+    """A bad command line: said with a pointer to the command's --help."""
+
+
+class Unavailable(Exception):
+    """Something the command needs is not on this machine."""
+
+
+def cannot_write(error):
+    return f"{error.filename}: cannot write: {error.strerror}"
+
+
+def run_command(name, main, ends):
+    """Exits with main()'s status. `ends` lists (exception type, status, message of the exception)
+    in the order they are tried; a bad command line comes first, with its pointer to --help."""
+    try:
+        sys.exit(main())
+    except Usage as problem:
+        print(f"{name}: {problem}\nTry {name} --help.", file=sys.stderr)
+        sys.exit(EXIT_USAGE)
+    except tuple(kind for kind, _, _ in ends) as problem:
+        status, message = next((status, message) for kind, status, message in ends
+                               if isinstance(problem, kind))
+        print(f"{name}: {message(problem)}", file=sys.stderr)
+        sys.exit(status)
