@@ -29,13 +29,12 @@ std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choice
 }
 
 ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t capacity,
-                           const SolverLimits& limits) {
+                           const SolverLimits& limits, const Deadline& deadline) {
     if (auto all = everythingFits(choices, capacity)) return *all;
     const RatioSortedChoices sorted(choices);
     const ChoiceSearch greedy = sorted.greedy(capacity);
-    if (greedy.proven) return greedy;
+    if (greedy.proven || deadline.passed()) return greedy;
 
-    const Deadline deadline(limits.seconds);
     const ChoiceSearch quick =
         BranchAndBound::solve(sorted, capacity, greedy, deadline, quickSearchNodes);
     if (quick.proven) return quick;
@@ -60,12 +59,17 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
 
 KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
                                const SolverLimits& limits) {
+    return solveKnapsack(items, capacity, limits, Deadline(limits.seconds));
+}
+
+KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
+                               const SolverLimits& limits, const Deadline& deadline) {
     const ReducedProblem problem(items, capacity);
     KnapsackSolution solution;
     if (!problem.feasible()) return solution;
 
     const ChoiceSearch search =
-        searchChoices(problem.choices(), problem.remainingCapacity(), limits);
+        searchChoices(problem.choices(), problem.remainingCapacity(), limits, deadline);
     solution.status =
         search.proven ? KnapsackSolution::Status::optimal : KnapsackSolution::Status::unproven;
     solution.selection = problem.selectionFor(search.taken);
