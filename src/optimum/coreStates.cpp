@@ -49,6 +49,7 @@ class Search {
     // True when every state was decided or ruled out.
     bool run(const Deadline& deadline, std::uint64_t memoryBytes) {
         while (!states.empty() && (back < choices.size() || front > 0)) {
+            if (states.size() >= 2 * statesAtLastPairing) pairWithFarChoices();
             if (back < choices.size() && !step(back, true, deadline, memoryBytes)) return false;
             if (!states.empty() && front > 0 && !step(front - 1, false, deadline, memoryBytes))
                 return false;
@@ -72,6 +73,7 @@ class Search {
         for (std::size_t k = 0; k < initialBreak; ++k) taken[k] = true;
         for (std::uint32_t r = bestRecord.value_or(noRecord); r != noRecord; r = records[r].before)
             taken[records[r].choice] = !taken[records[r].choice];
+        if (bestFarChoice) taken[*bestFarChoice] = !taken[*bestFarChoice];
         return taken;
     }
 
@@ -115,6 +117,60 @@ class Search {
         settle();
     }
 
+    void improve(const State& state, std::int64_t value, std::optional<std::size_t> farChoice) {
+        best = value;
+        bestRecord = state.record;
+        bestFarChoice = farChoice;
+    }
+
+    // Better packings long before the core reaches them: each state that fits with the most
+    // valuable single choice after the core that still fits, and each state that does not fit
+    // without the least valuable single choice before the core that makes it fit. The states
+    // ascend in weight, so one pass over the choices by weight serves them all.
+    void pairWithFarChoices() {
+        statesAtLastPairing = states.size();
+        std::vector<std::size_t> far(choices.size() - back);
+        for (std::size_t k = 0; k < far.size(); ++k) far[k] = back + k;
+        const auto lighter = [&](std::size_t a, std::size_t b) {
+            return choices[a].weight < choices[b].weight;
+        };
+        std::sort(far.begin(), far.end(), lighter);
+        std::optional<std::size_t> bestFitting;
+        std::size_t next = 0;
+        for (std::size_t s = states.size(); s-- > 0;) {
+            const State& state = states[s];
+            if (state.weight > capacity) continue;
+            for (; next < far.size() && choices[far[next]].weight <= capacity - state.weight;
+                 ++next)
+                if (!bestFitting || choices[far[next]].value > choices[*bestFitting].value)
+                    bestFitting = far[next];
+            if (bestFitting && state.value + choices[*bestFitting].value > best)
+                improve(state, state.value + choices[*bestFitting].value, bestFitting);
+        }
+
+        std::vector<std::size_t> near(front);
+        for (std::size_t k = 0; k < front; ++k) near[k] = k;
+        std::sort(near.begin(), near.end(), lighter);
+        // cheapestFrom[i]: the least valuable of near[i..], all heavy enough once near[i] is.
+        std::vector<std::size_t> cheapestFrom(near.size());
+        for (std::size_t i = near.size(); i-- > 0;)
+            cheapestFrom[i] = i + 1 < near.size() && choices[near[cheapestFrom[i + 1]]].value <
+                                                         choices[near[i]].value
+                                  ? cheapestFrom[i + 1]
+                                  : i;
+        std::size_t first = 0;
+        for (const State& state : states) {
+            if (state.weight <= capacity) continue;
+            while (first < near.size() && choices[near[first]].weight < state.weight - capacity)
+                ++first;
+            if (first == near.size()) break;
+            const std::size_t k = near[cheapestFrom[first]];
+            if (state.value - choices[k].value > best)
+                improve(state, state.value - choices[k].value, k);
+        }
+        std::erase_if(states, [&](const State& state) { return reachable(state) <= best; });
+    }
+
     std::uint32_t addRecord(std::size_t choice, std::uint32_t before) {
         if (records.size() >= noRecord) throw std::bad_alloc();
         records.push_back({static_cast<std::uint32_t>(choice), before});
@@ -125,8 +181,7 @@ class Search {
     void settle() {
         for (const State& state : states) {
             if (state.weight > capacity || state.value <= best) continue;
-            best = state.value;
-            bestRecord = state.record;
+            improve(state, state.value, std::nullopt);
         }
         std::erase_if(states, [&](const State& state) { return reachable(state) <= best; });
     }
@@ -183,6 +238,8 @@ class Search {
     std::int64_t capacity;
     std::int64_t best;
     std::optional<std::uint32_t> bestRecord;
+    std::optional<std::size_t> bestFarChoice;  // toggled on top of the best record's packing
+    std::size_t statesAtLastPairing = 0;
     std::size_t back = 0;
     std::size_t front = 0;
     std::size_t initialBreak = 0;

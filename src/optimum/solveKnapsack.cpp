@@ -1,5 +1,6 @@
 #include "optimum/solveKnapsack.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -12,9 +13,11 @@
 
 namespace {
 
-// Most instances whose items differ in value per weight fall to a short search; the table is
-// kept for those that do not.
-constexpr std::uint64_t quickSearchNodes = std::uint64_t{1} << 18;
+// The first round of the search: a short branch-and-bound settles most instances whose items
+// differ in value per weight, and small core states most of the rest.
+constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 18;
+constexpr std::uint64_t firstRoundBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t roundGrowth = 4;
 
 std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choices,
                                            std::int64_t capacity) {
@@ -35,24 +38,32 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     const ChoiceSearch greedy = sorted.greedy(capacity);
     if (greedy.proven || deadline.passed()) return greedy;
 
-    const ChoiceSearch quick =
-        BranchAndBound::solve(sorted, capacity, greedy, deadline, quickSearchNodes);
-    if (quick.proven) return quick;
-    // Where values follow weights the states around the break choice still close the gap; past
-    // the memory limit, the table and the full search get what time is left.
-    const ChoiceSearch core =
-        CoreStates::solve(sorted, capacity, quick, deadline, limits.memoryBytes);
-    if (core.proven || deadline.passed()) return core;
-    if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
-        static_cast<double>(limits.memoryBytes)) {
+    // Rounds of growing effort, each with four times the nodes and the memory of the one before,
+    // up to the memory limit: no method runs long where another would have ended at once, and the
+    // capacity table is built in the first round whose memory it fits. The rounds cost at most
+    // a third more than the last of them; what time is left then goes to the search alone.
+    ChoiceSearch best = greedy;
+    const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
+    std::uint64_t nodes = firstRoundNodes;
+    std::uint64_t bytes = firstRoundBytes;
+    bool tableTried = false;
+    for (bool lastRound = false; !lastRound; nodes *= roundGrowth, bytes *= roundGrowth) {
+        lastRound = bytes >= limits.memoryBytes || bytes > UINT64_MAX / roundGrowth;
+        const std::uint64_t roundBytes = std::min(bytes, limits.memoryBytes);
+        best = BranchAndBound::solve(sorted, capacity, best, deadline, nodes);
+        if (best.proven || deadline.passed()) return best;
+        best = CoreStates::solve(sorted, capacity, best, deadline, roundBytes);
+        if (best.proven || deadline.passed()) return best;
+        if (tableTried || tableBytes > static_cast<double>(roundBytes)) continue;
+        tableTried = true;
         try {
             if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
-            return core;
+            return best;
         } catch (const std::bad_alloc&) {
             // A limit above what the machine can give: search without the table.
         }
     }
-    return BranchAndBound::solve(sorted, capacity, core, deadline);
+    return BranchAndBound::solve(sorted, capacity, best, deadline);
 }
 
 }  // namespace
