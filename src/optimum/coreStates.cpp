@@ -33,8 +33,9 @@ struct State {
 // a time, `back` first. The states ascend in weight and strictly in value: none dominates another.
 class Search {
   public:
-    Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent)
-        : choices(choices), capacity(capacity), best(incumbent) {
+    Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
+           std::int64_t ceiling)
+        : choices(choices), capacity(capacity), best(incumbent), ceiling(ceiling) {
         State start{0, 0, noRecord};
         while (back < choices.size() && start.weight + choices[back].weight <= capacity) {
             start.weight += choices[back].weight;
@@ -46,10 +47,11 @@ class Search {
         settle();
     }
 
-    // True when every state was decided or ruled out.
+    // True when every state was decided or ruled out, or a packing reached the ceiling.
     bool run(const Deadline& deadline, std::uint64_t memoryBytes) {
         while (!states.empty() && (back < choices.size() || front > 0)) {
             if (states.size() >= 2 * statesAtLastPairing) pairWithFarChoices();
+            if (best >= ceiling) return true;
             if (back < choices.size() && !step(back, true, deadline, memoryBytes)) return false;
             if (!states.empty() && front > 0 && !step(front - 1, false, deadline, memoryBytes))
                 return false;
@@ -194,12 +196,13 @@ class Search {
         if (state.weight <= capacity) {
             if (back == choices.size()) return state.value;
             const OpenChoice& c = choices[back];
-            return narrowed(state.value + Wide(capacity - state.weight) * c.value / c.weight);
+            return narrowed(choices.roundedDown(state.value + Wide(capacity - state.weight) *
+                                                                  c.value / c.weight));
         }
         if (front == 0) return std::numeric_limits<std::int64_t>::min();
         const OpenChoice& c = choices[front - 1];
         const Wide excess = Wide(state.weight - capacity) * c.value;
-        return narrowed(state.value - (excess + c.weight - 1) / c.weight);
+        return narrowed(choices.roundedDown(state.value - (excess + c.weight - 1) / c.weight));
     }
 
     // A bound past the 64-bit range says no more than the range's end.
@@ -237,6 +240,7 @@ class Search {
     const RatioSortedChoices& choices;
     std::int64_t capacity;
     std::int64_t best;
+    std::int64_t ceiling;  // no packing is worth more
     std::optional<std::uint32_t> bestRecord;
     std::optional<std::size_t> bestFarChoice;  // toggled on top of the best record's packing
     std::size_t statesAtLastPairing = 0;
@@ -253,7 +257,7 @@ class Search {
 ChoiceSearch CoreStates::solve(const RatioSortedChoices& choices, std::int64_t capacity,
                                const ChoiceSearch& incumbent, const Deadline& deadline,
                                std::uint64_t memoryBytes) {
-    Search search(choices, capacity, incumbent.value);
+    Search search(choices, capacity, incumbent.value, incumbent.upperBound);
     bool complete = false;
     try {
         complete = search.run(deadline, memoryBytes);

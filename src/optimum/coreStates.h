@@ -13,7 +13,8 @@
 // and the capacity table both give up long before this does.
 class CoreStates {
   public:
-    // Starts from `incumbent` (a feasible packing); past the deadline or the memory limit the
+    // Starts from `incumbent` (a feasible packing and a proven bound, at which the search stops
+    // as soon as a packing reaches it); past the deadline or the memory limit the
     // result is unproven and its bound is the largest over the states still open.
     static ChoiceSearch solve(const RatioSortedChoices& choices, std::int64_t capacity,
                               const ChoiceSearch& incumbent, const Deadline& deadline,

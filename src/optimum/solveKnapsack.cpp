@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <optional>
 
 #include "optimum/branchAndBound.h"
 #include "optimum/capacityTable.h"
+#include "optimum/cardinalityBound.h"
 #include "optimum/coreStates.h"
 #include "optimum/deadline.h"
 #include "optimum/ratioSortedChoices.h"
@@ -31,8 +33,28 @@ std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choice
     return ChoiceSearch{true, value, value, std::vector<bool>(choices.size(), true)};
 }
 
-ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t capacity,
+// Every packing weighs a multiple of the weights' greatest common divisor: the room above the
+// largest such multiple within the capacity can never be used.
+std::int64_t usableCapacity(const std::vector<OpenChoice>& choices, std::int64_t capacity) {
+    std::int64_t divisor = 0;
+    for (const OpenChoice& c : choices) divisor = std::gcd(divisor, c.weight);
+    return divisor == 0 ? capacity : capacity - capacity % divisor;
+}
+
+// The incumbent with its bound lowered by the cardinality bounds, proven where it meets them.
+ChoiceSearch withCardinalityBound(const std::vector<OpenChoice>& choices,
+                                  const RatioSortedChoices& sorted, std::int64_t capacity,
+                                  ChoiceSearch incumbent) {
+    const std::int64_t bound =
+        sorted.roundedDown(CardinalityBound::compute(choices, capacity, incumbent.value));
+    incumbent.upperBound = std::min(incumbent.upperBound, bound);
+    incumbent.proven = incumbent.value >= incumbent.upperBound;
+    return incumbent;
+}
+
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
                            const SolverLimits& limits, const Deadline& deadline) {
+    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
     if (auto all = everythingFits(choices, capacity)) return *all;
     const RatioSortedChoices sorted(choices);
     const ChoiceSearch greedy = sorted.greedy(capacity);
@@ -52,6 +74,8 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
         const std::uint64_t roundBytes = std::min(bytes, limits.memoryBytes);
         best = BranchAndBound::solve(sorted, capacity, best, deadline, nodes);
         if (best.proven || deadline.passed()) return best;
+        if (nodes == firstRoundNodes) best = withCardinalityBound(choices, sorted, capacity, best);
+        if (best.proven) return best;
         best = CoreStates::solve(sorted, capacity, best, deadline, roundBytes);
         if (best.proven || deadline.passed()) return best;
         if (tableTried || tableBytes > static_cast<double>(roundBytes)) continue;

@@ -31,8 +31,9 @@ class SlowSource : public std::streambuf {
     bool served = false;
 };
 
-// Three items the greedy packing does not prove: a search must follow it.
-const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
+// Three items the greedy packing (111, below the LP bound 117) does not prove: a search must
+// follow it.
+const std::string greedyShort = "3 10\n61 5\n50 4\n40 6\n0 0\n";
 
 std::string runCsv(const std::string& text, std::chrono::milliseconds wait, double seconds) {
     SlowSource source(text, wait);
@@ -54,12 +55,12 @@ double secondsOfFirstRow(const std::string& csv) {
 // The time limit and the seconds printed both count the reading: an instance that took longer
 // to arrive than its limit is not searched, and its time says it waited.
 TEST(OptimumRun, TheTimeLimitAndTheSecondsPrintedIncludeReadingTheInstance) {
-    const std::string slow = runCsv(threeItems, std::chrono::milliseconds(200), 0.05);
-    EXPECT_NE(std::string::npos, slow.find("\n1,unproven,110,9,10,116,3,110,")) << slow;
+    const std::string slow = runCsv(greedyShort, std::chrono::milliseconds(200), 0.05);
+    EXPECT_NE(std::string::npos, slow.find("\n1,unproven,111,9,10,117,3,110,")) << slow;
     EXPECT_GE(secondsOfFirstRow(slow), 0.2);
 
-    const std::string prompt = runCsv(threeItems, std::chrono::milliseconds(0), 60);
-    EXPECT_NE(std::string::npos, prompt.find("\n1,optimal,110,9,10,110,3,110,")) << prompt;
+    const std::string prompt = runCsv(greedyShort, std::chrono::milliseconds(0), 60);
+    EXPECT_NE(std::string::npos, prompt.find("\n1,optimal,111,9,10,111,3,110,")) << prompt;
 }
 
 }  // namespace
