@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -28,10 +29,12 @@ struct State {
     std::uint32_t record;  // the latest decision that differs from the break packing
 };
 
+}  // namespace
+
 // The break packing takes every choice before the first that does not fit in ratio order. Choices
 // before `front` stay packed and choices from `back` on stay out until they are decided, one at
 // a time, `back` first. The states ascend in weight and strictly in value: none dominates another.
-class Search {
+class CoreStates::Search {
   public:
     Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
            std::int64_t ceiling)
@@ -64,6 +67,17 @@ class Search {
         std::int64_t bound = best;
         for (const State& state : states) bound = std::max(bound, reachable(state));
         return bound;
+    }
+
+    // A better packing found elsewhere replaces the best found here, and a lower bound found
+    // elsewhere becomes the ceiling.
+    void adopt(const ChoiceSearch& incumbent) {
+        ceiling = std::min(ceiling, incumbent.upperBound);
+        if (incumbent.value <= best) return;
+        best = incumbent.value;
+        bestRecord.reset();
+        bestFarChoice.reset();
+        std::erase_if(states, [&](const State& state) { return reachable(state) <= best; });
     }
 
     bool improved() const { return bestRecord.has_value(); }
@@ -252,17 +266,28 @@ class Search {
     std::vector<Record> records;
 };
 
-}  // namespace
+CoreStates::CoreStates(const RatioSortedChoices& choices, std::int64_t capacity)
+    : choices(choices), capacity(capacity) {}
+
+CoreStates::~CoreStates() = default;
+
+ChoiceSearch CoreStates::advance(const ChoiceSearch& incumbent, const Deadline& deadline,
+                                 std::uint64_t memoryBytes) {
+    if (search)
+        search->adopt(incumbent);
+    else
+        search = std::make_unique<Search>(choices, capacity, incumbent.value, incumbent.upperBound);
+    bool complete = false;
+    try {
+        complete = search->run(deadline, memoryBytes);
+    } catch (const std::bad_alloc&) {
+        // A limit above what the machine can give: what was found so far still holds.
+    }
+    return searchResult(choices, incumbent, *search, complete);
+}
 
 ChoiceSearch CoreStates::solve(const RatioSortedChoices& choices, std::int64_t capacity,
                                const ChoiceSearch& incumbent, const Deadline& deadline,
                                std::uint64_t memoryBytes) {
-    Search search(choices, capacity, incumbent.value, incumbent.upperBound);
-    bool complete = false;
-    try {
-        complete = search.run(deadline, memoryBytes);
-    } catch (const std::bad_alloc&) {
-        // A limit above what the machine can give: what was found so far still holds.
-    }
-    return searchResult(choices, incumbent, search, complete);
+    return CoreStates(choices, capacity).advance(incumbent, deadline, memoryBytes);
 }

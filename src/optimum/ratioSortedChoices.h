@@ -26,6 +26,7 @@ class RatioSortedChoices {
     // The largest multiple of valueStep() not above `value`.
     template <class Number>
     Number roundedDown(Number value) const {
+        if (valueStep_ == 1) return value;
         const Number rest = value % valueStep_;
         return value - (rest < 0 ? rest + valueStep_ : rest);
     }

@@ -69,14 +69,15 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     std::uint64_t nodes = firstRoundNodes;
     std::uint64_t bytes = firstRoundBytes;
     bool tableTried = false;
-    for (bool lastRound = false; !lastRound; nodes *= roundGrowth, bytes *= roundGrowth) {
+    CoreStates core(sorted, capacity);
+    for (bool lastRound = false; !lastRound; nodes *= 2, bytes *= roundGrowth) {
         lastRound = bytes >= limits.memoryBytes || bytes > UINT64_MAX / roundGrowth;
         const std::uint64_t roundBytes = std::min(bytes, limits.memoryBytes);
         best = BranchAndBound::solve(sorted, capacity, best, deadline, nodes);
         if (best.proven || deadline.passed()) return best;
         if (nodes == firstRoundNodes) best = withCardinalityBound(choices, sorted, capacity, best);
         if (best.proven) return best;
-        best = CoreStates::solve(sorted, capacity, best, deadline, roundBytes);
+        best = core.advance(best, deadline, roundBytes);
         if (best.proven || deadline.passed()) return best;
         if (tableTried || tableBytes > static_cast<double>(roundBytes)) continue;
         tableTried = true;

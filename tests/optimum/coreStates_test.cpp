@@ -104,3 +104,38 @@ TEST(CoreStates, PeakLiveMemoryStaysWithinTheLimit) {
 }
 
 }  // namespace
+
+// Stopped by a small limit, the same states go on under a larger one to the optimum a single
+// run finds, and a better packing handed in between is kept where the states find none better.
+TEST(CoreStates, GoesOnFromWhereAMemoryLimitStoppedIt) {
+    const std::vector<OpenChoice> choices = stronglyCorrelated(500);
+    const RatioSortedChoices sorted(choices);
+    std::int64_t total = 0;
+    for (const OpenChoice& c : choices) total += c.weight;
+    const std::int64_t capacity = total / 2;
+    const ChoiceSearch greedy = sorted.greedy(capacity);
+    const Deadline none(60.0);
+    constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
+    const ChoiceSearch once = CoreStates::solve(sorted, capacity, greedy, none, manyBytes);
+    ASSERT_TRUE(once.proven);
+
+    CoreStates core(sorted, capacity);
+    ChoiceSearch result = greedy;
+    for (std::uint64_t limit : {std::uint64_t{1} << 10, std::uint64_t{4} << 10}) {
+        result = core.advance(result, none, limit);
+        EXPECT_FALSE(result.proven) << limit;
+        EXPECT_GE(result.upperBound, once.value);
+    }
+    ASSERT_LT(result.value, once.value);
+    result = core.advance({false, once.value, result.upperBound, once.taken}, none, manyBytes);
+    EXPECT_TRUE(result.proven);
+    EXPECT_EQ(once.value, result.value);
+    std::int64_t value = 0;
+    std::int64_t weight = 0;
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        value += result.taken[k] ? choices[k].value : 0;
+        weight += result.taken[k] ? choices[k].weight : 0;
+    }
+    EXPECT_EQ(once.value, value);
+    EXPECT_LE(weight, capacity);
+}
