@@ -55,6 +55,7 @@ class CoreStates::Search {
         while (!states.empty() && (back < choices.size() || front > 0)) {
             if (states.size() >= 2 * statesAtLastPairing) pairWithFarChoices();
             if (best >= ceiling) return true;
+            skipSettledChoices();
             if (back < choices.size() && !step(back, true, deadline, memoryBytes)) return false;
             if (!states.empty() && front > 0 && !step(front - 1, false, deadline, memoryBytes))
                 return false;
@@ -131,6 +132,24 @@ class CoreStates::Search {
             --front;
         }
         settle();
+    }
+
+    // A choice whose other decision cannot lead past the best packing (the LP bound with that
+    // decision forced is no more) keeps its break decision in every packing still sought: the
+    // core passes over it instead of doubling the states with it.
+    void skipSettledChoices() {
+        while (back < choices.size() && flippedBound(back) <= best) ++back;
+        while (front > 0 && flippedBound(front - 1) <= best) --front;
+    }
+
+    // The LP bound of the packings that take the other decision for choice k than the break
+    // packing: packed, k's value on top of the bound with its weight less room; left out, the
+    // bound with its weight more room (where it is packed whole) less its value.
+    std::int64_t flippedBound(std::size_t k) const {
+        const OpenChoice& c = choices[k];
+        if (k < initialBreak) return choices.bound(0, capacity + c.weight) - c.value;
+        if (c.weight > capacity) return std::numeric_limits<std::int64_t>::min();
+        return c.value + choices.bound(0, capacity - c.weight);
     }
 
     void improve(const State& state, std::int64_t value, std::optional<std::size_t> farChoice) {
