@@ -255,6 +255,7 @@ class CoreStates::Search {
     // so that nothing grows inside the step, unless the old and new buffers held together while
     // they are moved would pass the limit.
     bool makeRoom(std::uint64_t memoryBytes) {
+        if (records.size() + states.size() > records.capacity()) dropDeadRecords(memoryBytes);
         const std::size_t count = states.size();
         const std::size_t recordsNeeded = records.size() + count;
         const std::size_t recordsTarget = recordsNeeded <= records.capacity()
@@ -268,6 +269,38 @@ class CoreStates::Search {
         records.reserve(recordsTarget);
         merged.reserve(mergedTarget);
         return true;
+    }
+
+    // Records that no state and not the best packing lead to are dropped and the rest moved
+    // down in order, before the records grow: most states die on their bounds, and their records
+    // would otherwise take most of the memory. A record only ever points to an earlier one, so a
+    // single pass renumbers them; it needs four bytes a record while it runs.
+    void dropDeadRecords(std::uint64_t memoryBytes) {
+        const std::uint64_t peak =
+            std::uint64_t{records.capacity()} * sizeof(Record) +
+            std::uint64_t{records.size()} * sizeof(std::uint32_t) +
+            std::uint64_t{states.capacity() + merged.capacity()} * sizeof(State);
+        if (peak > memoryBytes) return;
+        std::vector<std::uint32_t> renumbered(records.size(), noRecord);
+        constexpr std::uint32_t live = 0;
+        const auto mark = [&](std::uint32_t r) {
+            for (; r != noRecord && renumbered[r] == noRecord; r = records[r].before)
+                renumbered[r] = live;
+        };
+        for (const State& state : states) mark(state.record);
+        if (bestRecord) mark(*bestRecord);
+        std::uint32_t next = 0;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            if (renumbered[r] == noRecord) continue;
+            const Record record = records[r];
+            records[next] = {record.choice,
+                             record.before == noRecord ? noRecord : renumbered[record.before]};
+            renumbered[r] = next++;
+        }
+        records.resize(next);
+        const auto moved = [&](std::uint32_t r) { return r == noRecord ? r : renumbered[r]; };
+        for (State& state : states) state.record = moved(state.record);
+        if (bestRecord) bestRecord = moved(*bestRecord);
     }
 
     const RatioSortedChoices& choices;
