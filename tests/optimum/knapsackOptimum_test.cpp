@@ -74,7 +74,9 @@ TEST_F(Tool, TextNamesTheFactsOfEachInstance) {
     write("podaci.txt", threeItems);
     const ToolRun r = run({});
     EXPECT_EQ(0, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("instance 1 (3 items, capacity 10, ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("instance 1 (3 items, capacity 10, read and solved in "))
+        << r.out;
     EXPECT_NE(std::string::npos, r.out.find("optimal value 110, weight 9\n")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("selection 110\n")) << r.out;
 }
