@@ -228,14 +228,28 @@ class CoreStates::Search {
     std::int64_t reachable(const State& state) const {
         if (state.weight <= capacity) {
             if (back == choices.size()) return state.value;
-            const OpenChoice& c = choices[back];
-            return narrowed(choices.roundedDown(state.value + Wide(capacity - state.weight) *
-                                                                  c.value / c.weight));
+            const std::int64_t room = capacity - state.weight;
+            if (room < smallAmount) return filled(state.value, room, choices[back]);
+            return narrowed(filled(Wide(state.value), Wide(room), choices[back]));
         }
         if (front == 0) return std::numeric_limits<std::int64_t>::min();
-        const OpenChoice& c = choices[front - 1];
-        const Wide excess = Wide(state.weight - capacity) * c.value;
-        return narrowed(choices.roundedDown(state.value - (excess + c.weight - 1) / c.weight));
+        const std::int64_t excess = state.weight - capacity;
+        if (excess < smallAmount) return emptied(state.value, excess, choices[front - 1]);
+        return narrowed(emptied(Wide(state.value), Wide(excess), choices[front - 1]));
+    }
+
+    // Values stay below 2^31, so below this an amount times a value fits in 64 bits and the
+    // bounds need no wide division.
+    static constexpr std::int64_t smallAmount = std::int64_t{1} << 31;
+
+    template <class Number>
+    Number filled(Number value, Number room, const OpenChoice& c) const {
+        return choices.roundedDown(value + room * c.value / c.weight);
+    }
+
+    template <class Number>
+    Number emptied(Number value, Number excess, const OpenChoice& c) const {
+        return choices.roundedDown(value - (excess * c.value + c.weight - 1) / c.weight);
     }
 
     // A bound past the 64-bit range says no more than the range's end.
@@ -255,17 +269,24 @@ class CoreStates::Search {
     // so that nothing grows inside the step, unless the old and new buffers held together while
     // they are moved would pass the limit.
     bool makeRoom(std::uint64_t memoryBytes) {
-        if (records.size() + states.size() > records.capacity()) dropDeadRecords(memoryBytes);
+        const bool dropped =
+            records.size() + states.size() > records.capacity() && dropDeadRecords(memoryBytes);
         const std::size_t count = states.size();
         const std::size_t recordsNeeded = records.size() + count;
-        const std::size_t recordsTarget = recordsNeeded <= records.capacity()
-                                              ? 0
-                                              : std::max(recordsNeeded, 2 * records.capacity());
+        // Records still more than half full after the dead ones went would soon be swept again
+        // for little: they grow as well, where the limit allows.
+        const bool crowded = dropped && 2 * records.size() > records.capacity();
+        const bool mustGrow = recordsNeeded > records.capacity();
+        std::size_t recordsTarget =
+            mustGrow || crowded ? std::max(recordsNeeded, 2 * records.capacity()) : 0;
         const std::size_t mergedTarget = 2 * count <= merged.capacity() ? 0 : 2 * count;
-        const std::uint64_t peak =
-            std::uint64_t{records.capacity() + recordsTarget} * sizeof(Record) +
-            std::uint64_t{states.capacity() + merged.capacity() + mergedTarget} * sizeof(State);
-        if (peak > memoryBytes) return false;
+        const auto peak = [&] {
+            return std::uint64_t{records.capacity() + recordsTarget} * sizeof(Record) +
+                   std::uint64_t{states.capacity() + merged.capacity() + mergedTarget} *
+                       sizeof(State);
+        };
+        if (peak() > memoryBytes && !mustGrow) recordsTarget = 0;
+        if (peak() > memoryBytes) return false;
         records.reserve(recordsTarget);
         merged.reserve(mergedTarget);
         return true;
@@ -274,13 +295,13 @@ class CoreStates::Search {
     // Records that no state and not the best packing lead to are dropped and the rest moved
     // down in order, before the records grow: most states die on their bounds, and their records
     // would otherwise take most of the memory. A record only ever points to an earlier one, so a
-    // single pass renumbers them; it needs four bytes a record while it runs.
-    void dropDeadRecords(std::uint64_t memoryBytes) {
+    // single pass renumbers them; it needs four bytes a record while it runs. True when it ran.
+    bool dropDeadRecords(std::uint64_t memoryBytes) {
         const std::uint64_t peak =
             std::uint64_t{records.capacity()} * sizeof(Record) +
             std::uint64_t{records.size()} * sizeof(std::uint32_t) +
             std::uint64_t{states.capacity() + merged.capacity()} * sizeof(State);
-        if (peak > memoryBytes) return;
+        if (peak > memoryBytes) return false;
         std::vector<std::uint32_t> renumbered(records.size(), noRecord);
         constexpr std::uint32_t live = 0;
         const auto mark = [&](std::uint32_t r) {
@@ -301,6 +322,7 @@ class CoreStates::Search {
         const auto moved = [&](std::uint32_t r) { return r == noRecord ? r : renumbered[r]; };
         for (State& state : states) state.record = moved(state.record);
         if (bestRecord) bestRecord = moved(*bestRecord);
+        return true;
     }
 
     const RatioSortedChoices& choices;
