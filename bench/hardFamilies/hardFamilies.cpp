@@ -63,8 +63,7 @@ Items spanner(std::size_t n, std::int64_t range, Draw& draw) {
     constexpr std::int64_t v = 2;
     constexpr std::int64_t m = 10;
     Items span = correlated(v, range, draw, stronglyValue);
-    for (KnapsackItem& s : span)
-        s = item((s.value + m) / (m + 1), (s.weight + m) / (m + 1));
+    for (KnapsackItem& s : span) s = item((s.value + m) / (m + 1), (s.weight + m) / (m + 1));
     Items items(n);
     for (KnapsackItem& i : items) {
         const KnapsackItem& s = span[static_cast<std::size_t>(uniform(draw, 0, v - 1))];
@@ -81,8 +80,8 @@ struct Family {
 
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
-        {"uncorrelated",
-         [](std::size_t n, std::int64_t r, Draw& d) { return correlated(n, r, d, uncorrelatedValue); }},
+        {"uncorrelated", [](std::size_t n, std::int64_t r,
+                            Draw& d) { return correlated(n, r, d, uncorrelatedValue); }},
         {"weakly",
          [](std::size_t n, std::int64_t r, Draw& d) { return correlated(n, r, d, weaklyValue); }},
         {"strongly",
@@ -118,9 +117,8 @@ const std::vector<Family>& families() {
         {"spanner", spanner},
         {"profit_ceiling",
          [](std::size_t n, std::int64_t r, Draw& d) {
-             return correlated(n, r, d, [](std::int64_t w, std::int64_t, Draw&) {
-                 return 3 * ((w + 2) / 3);
-             });
+             return correlated(
+                 n, r, d, [](std::int64_t w, std::int64_t, Draw&) { return 3 * ((w + 2) / 3); });
          }},
         {"circle",
          [](std::size_t n, std::int64_t r, Draw& d) {
@@ -161,12 +159,18 @@ bool parse(int argc, char** argv, Options& options) {
             const std::size_t length = std::strlen(name);
             return a.compare(0, length, name) == 0 ? a.c_str() + length : nullptr;
         };
-        if (const char* v = value("--time-limit=")) options.seconds = std::stod(v);
-        else if (const char* v = value("--sizes=")) options.sizes = numbers(v);
-        else if (const char* v = value("--ranges=")) options.ranges = numbers(v);
-        else if (const char* v = value("--instances=")) options.instances = std::stoi(v);
-        else if (const char* v = value("--write=")) options.writeFolder = v;
-        else if (const char* v = value("--family=")) options.only = v;
+        if (const char* v = value("--time-limit="))
+            options.seconds = std::stod(v);
+        else if (const char* v = value("--sizes="))
+            options.sizes = numbers(v);
+        else if (const char* v = value("--ranges="))
+            options.ranges = numbers(v);
+        else if (const char* v = value("--instances="))
+            options.instances = std::stoi(v);
+        else if (const char* v = value("--write="))
+            options.writeFolder = v;
+        else if (const char* v = value("--family="))
+            options.only = v;
         else {
             std::cerr << "usage: hard_families [--time-limit=S] [--sizes=N,..] [--ranges=R,..] "
                          "[--instances=K] [--family=NAME] [--write=FOLDER]\n";
@@ -243,9 +247,9 @@ int main(int argc, char** argv) {
                         const auto start = std::chrono::steady_clock::now();
                         const KnapsackSolution s =
                             solveKnapsack(items, capacity, SolverLimits{options.seconds});
-                        const double seconds = std::chrono::duration<double>(
-                                                   std::chrono::steady_clock::now() - start)
-                                                   .count();
+                        const double seconds =
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                                .count();
                         const bool proven = s.status == KnapsackSolution::Status::optimal;
                         const std::string check = crossCheck(items, capacity, s);
                         Tally& t = tallies[family.name];
@@ -255,8 +259,8 @@ int main(int argc, char** argv) {
                         t.seconds.push_back(seconds);
                         if (proven) t.logSecondsProven += std::log(std::max(seconds, 1e-6));
                         std::printf("%s,%lld,%lld,%d,%d,%s,%lld,%lld,%.4f,%s\n", family.name,
-                                    static_cast<long long>(n), static_cast<long long>(range),
-                                    share, k, proven ? "optimal" : "unproven",
+                                    static_cast<long long>(n), static_cast<long long>(range), share,
+                                    k, proven ? "optimal" : "unproven",
                                     static_cast<long long>(s.value),
                                     static_cast<long long>(s.upperBound), seconds, check.c_str());
                         std::fflush(stdout);
@@ -270,7 +274,7 @@ int main(int argc, char** argv) {
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (const auto& [name, t] : tallies)
         std::printf("| %s | %d | %d | %.4f | %.4f | %d |\n", name.c_str(), t.instances, t.proven,
-                    median(t.seconds),
-                    t.proven ? std::exp(t.logSecondsProven / t.proven) : 0.0, t.wrong);
+                    median(t.seconds), t.proven ? std::exp(t.logSecondsProven / t.proven) : 0.0,
+                    t.wrong);
     return 0;
 }
