@@ -22,47 +22,55 @@ struct Relaxed {
     double packed;
 };
 
+// A choice with its weight shifted, kept side by side for the partitions.
+struct Shifted {
+    std::uint64_t value;
+    std::uint64_t weight;
+};
+
 Relaxed surrogateLp(const std::vector<OpenChoice>& choices, std::int64_t capacity,
-                    std::int64_t count, std::int64_t shift, std::vector<std::size_t>& order) {
+                    std::int64_t count, std::int64_t shift, std::vector<Shifted>& open) {
     Wide room = Wide(capacity) + Wide(shift) * count;
     Wide value = 0;
     double packed = 0;
-    order.clear();
-    for (std::size_t k = 0; k < choices.size(); ++k) {
-        if (choices[k].weight + shift > 0) {
-            order.push_back(k);
+    open.clear();
+    for (const OpenChoice& c : choices) {
+        if (c.weight + shift > 0) {
+            open.push_back({static_cast<std::uint64_t>(c.value),
+                            static_cast<std::uint64_t>(c.weight + shift)});
             continue;
         }
-        value += choices[k].value;
-        room -= choices[k].weight + shift;
+        value += c.value;
+        room -= c.weight + shift;
         packed += 1;
     }
     if (room < 0) return {false, 0, 0};
-    const auto weight = [&](std::size_t k) { return Wide(choices[k].weight + shift); };
-    const auto richer = [&](std::size_t a, std::size_t b) {
-        return Wide(choices[a].value) * weight(b) > Wide(choices[b].value) * weight(a);
+    // Values are at most 2^31 and shifted weights at most three times that: the cross products
+    // stay below 2^64, and the partitions compare them far faster in 64 bits than wide.
+    const auto richer = [](const Shifted& a, const Shifted& b) {
+        return a.value * b.weight > b.value * a.weight;
     };
-    auto low = order.begin();
-    auto high = order.end();
+    auto low = open.begin();
+    auto high = open.end();
     while (low != high) {
         const auto pivot = low + (high - low) / 2;
         std::nth_element(low, pivot, high, richer);
         Wide before = 0;
-        for (auto k = low; k != pivot; ++k) before += weight(*k);
+        for (auto k = low; k != pivot; ++k) before += k->weight;
         if (before > room) {
             high = pivot;
             continue;
         }
-        for (auto k = low; k != pivot; ++k) value += choices[*k].value;
+        for (auto k = low; k != pivot; ++k) value += k->value;
         room -= before;
         packed += static_cast<double>(pivot - low);
-        if (weight(*pivot) > room) {
-            value += room * choices[*pivot].value / weight(*pivot);
-            packed += static_cast<double>(room) / static_cast<double>(weight(*pivot));
+        if (Wide(pivot->weight) > room) {
+            value += room * pivot->value / pivot->weight;
+            packed += static_cast<double>(room) / static_cast<double>(pivot->weight);
             return {true, value, packed};
         }
-        value += choices[*pivot].value;
-        room -= weight(*pivot);
+        value += pivot->value;
+        room -= pivot->weight;
         packed += 1;
         low = pivot + 1;
     }
@@ -73,13 +81,15 @@ Relaxed surrogateLp(const std::vector<OpenChoice>& choices, std::int64_t capacit
 // the shift at which the LP packs `count` choices; `fewerWithHigherShift` tells which way that is.
 // Every shift gives a valid bound, so the search needs no convexity to be right, only to be good.
 Wide bestSurrogate(const std::vector<OpenChoice>& choices, std::int64_t capacity,
-                   std::int64_t count, std::int64_t low, std::int64_t high, Wide bestSoFar) {
-    std::vector<std::size_t> order;
+                   std::int64_t count, std::int64_t low, std::int64_t high, Wide bestSoFar,
+                   std::int64_t incumbent) {
+    std::vector<Shifted> open;
     for (int step = 0; step < bisectionSteps && low <= high; ++step) {
         const std::int64_t shift = low + (high - low) / 2;
-        const Relaxed lp = surrogateLp(choices, capacity, count, shift, order);
+        const Relaxed lp = surrogateLp(choices, capacity, count, shift, open);
         if (!lp.feasible) return std::numeric_limits<std::int64_t>::min();
         bestSoFar = std::min(bestSoFar, lp.value);
+        if (bestSoFar <= incumbent) break;  // nothing lower would prove more
         // A larger shift makes every choice dearer in room by the same amount: fewer are packed.
         if (lp.packed > static_cast<double>(count))
             low = shift + 1;
@@ -118,9 +128,9 @@ std::int64_t CardinalityBound::compute(const std::vector<OpenChoice>& choices,
     // Shifts from 0 up for the largest count and from 0 down for the smallest: past the largest
     // value or weight nothing changes in the order the LP packs.
     Wide bound = std::numeric_limits<std::int64_t>::max();
-    bound = bestSurrogate(choices, capacity, most, 0, richest + heaviest, bound);
+    bound = bestSurrogate(choices, capacity, most, 0, richest + heaviest, bound, incumbent);
     const Wide fewer = bestSurrogate(choices, capacity, fewest, -heaviest, 0,
-                                     std::numeric_limits<std::int64_t>::max());
+                                     std::numeric_limits<std::int64_t>::max(), incumbent);
     bound = std::min(bound, std::max(fewer, Wide(incumbent)));
     return static_cast<std::int64_t>(std::max(bound, Wide(incumbent)));
 }
