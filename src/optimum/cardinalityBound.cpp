@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
-#include <numeric>
 
 namespace {
 
@@ -82,9 +81,9 @@ Relaxed surrogateLp(const std::vector<OpenChoice>& choices, std::int64_t capacit
 // Every shift gives a valid bound, so the search needs no convexity to be right, only to be good.
 Wide bestSurrogate(const std::vector<OpenChoice>& choices, std::int64_t capacity,
                    std::int64_t count, std::int64_t low, std::int64_t high, Wide bestSoFar,
-                   std::int64_t incumbent) {
+                   std::int64_t incumbent, const Deadline& deadline) {
     std::vector<Shifted> open;
-    for (int step = 0; step < bisectionSteps && low <= high; ++step) {
+    for (int step = 0; step < bisectionSteps && low <= high && !deadline.passed(); ++step) {
         const std::int64_t shift = low + (high - low) / 2;
         const Relaxed lp = surrogateLp(choices, capacity, count, shift, open);
         if (!lp.feasible) return std::numeric_limits<std::int64_t>::min();
@@ -102,7 +101,8 @@ Wide bestSurrogate(const std::vector<OpenChoice>& choices, std::int64_t capacity
 }  // namespace
 
 std::int64_t CardinalityBound::compute(const std::vector<OpenChoice>& choices,
-                                       std::int64_t capacity, std::int64_t incumbent) {
+                                       std::int64_t capacity, std::int64_t incumbent,
+                                       const Deadline& deadline) {
     std::vector<std::int64_t> weights;
     std::vector<std::int64_t> values;
     for (const OpenChoice& c : choices) {
@@ -128,9 +128,10 @@ std::int64_t CardinalityBound::compute(const std::vector<OpenChoice>& choices,
     // Shifts from 0 up for the largest count and from 0 down for the smallest: past the largest
     // value or weight nothing changes in the order the LP packs.
     Wide bound = std::numeric_limits<std::int64_t>::max();
-    bound = bestSurrogate(choices, capacity, most, 0, richest + heaviest, bound, incumbent);
+    bound =
+        bestSurrogate(choices, capacity, most, 0, richest + heaviest, bound, incumbent, deadline);
     const Wide fewer = bestSurrogate(choices, capacity, fewest, -heaviest, 0,
-                                     std::numeric_limits<std::int64_t>::max(), incumbent);
+                                     std::numeric_limits<std::int64_t>::max(), incumbent, deadline);
     bound = std::min(bound, std::max(fewer, Wide(incumbent)));
     return static_cast<std::int64_t>(std::max(bound, Wide(incumbent)));
 }

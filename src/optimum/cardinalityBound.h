@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "optimum/deadline.h"
 #include "optimum/reducedProblem.h"
 
 // Upper bounds from how many choices a packing can hold: at most the count of the lightest that
@@ -14,7 +15,7 @@
 class CardinalityBound {
   public:
     // No packing of `choices` within `capacity` is worth more than the larger of `incumbent`
-    // and the result.
+    // and the result; past the deadline the multipliers tried so far give it.
     static std::int64_t compute(const std::vector<OpenChoice>& choices, std::int64_t capacity,
-                                std::int64_t incumbent);
+                                std::int64_t incumbent, const Deadline& deadline);
 };

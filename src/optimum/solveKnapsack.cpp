@@ -19,7 +19,8 @@ namespace {
 // differ in value per weight, and small core states most of the rest.
 constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 18;
 constexpr std::uint64_t firstRoundBytes = std::uint64_t{4} << 20;
-constexpr std::uint64_t roundGrowth = 4;
+constexpr std::uint64_t nodeGrowth = 2;
+constexpr std::uint64_t memoryGrowth = 4;
 
 std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choices,
                                            std::int64_t capacity) {
@@ -44,9 +45,9 @@ std::int64_t usableCapacity(const std::vector<OpenChoice>& choices, std::int64_t
 // The incumbent with its bound lowered by the cardinality bounds, proven where it meets them.
 ChoiceSearch withCardinalityBound(const std::vector<OpenChoice>& choices,
                                   const RatioSortedChoices& sorted, std::int64_t capacity,
-                                  ChoiceSearch incumbent) {
+                                  ChoiceSearch incumbent, const Deadline& deadline) {
     const std::int64_t bound =
-        sorted.roundedDown(CardinalityBound::compute(choices, capacity, incumbent.value));
+        sorted.roundedDown(CardinalityBound::compute(choices, capacity, incumbent.value, deadline));
     incumbent.upperBound = std::min(incumbent.upperBound, bound);
     incumbent.proven = incumbent.value >= incumbent.upperBound;
     return incumbent;
@@ -60,22 +61,24 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     const ChoiceSearch greedy = sorted.greedy(capacity);
     if (greedy.proven || deadline.passed()) return greedy;
 
-    // Rounds of growing effort, each with four times the nodes and the memory of the one before,
-    // up to the memory limit: no method runs long where another would have ended at once, and the
-    // capacity table is built in the first round whose memory it fits. The rounds cost at most
-    // a third more than the last of them; what time is left then goes to the search alone.
+    // Rounds of growing effort up to the memory limit, so that no method runs long where another
+    // would have ended at once: each round the branch-and-bound starts again with twice the
+    // nodes, the same core states go on with four times the memory, and the capacity table is
+    // built in the first round whose memory it fits. What time is left after the last round
+    // goes to the branch-and-bound alone.
     ChoiceSearch best = greedy;
     const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
     std::uint64_t nodes = firstRoundNodes;
     std::uint64_t bytes = firstRoundBytes;
     bool tableTried = false;
     CoreStates core(sorted, capacity);
-    for (bool lastRound = false; !lastRound; nodes *= 2, bytes *= roundGrowth) {
-        lastRound = bytes >= limits.memoryBytes || bytes > UINT64_MAX / roundGrowth;
+    for (bool lastRound = false; !lastRound; nodes *= nodeGrowth, bytes *= memoryGrowth) {
+        lastRound = bytes >= limits.memoryBytes || bytes > UINT64_MAX / memoryGrowth;
         const std::uint64_t roundBytes = std::min(bytes, limits.memoryBytes);
         best = BranchAndBound::solve(sorted, capacity, best, deadline, nodes);
         if (best.proven || deadline.passed()) return best;
-        if (nodes == firstRoundNodes) best = withCardinalityBound(choices, sorted, capacity, best);
+        if (nodes == firstRoundNodes)
+            best = withCardinalityBound(choices, sorted, capacity, best, deadline);
         if (best.proven) return best;
         best = core.advance(best, deadline, roundBytes);
         if (best.proven || deadline.passed()) return best;

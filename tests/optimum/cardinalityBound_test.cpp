@@ -11,6 +11,8 @@ namespace {
 
 using Choices = std::vector<OpenChoice>;
 
+const Deadline none(60.0);
+
 std::int64_t bruteForce(const Choices& choices, std::int64_t capacity) {
     std::int64_t best = 0;
     for (std::uint32_t mask = 0; mask < (1u << choices.size()); ++mask) {
@@ -30,9 +32,9 @@ std::int64_t bruteForce(const Choices& choices, std::int64_t capacity) {
 // which the packing 4 + 6 reaches; the LP bound says 13 + 14 + 3/5 of 15 = 36.
 TEST(CardinalityBound, ClosesTheGapWhereValuesAreWeightsPlusAConstant) {
     const Choices choices = {{13, 3, 0}, {14, 4, 1}, {15, 5, 2}, {16, 6, 3}};
-    EXPECT_EQ(30, CardinalityBound::compute(choices, 10, 0));
-    EXPECT_EQ(30, CardinalityBound::compute(choices, 10, 30));
-    EXPECT_EQ(31, CardinalityBound::compute(choices, 10, 31));  // never below the incumbent
+    EXPECT_EQ(30, CardinalityBound::compute(choices, 10, 0, none));
+    EXPECT_EQ(30, CardinalityBound::compute(choices, 10, 30, none));
+    EXPECT_EQ(31, CardinalityBound::compute(choices, 10, 31, none));  // never below the incumbent
 }
 
 // The bound holds for every incumbent below the optimum, on the families where the counts
@@ -67,7 +69,7 @@ TEST(CardinalityBound, NeverFallsBelowTheOptimum) {
         const std::int64_t optimum = bruteForce(choices, capacity);
         for (std::int64_t incumbent : {std::int64_t{0}, optimum / 2, optimum - 1, optimum}) {
             SCOPED_TRACE(::testing::Message() << "round " << round << ", incumbent " << incumbent);
-            EXPECT_GE(CardinalityBound::compute(choices, capacity, incumbent), optimum);
+            EXPECT_GE(CardinalityBound::compute(choices, capacity, incumbent, none), optimum);
         }
     }
 }
