@@ -164,12 +164,19 @@ class CoreStates::Search {
     // ascend in weight, so one pass over the choices by weight serves them all.
     void pairWithFarChoices() {
         statesAtLastPairing = states.size();
-        std::vector<std::size_t> far(choices.size() - back);
-        for (std::size_t k = 0; k < far.size(); ++k) far[k] = back + k;
-        const auto lighter = [&](std::size_t a, std::size_t b) {
-            return choices[a].weight < choices[b].weight;
-        };
-        std::sort(far.begin(), far.end(), lighter);
+        if (byWeight.empty()) {
+            byWeight.resize(choices.size());
+            for (std::size_t k = 0; k < byWeight.size(); ++k) byWeight[k] = k;
+            std::sort(byWeight.begin(), byWeight.end(), [&](std::size_t a, std::size_t b) {
+                return choices[a].weight < choices[b].weight;
+            });
+        }
+        std::vector<std::size_t> far;
+        std::vector<std::size_t> near;
+        for (std::size_t k : byWeight) {
+            if (k >= back) far.push_back(k);
+            if (k < front) near.push_back(k);
+        }
         std::optional<std::size_t> bestFitting;
         std::size_t next = 0;
         for (std::size_t s = states.size(); s-- > 0;) {
@@ -183,9 +190,6 @@ class CoreStates::Search {
                 improve(state, state.value + choices[*bestFitting].value, bestFitting);
         }
 
-        std::vector<std::size_t> near(front);
-        for (std::size_t k = 0; k < front; ++k) near[k] = k;
-        std::sort(near.begin(), near.end(), lighter);
         // cheapestFrom[i]: the least valuable of near[i..], all heavy enough once near[i] is.
         std::vector<std::size_t> cheapestFrom(near.size());
         for (std::size_t i = near.size(); i-- > 0;)
@@ -332,6 +336,7 @@ class CoreStates::Search {
     std::optional<std::uint32_t> bestRecord;
     std::optional<std::size_t> bestFarChoice;  // toggled on top of the best record's packing
     std::size_t statesAtLastPairing = 0;
+    std::vector<std::size_t> byWeight;  // every choice, lightest first, once pairing needs it
     std::size_t back = 0;
     std::size_t front = 0;
     std::size_t initialBreak = 0;
