@@ -38,7 +38,8 @@ TEST(CardinalityBound, ClosesTheGapWhereValuesAreWeightsPlusAConstant) {
 }
 
 // The bound holds for every incumbent below the optimum, on the families where the counts
-// bind (values following weights either way) and where they do not.
+// bind (values following weights either way) and where they do not, up to the largest values
+// and weights a choice can have.
 TEST(CardinalityBound, NeverFallsBelowTheOptimum) {
     std::mt19937 draw(41);
     const auto between = [&](std::int64_t low, std::int64_t high) {
@@ -49,7 +50,8 @@ TEST(CardinalityBound, NeverFallsBelowTheOptimum) {
         std::int64_t total = 0;
         for (std::size_t k = 0; k < choices.size(); ++k) {
             const std::int64_t a = between(1, 100);
-            switch (round % 4) {
+            constexpr std::int64_t top = std::int64_t{1} << 31;  // a choice's largest value
+            switch (round % 5) {
                 case 0:
                     choices[k] = {a + 10, a, k};
                     break;
@@ -59,8 +61,11 @@ TEST(CardinalityBound, NeverFallsBelowTheOptimum) {
                 case 2:
                     choices[k] = {a, a, k};
                     break;
-                default:
+                case 3:
                     choices[k] = {between(1, 100), a, k};
+                    break;
+                default:  // the products of the partitions at their largest
+                    choices[k] = {top - a, top - 3 * a, k};
                     break;
             }
             total += choices[k].weight;
