@@ -20,12 +20,18 @@ constexpr std::uint64_t nodesBetweenClockReads = 4096;
 
 class Search {
   public:
-    Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent)
-        : choices(choices), room(capacity), best(incumbent), taken(choices.size(), false) {}
+    Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
+           std::int64_t ceiling)
+        : choices(choices),
+          room(capacity),
+          best(incumbent),
+          ceiling(ceiling),
+          taken(choices.size(), false) {}
 
-    // True when the whole tree was searched.
+    // True when the whole tree was searched or a packing reached the ceiling.
     bool run(const Deadline& deadline, std::uint64_t nodeLimit) {
         for (std::uint64_t nodes = 1;; ++nodes) {
+            if (best >= ceiling) return true;
             if (nodes > nodeLimit) return false;
             if (nodes % nodesBetweenClockReads == 0 && deadline.passed()) return false;
             if (!descend() && !backtrack()) return true;
@@ -81,6 +87,7 @@ class Search {
     std::int64_t room;
     std::int64_t value = 0;
     std::int64_t best;
+    std::int64_t ceiling;  // no packing is worth more
     std::vector<bool> taken;
     std::vector<bool> bestTaken;
     std::vector<OpenBranch> open;
@@ -91,7 +98,7 @@ class Search {
 ChoiceSearch BranchAndBound::solve(const RatioSortedChoices& choices, std::int64_t capacity,
                                    const ChoiceSearch& incumbent, const Deadline& deadline,
                                    std::uint64_t nodeLimit) {
-    Search search(choices, capacity, incumbent.value);
+    Search search(choices, capacity, incumbent.value, incumbent.upperBound);
     const bool complete = search.run(deadline, nodeLimit);
     return searchResult(choices, incumbent, search, complete);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "optimum/choiceSearch.h"
 #include "optimum/deadline.h"
@@ -13,9 +14,26 @@
 // and the capacity table both give up long before this does.
 class CoreStates {
   public:
-    // Starts from `incumbent` (a feasible packing); past the deadline or the memory limit the
-    // result is unproven and its bound is the largest over the states still open.
+    CoreStates(const RatioSortedChoices& choices, std::int64_t capacity);
+    ~CoreStates();
+
+    // Starts from `incumbent` (a feasible packing and a proven bound, at which the search stops
+    // as soon as a packing reaches it) or, after an earlier call, goes on from where that one
+    // stopped, taking the incumbent's packing and bound where they are better. Past the
+    // deadline or the memory limit the result is unproven and its bound is the largest over the
+    // states still open; a later call with a larger limit continues the same states.
+    ChoiceSearch advance(const ChoiceSearch& incumbent, const Deadline& deadline,
+                         std::uint64_t memoryBytes);
+
+    // One advance from the start.
     static ChoiceSearch solve(const RatioSortedChoices& choices, std::int64_t capacity,
                               const ChoiceSearch& incumbent, const Deadline& deadline,
                               std::uint64_t memoryBytes);
+
+  private:
+    class Search;
+
+    const RatioSortedChoices& choices;
+    std::int64_t capacity;
+    std::unique_ptr<Search> search;
 };

@@ -6,14 +6,15 @@
 // The point in time at which a search stops, checked cheaply from inner loops.
 class Deadline {
   public:
-    // Capped at a year so that the clock arithmetic cannot overflow.
-    explicit Deadline(double seconds)
-        : end(std::chrono::steady_clock::now() +
-              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                  std::chrono::duration<double>(std::clamp(seconds, 0.0, 3.2e7)))) {}
+    using Clock = std::chrono::steady_clock;
 
-    bool passed() const { return std::chrono::steady_clock::now() >= end; }
+    // `seconds` after `start`, capped at a year so that the clock arithmetic cannot overflow.
+    explicit Deadline(double seconds, Clock::time_point start = Clock::now())
+        : end(start + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(std::clamp(seconds, 0.0, 3.2e7)))) {}
+
+    bool passed() const { return Clock::now() >= end; }
 
   private:
-    std::chrono::steady_clock::time_point end;
+    Clock::time_point end;
 };

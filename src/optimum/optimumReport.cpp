@@ -58,8 +58,8 @@ void OptimumReport::writeCsv(const InstanceResult& r) {
 
 void OptimumReport::writeText(const InstanceResult& r) {
     const KnapsackSolution& s = r.solution;
-    out << "instance " << r.number << " (" << r.items << " items, capacity " << r.capacity << ", "
-        << decimal(r.seconds) << " s)\n";
+    out << "instance " << r.number << " (" << r.items << " items, capacity " << r.capacity
+        << ", read and solved in " << decimal(r.seconds) << " s)\n";
     switch (s.status) {
         case KnapsackSolution::Status::optimal:
             out << "  optimal value " << s.value << ", weight " << s.weight << '\n';

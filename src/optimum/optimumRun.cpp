@@ -11,11 +11,13 @@
 
 namespace {
 
-InstanceResult solveCurrentInstance(int number, const SolverLimits& limits) {
+// The time limit and the seconds reported both run from `start`, before the instance was read.
+InstanceResult solveCurrentInstance(int number, const SolverLimits& limits,
+                                    Deadline::Clock::time_point start) {
     const std::vector<KnapsackItem> items(itemTable.begin(), itemTable.begin() + itemCount);
-    const auto start = std::chrono::steady_clock::now();
-    KnapsackSolution solution = solveKnapsack(items, capacity, limits);
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    KnapsackSolution solution =
+        solveKnapsack(items, capacity, limits, Deadline(limits.seconds, start));
+    const std::chrono::duration<double> taken = Deadline::Clock::now() - start;
     return {number, capacity, items.size(), std::move(solution), taken.count()};
 }
 
@@ -27,6 +29,7 @@ int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::o
     OptimumReport report(out, options);
     int status = exitAllOptimal;
     for (int number = 1;; ++number) {
+        const auto start = Deadline::Clock::now();
         switch (file.readNext()) {
             case InstanceFile::Status::end:
                 return status;
@@ -36,7 +39,7 @@ int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::o
             case InstanceFile::Status::instance:
                 break;
         }
-        const InstanceResult result = solveCurrentInstance(number, options.limits);
+        const InstanceResult result = solveCurrentInstance(number, options.limits, start);
         if (result.solution.status == KnapsackSolution::Status::unproven) status = exitSomeUnproven;
         report.write(result);
     }

@@ -13,11 +13,14 @@ RatioSortedChoices::RatioSortedChoices(const std::vector<OpenChoice>& choices)
     sorted.reserve(choices.size());
     weightBefore.assign(1, 0);
     valueBefore.assign(1, 0);
+    std::int64_t divisor = 0;
     for (std::size_t k : given) {
+        divisor = std::gcd(divisor, choices[k].value);
         sorted.push_back(choices[k]);
         weightBefore.push_back(weightBefore.back() + choices[k].weight);
         valueBefore.push_back(valueBefore.back() + choices[k].value);
     }
+    valueStep_ = std::max<std::int64_t>(1, divisor);
 }
 
 std::int64_t RatioSortedChoices::bound(std::size_t first, std::int64_t room) const {
@@ -29,7 +32,7 @@ std::int64_t RatioSortedChoices::bound(std::size_t first, std::int64_t room) con
         const std::int64_t left = room - (weightBefore[critical] - weightBefore[first]);
         value += left * sorted[critical].value / sorted[critical].weight;
     }
-    return value;
+    return roundedDown(value);
 }
 
 ChoiceSearch RatioSortedChoices::greedy(std::int64_t capacity) const {

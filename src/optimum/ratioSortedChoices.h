@@ -16,8 +16,20 @@ class RatioSortedChoices {
     std::size_t size() const { return sorted.size(); }
     const OpenChoice& operator[](std::size_t k) const { return sorted[k]; }
 
-    // Floor of the LP optimum of choices first.. with `room` capacity: no 0/1 packing beats it.
+    // Floor of the LP optimum of choices first.. with `room` capacity, down to a multiple of
+    // the values' greatest common divisor: no 0/1 packing of them beats it.
     std::int64_t bound(std::size_t first, std::int64_t room) const;
+
+    // Every packing is worth a multiple of this.
+    std::int64_t valueStep() const { return valueStep_; }
+
+    // The largest multiple of valueStep() not above `value`.
+    template <class Number>
+    Number roundedDown(Number value) const {
+        if (valueStep_ == 1) return value;
+        const Number rest = value % valueStep_;
+        return value - (rest < 0 ? rest + valueStep_ : rest);
+    }
 
     // Every choice that still fits, in ratio order.
     ChoiceSearch greedy(std::int64_t capacity) const;
@@ -30,4 +42,5 @@ class RatioSortedChoices {
     std::vector<std::size_t> given;  // sorted[k] is choice given[k]
     std::vector<std::int64_t> weightBefore;
     std::vector<std::int64_t> valueBefore;
+    std::int64_t valueStep_ = 1;
 };

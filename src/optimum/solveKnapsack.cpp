@@ -1,10 +1,13 @@
 #include "optimum/solveKnapsack.h"
 
+#include <algorithm>
 #include <new>
+#include <numeric>
 #include <optional>
 
 #include "optimum/branchAndBound.h"
 #include "optimum/capacityTable.h"
+#include "optimum/cardinalityBound.h"
 #include "optimum/coreStates.h"
 #include "optimum/deadline.h"
 #include "optimum/ratioSortedChoices.h"
@@ -12,9 +15,12 @@
 
 namespace {
 
-// Most instances whose items differ in value per weight fall to a short search; the table is
-// kept for those that do not.
-constexpr std::uint64_t quickSearchNodes = std::uint64_t{1} << 18;
+// The first round of the search: a short branch-and-bound settles most instances whose items
+// differ in value per weight, and small core states most of the rest.
+constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 18;
+constexpr std::uint64_t firstRoundBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t nodeGrowth = 2;
+constexpr std::uint64_t memoryGrowth = 4;
 
 std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choices,
                                            std::int64_t capacity) {
@@ -28,44 +34,81 @@ std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choice
     return ChoiceSearch{true, value, value, std::vector<bool>(choices.size(), true)};
 }
 
-ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t capacity,
-                           const SolverLimits& limits) {
+// Every packing weighs a multiple of the weights' greatest common divisor: the room above the
+// largest such multiple within the capacity can never be used.
+std::int64_t usableCapacity(const std::vector<OpenChoice>& choices, std::int64_t capacity) {
+    std::int64_t divisor = 0;
+    for (const OpenChoice& c : choices) divisor = std::gcd(divisor, c.weight);
+    return divisor == 0 ? capacity : capacity - capacity % divisor;
+}
+
+// The incumbent with its bound lowered by the cardinality bounds, proven where it meets them.
+ChoiceSearch withCardinalityBound(const std::vector<OpenChoice>& choices,
+                                  const RatioSortedChoices& sorted, std::int64_t capacity,
+                                  ChoiceSearch incumbent, const Deadline& deadline) {
+    const std::int64_t bound =
+        sorted.roundedDown(CardinalityBound::compute(choices, capacity, incumbent.value, deadline));
+    incumbent.upperBound = std::min(incumbent.upperBound, bound);
+    incumbent.proven = incumbent.value >= incumbent.upperBound;
+    return incumbent;
+}
+
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
+                           const SolverLimits& limits, const Deadline& deadline) {
+    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
     if (auto all = everythingFits(choices, capacity)) return *all;
     const RatioSortedChoices sorted(choices);
     const ChoiceSearch greedy = sorted.greedy(capacity);
-    if (greedy.proven) return greedy;
+    if (greedy.proven || deadline.passed()) return greedy;
 
-    const Deadline deadline(limits.seconds);
-    const ChoiceSearch quick =
-        BranchAndBound::solve(sorted, capacity, greedy, deadline, quickSearchNodes);
-    if (quick.proven) return quick;
-    // Where values follow weights the states around the break choice still close the gap; past
-    // the memory limit, the table and the full search get what time is left.
-    const ChoiceSearch core =
-        CoreStates::solve(sorted, capacity, quick, deadline, limits.memoryBytes);
-    if (core.proven || deadline.passed()) return core;
-    if (CapacityTable::bytesNeeded(choices.size(), capacity) <=
-        static_cast<double>(limits.memoryBytes)) {
+    // Rounds of growing effort up to the memory limit, so that no method runs long where another
+    // would have ended at once: each round the branch-and-bound starts again with twice the
+    // nodes, the same core states go on with four times the memory, and the capacity table is
+    // built in the first round whose memory it fits. What time is left after the last round
+    // goes to the branch-and-bound alone.
+    ChoiceSearch best = greedy;
+    const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
+    std::uint64_t nodes = firstRoundNodes;
+    std::uint64_t bytes = firstRoundBytes;
+    bool tableTried = false;
+    CoreStates core(sorted, capacity);
+    for (bool lastRound = false; !lastRound; nodes *= nodeGrowth, bytes *= memoryGrowth) {
+        lastRound = bytes >= limits.memoryBytes || bytes > UINT64_MAX / memoryGrowth;
+        const std::uint64_t roundBytes = std::min(bytes, limits.memoryBytes);
+        best = BranchAndBound::solve(sorted, capacity, best, deadline, nodes);
+        if (best.proven || deadline.passed()) return best;
+        if (nodes == firstRoundNodes)
+            best = withCardinalityBound(choices, sorted, capacity, best, deadline);
+        if (best.proven) return best;
+        best = core.advance(best, deadline, roundBytes);
+        if (best.proven || deadline.passed()) return best;
+        if (tableTried || tableBytes > static_cast<double>(roundBytes)) continue;
+        tableTried = true;
         try {
             if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
-            return core;
+            return best;
         } catch (const std::bad_alloc&) {
             // A limit above what the machine can give: search without the table.
         }
     }
-    return BranchAndBound::solve(sorted, capacity, core, deadline);
+    return BranchAndBound::solve(sorted, capacity, best, deadline);
 }
 
 }  // namespace
 
 KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
                                const SolverLimits& limits) {
+    return solveKnapsack(items, capacity, limits, Deadline(limits.seconds));
+}
+
+KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
+                               const SolverLimits& limits, const Deadline& deadline) {
     const ReducedProblem problem(items, capacity);
     KnapsackSolution solution;
     if (!problem.feasible()) return solution;
 
     const ChoiceSearch search =
-        searchChoices(problem.choices(), problem.remainingCapacity(), limits);
+        searchChoices(problem.choices(), problem.remainingCapacity(), limits, deadline);
     solution.status =
         search.proven ? KnapsackSolution::Status::optimal : KnapsackSolution::Status::unproven;
     solution.selection = problem.selectionFor(search.taken);

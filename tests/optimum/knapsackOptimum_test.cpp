@@ -36,13 +36,8 @@ std::string withoutSeconds(const std::string& csv) {
 }
 
 const std::string threeItems = "3 10\n60 5\n50 4\n40 6\n0 0\n";
-// Thirty equal items of weight 2 under an odd capacity: the LP bound stays one above every
-// packing, so the proof takes a long search.
-std::string evenWeights() {
-    std::string text = "30 31\n";
-    for (int i = 0; i < 30; ++i) text += "2 2\n";
-    return text;
-}
+// The greedy packing (111) stays below the LP bound (117): without a search, no proof.
+const std::string greedyShort = "3 10\n61 5\n50 4\n40 6\n";
 
 class Tool : public ScratchDirectory {
   protected:
@@ -79,17 +74,19 @@ TEST_F(Tool, TextNamesTheFactsOfEachInstance) {
     write("podaci.txt", threeItems);
     const ToolRun r = run({});
     EXPECT_EQ(0, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("instance 1 (3 items, capacity 10, ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("instance 1 (3 items, capacity 10, read and solved in "))
+        << r.out;
     EXPECT_NE(std::string::npos, r.out.find("optimal value 110, weight 9\n")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("selection 110\n")) << r.out;
 }
 
 TEST_F(Tool, AnUnprovenInstanceSaysSoAndEndsWithStatusThree) {
-    write("podaci.txt", evenWeights() + "1 5\n7 3\n0 0\n");
+    write("podaci.txt", greedyShort + "1 5\n7 3\n0 0\n");
     const ToolRun csv = run({"--format=csv", "--time-limit=0"});
     EXPECT_EQ(3, csv.status);
     EXPECT_EQ(
-        "1,unproven,30,30,31,31,30,111111111111111000000000000000\n"
+        "1,unproven,111,9,10,117,3,110\n"
         "2,optimal,7,3,5,7,1,1\n",
         withoutSeconds(csv.out));
     const ToolRun searchOnly = run({"--format=csv", "--time-limit=0.0", "--memory-limit", "0"});
@@ -101,7 +98,7 @@ TEST_F(Tool, AnUnprovenInstanceSaysSoAndEndsWithStatusThree) {
         std::string::npos,
         text.out.find("NOT PROVEN OPTIMAL: the time limit of 0 s stopped the search (more "
                       "--time-limit or --memory-limit may finish it)\n"
-                      "  best value found 30, weight 30; no selection is worth more than 31\n"))
+                      "  best value found 111, weight 9; no selection is worth more than 117\n"))
         << text.out;
 }
 

@@ -12,8 +12,8 @@
 
 #include "app/instanceFile.h"
 #include "app/knapsackProblem.h"
-#include "support/loadedInstance.h"
 #include "optimum/solveKnapsack.h"
+#include "support/loadedInstance.h"
 
 namespace {
 

@@ -83,7 +83,8 @@ void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
     }
 
     const std::vector<OpenChoice>& choices = problem.choices();
-    const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(choices.size(), false)};
+    const ChoiceSearch nothing{false, 0, std::numeric_limits<std::int64_t>::max(),
+                               std::vector<bool>(choices.size(), false)};
     const RatioSortedChoices sorted(choices);
     std::vector<ChoiceSearch> searches = {
         BranchAndBound::solve(sorted, problem.remainingCapacity(), nothing, noDeadline),
@@ -108,6 +109,7 @@ struct RandomCase {
     int valueLow, valueHigh;
     int weightLow, weightHigh;
     int capacityLow, capacityHigh;
+    int valueStep = 1, weightStep = 1;  // every value and weight drawn is a multiple of these
 };
 
 // Each row draws instances of 0 to 12 items from its ranges.
@@ -119,6 +121,8 @@ const RandomCase randomCases[] = {
     {"negative capacity", -20, 20, -30, 10, -60, -1},
     {"items heavier than the capacity", 1, 100, 50, 500, 0, 120},
     {"equal ratios", 1, 1, 1, 1, 0, 30},
+    {"values and weights sharing divisors", 1, 40, 1, 40, 0, 700, 3, 2},
+    {"even weights under odd capacities", 1, 9, 1, 9, 0, 201, 1, 2},
     {"extremes of the 32-bit range", std::numeric_limits<std::int32_t>::min(),
      std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
      std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
@@ -134,7 +138,8 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
         std::uniform_int_distribution<int> capacity(c.capacityLow, c.capacityHigh);
         for (int round = 0; round < 60; ++round) {
             Items items(static_cast<std::size_t>(round % 13));
-            for (KnapsackItem& item : items) item = {value(draw), weight(draw)};
+            for (KnapsackItem& item : items)
+                item = {c.valueStep * value(draw), c.weightStep * weight(draw)};
             expectMatchesBruteForce(items, capacity(draw));
         }
     }
@@ -167,7 +172,8 @@ TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
             const auto capacity = static_cast<std::int32_t>(total / 2);
             SCOPED_TRACE(std::string(family.name) + ", " + std::to_string(count) + " items");
             const ReducedProblem problem(items, capacity);
-            const ChoiceSearch nothing{false, 0, 0, std::vector<bool>(count, false)};
+            const ChoiceSearch nothing{false, 0, std::numeric_limits<std::int64_t>::max(),
+                                       std::vector<bool>(count, false)};
             const ChoiceSearch table =
                 *CapacityTable::solve(problem.choices(), problem.remainingCapacity(), noDeadline);
             const RatioSortedChoices sorted(problem.choices());
