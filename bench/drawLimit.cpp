@@ -11,8 +11,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/commandLine.h"
 #include "app/instanceFile.h"
 #include "app/runAllInstances.h"
+#include "app/runInstance.h"
 #include "random/eoRng.h"
 
 namespace {
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
         std::cerr << "knapsack_draw_limit: cannot open " << InstanceFile::fileName << '\n';
         return 2;
     }
-    runAllInstances(input, argc, argv);
+    runAllInstances(input, CommandLine(argc, argv), runInstance);
     std::cout.flush();
     const std::uint64_t draws = rng.wordsDrawn();
     std::cerr << "draws " << draws << '\n' << "ns_per_draw " << bestNanosecondsPerDraw() << '\n';

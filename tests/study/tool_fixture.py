@@ -36,7 +36,10 @@ class ScratchTest(unittest.TestCase):
         return path
 
     def tool_environment(self):
-        return {**os.environ, "XDG_STATE_HOME": str(self.state), "TMPDIR": str(self.temp)}
+        # A login always sets HOME, which GNU parallel warns about when it is missing; CI starts
+        # without one.
+        return {"HOME": str(self.dir), **os.environ, "XDG_STATE_HOME": str(self.state),
+                "TMPDIR": str(self.temp)}
 
     def tool(self, name, *arguments, stdin=None):
         return subprocess.run([str(STUDY / name), *map(str, arguments)], cwd=self.dir,
