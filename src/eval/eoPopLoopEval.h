@@ -2,6 +2,7 @@
 
 #include "core/eoPop.h"
 #include "eval/eoEvalFunc.h"
+#include "eval/eoEvalFuncCounter.h"
 #include "eval/eoPopEvalFunc.h"
 #include "eval/forEachMember.h"
 
@@ -9,12 +10,18 @@
 template <class EOT>
 class eoPopLoopEval : public eoPopEvalFunc<EOT> {
   public:
-    explicit eoPopLoopEval(eoEvalFunc<EOT>& eval) : memberEval(eval) {}
+    explicit eoPopLoopEval(eoEvalFunc<EOT>& eval)
+        : memberEval(eval), counter(eoEvalFuncCounter<EOT>::exactly(eval)) {}
 
+    // A counter counts the whole loop at once, with the same result.
     void operator()(eoPop<EOT>&, eoPop<EOT>& offspring) override {
-        forEachMember<EOT>(memberEval, offspring);
+        if (counter != nullptr)
+            counter->evaluateInvalid(offspring);
+        else
+            forEachMember<EOT>(memberEval, offspring);
     }
 
   private:
     eoEvalFunc<EOT>& memberEval;
+    eoEvalFuncCounter<EOT>* counter;
 };
