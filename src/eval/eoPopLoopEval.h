@@ -10,12 +10,12 @@
 template <class EOT>
 class eoPopLoopEval : public eoPopEvalFunc<EOT> {
   public:
-    explicit eoPopLoopEval(eoEvalFunc<EOT>& eval)
-        : memberEval(eval), counter(eoEvalFuncCounter<EOT>::exactly(eval)) {}
+    // The member evaluator may still be under construction here, as a loop's own one is.
+    explicit eoPopLoopEval(eoEvalFunc<EOT>& eval) : memberEval(eval) {}
 
     // A counter counts the whole loop at once, with the same result.
     void operator()(eoPop<EOT>&, eoPop<EOT>& offspring) override {
-        if (counter != nullptr)
+        if (auto* counter = eoEvalFuncCounter<EOT>::exactly(memberEval))
             counter->evaluateInvalid(offspring);
         else
             forEachMember<EOT>(memberEval, offspring);
@@ -23,5 +23,4 @@ class eoPopLoopEval : public eoPopEvalFunc<EOT> {
 
   private:
     eoEvalFunc<EOT>& memberEval;
-    eoEvalFuncCounter<EOT>* counter;
 };
