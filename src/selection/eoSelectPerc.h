@@ -2,11 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <type_traits>
 #include <typeinfo>
-#include <utility>
 #include <vector>
 
 #include "core/bitWords.h"
@@ -48,6 +46,7 @@ class eoSelectPerc : public eoSelect<EOT> {
         } else {
             const std::size_t count = pop.size();
             if (count == 0 || pickCount(count) != count || !saveParents(pop)) return false;
+            // The tournament reads the fitnesses just saved instead of copying them again.
             if (allValid && typeid(oneSelector) == typeid(eoDetTournamentSelect<EOT>)) {
                 oneSelector.prepare(pop);
                 picks.resize(count);
