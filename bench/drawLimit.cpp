@@ -8,11 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 
-#include "app/commandLine.h"
-#include "app/instanceFile.h"
 #include "app/runAllInstances.h"
 #include "app/runInstance.h"
 #include "random/eoRng.h"
@@ -42,12 +39,8 @@ double bestNanosecondsPerDraw() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ifstream input(InstanceFile::fileName);
-    if (!input) {
-        std::cerr << "knapsack_draw_limit: cannot open " << InstanceFile::fileName << '\n';
-        return 2;
-    }
-    runAllInstances(input, CommandLine(argc, argv), runInstance);
+    // The program's whole run, words, parameter file and podaci.txt included.
+    solveInstanceFile(argc, argv, answerHelpRequest, runInstance);
     std::cout.flush();
     const std::uint64_t draws = rng.wordsDrawn();
     std::cerr << "draws " << draws << '\n' << "ns_per_draw " << bestNanosecondsPerDraw() << '\n';

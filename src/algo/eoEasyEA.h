@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 #include "algo/eoAlgo.h"
 #include "algo/eoBreed.h"
@@ -14,10 +15,12 @@
 #include "eval/eoPopEvalFunc.h"
 #include "eval/eoPopLoopEval.h"
 #include "ops/eoTransform.h"
+#include "selection/eoGenerationalReplacement.h"
 #include "selection/eoMergeReduce.h"
 #include "selection/eoNoElitism.h"
 #include "selection/eoReplacement.h"
 #include "selection/eoSelect.h"
+#include "selection/eoSelectPerc.h"
 #include "selection/eoTruncate.h"
 
 // Generational loop: breed, evaluate, replace, then ask the criterion, at least once.
@@ -74,16 +77,39 @@ class eoEasyEA : public eoAlgo<EOT> {
           ownBreeder(select, transform),
           breeder(ownBreeder),
           ownMergeReduce(placeholderMerge, placeholderReduce),
-          replacer(replace) {}
+          replacer(replace),
+          transformer(transform),
+          inPlaceSelect(selectionInPlace(select)) {}
+
+    // The whole population selected anew, varied, evaluated by the own loop and then made the
+    // parents: the selection can then be made into the population itself, with the same members
+    // in the same order and no second population held. These very classes only, not ones made
+    // from them that may work otherwise.
+    eoSelectPerc<EOT>* selectionInPlace(eoSelect<EOT>& select) {
+        if (typeid(select) != typeid(eoSelectPerc<EOT>)) return nullptr;
+        if (typeid(replacer) != typeid(eoGenerationalReplacement<EOT>)) return nullptr;
+        if (&populationEval != &ownLoopEval) return nullptr;
+        return dynamic_cast<eoSelectPerc<EOT>*>(&select);
+    }
+
+    // The offspring replace the parents in the selection already; the evaluation sees no parents.
+    bool breedInPlace(eoPop<EOT>& pop, eoPop<EOT>& noParents) {
+        if (inPlaceSelect == nullptr || !inPlaceSelect->replaceByPicks(pop)) return false;
+        transformer(pop);
+        populationEval(noParents, pop);
+        return true;
+    }
 
     void runGeneration(eoPop<EOT>& pop, eoPop<EOT>& offspring) {
         try {
             const std::size_t size = pop.size();
             // The breeder always starts empty; last generation's members stay aside for reuse.
             offspring.clearKeepingStorage();
-            breeder(pop, offspring);
-            populationEval(pop, offspring);
-            replacer(pop, offspring);
+            if (!breedInPlace(pop, offspring)) {
+                breeder(pop, offspring);
+                populationEval(pop, offspring);
+                replacer(pop, offspring);
+            }
             if (pop.size() < size) throw std::runtime_error("Population shrinking!");
             if (pop.size() > size) throw std::runtime_error("Population growing!");
         } catch (const std::exception& e) {
@@ -105,4 +131,6 @@ class eoEasyEA : public eoAlgo<EOT> {
     eoTruncate<EOT> placeholderReduce;
     eoMergeReduce<EOT> ownMergeReduce;
     eoReplacement<EOT>& replacer;
+    eoTransform<EOT>& transformer;
+    eoSelectPerc<EOT>* inPlaceSelect;
 };

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "continue/eoBestFitnessStat.h"
@@ -31,14 +35,9 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
 
     void operator()(const eoPop<EOT>& pop) override {
         this->requireMembers(pop);
-        // The best is found with the comparisons of the best-fitness statistic's own pass.
         Moments sums(0.0, 0.0);
         Fitness best = pop.front().fitness();
-        for (const EOT& member : pop) {
-            const Fitness f = member.fitness();
-            sums = accumulateFitness(sums, f);
-            if (f > best) best = f;
-        }
+        if (!wholeNumberSums(pop, sums, best)) serialSums(pop, sums, best);
         if (bestAlongside != nullptr) bestAlongside->current() = best;
         const double n = static_cast<double>(pop.size());
         Moments& value = this->current();
@@ -50,6 +49,56 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
     std::string typeName() const override { return "eoSecondMomentStats"; }
 
   private:
+    // The best is found with the comparisons of the best-fitness statistic's own pass.
+    static void serialSums(const eoPop<EOT>& pop, Moments& sums, Fitness& best) {
+        for (const EOT& member : pop) {
+            const Fitness f = member.fitness();
+            sums = accumulateFitness(sums, f);
+            if (f > best) best = f;
+        }
+    }
+
+    // The same sums and best in independent lanes, where that changes no bit: when every fitness
+    // is a whole number of magnitude at most 2^26, not a negative zero, and the squares total
+    // below 2^53, every partial sum of the serial loop and of the lanes is a whole number below
+    // 2^53, so exact, and the same whatever the order; equal fitnesses are then the same bits, so
+    // any lane's best is the serial one's. False, with nothing decided, otherwise.
+    static bool wholeNumberSums(const eoPop<EOT>& pop, Moments& sums, Fitness& best) {
+        if constexpr (!std::is_same_v<Fitness, double>) {
+            return false;
+        } else {
+            constexpr std::size_t lanes = 4;
+            constexpr double largest = 67108864.0;  // 2^26
+            double sum[lanes] = {};
+            double squares[lanes] = {};
+            double top[lanes] = {best, best, best, best};
+            bool whole = true;
+            const std::size_t count = pop.size();
+            for (std::size_t base = 0; base < count; base += lanes) {
+                for (std::size_t lane = 0; lane < lanes && base + lane < count; ++lane) {
+                    const double f = pop[base + lane].fitness();
+                    whole = whole && isSmallWholeNumber(f, largest);
+                    sum[lane] += f;
+                    squares[lane] += f * f;
+                    top[lane] = f > top[lane] ? f : top[lane];
+                }
+            }
+            const double squareTotal = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+            if (!whole || !(squareTotal < 9007199254740992.0)) return false;  // 2^53
+            sums = Moments((sum[0] + sum[1]) + (sum[2] + sum[3]), squareTotal);
+            best = std::max({top[0], top[1], top[2], top[3]});
+            return true;
+        }
+    }
+
+    // Not a number and out-of-range values fail the range test before any conversion.
+    static bool isSmallWholeNumber(double f, double largest) {
+        const bool inRange = f >= -largest && f <= largest;
+        const auto truncated = static_cast<std::int64_t>(inRange ? f : 0.0);
+        const bool negativeZero = f == 0.0 && std::signbit(f);
+        return inRange && static_cast<double>(truncated) == f && !negativeZero;
+    }
+
     static Moments accumulateFitness(Moments sums, const Fitness& fitness) {
         const double f = static_cast<double>(fitness);
         sums.first += f;

@@ -23,8 +23,9 @@
 // is evaluated at a time. The results and the evaluation
 // count are those of the member-by-member loop whatever the number of threads; when evaluations
 // fail, the first failing member in population order throws to the caller. A counter handed in as
-// the member evaluator is then set back by the evaluations other threads already had under way
-// past that member; a counter wrapped deeper keeps them. The member evaluator is called
+// the member evaluator counts each batch once, as far as the loop would have gone; a counter
+// wrapped deeper also counts what other threads had under way past the failing member. The
+// member evaluator is called
 // from several threads at once, each time on a different individual, so it must allow that (the
 // library's evaluators do when the fitness function does), and it must not change the population.
 template <class EOT>
@@ -33,7 +34,9 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
     static unsigned hardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
     explicit eoPopParallelEval(eoEvalFunc<EOT>& eval, unsigned threads = hardwareThreads())
-        : memberEval(eval), threadCount(std::max(1u, threads)) {}
+        : counter(eoEvalFuncCounter<EOT>::exactly(eval)),
+          memberEval(counter != nullptr ? counter->countedEval() : eval),
+          threadCount(std::max(1u, threads)) {}
 
     // The workers hold the lock's address and the member evaluator: neither may move.
     eoPopParallelEval(const eoPopParallelEval&) = delete;
@@ -53,8 +56,7 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
     void operator()(eoPop<EOT>&, eoPop<EOT>& offspring) override {
         Batch batch(invalidMembers(offspring));
         shareOut(batch);
-        if (auto* counter = dynamic_cast<eoEvalFuncCounter<EOT>*>(&memberEval))
-            counter->current() -= batch.evaluatedPastFailure();
+        if (counter != nullptr) counter->addEvaluations(batch.evaluatedInOrder());
         batch.rethrowFirstFailure();
     }
 
@@ -81,12 +83,8 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
             }
         }
 
-        // Claims are handed out in index order and every claim is evaluated, so the members claimed
-        // are exactly the first ones; the loop would have stopped at the failing member.
-        std::size_t evaluatedPastFailure() const {
-            if (!failure) return 0;
-            return std::min(next.load(), pending.size()) - firstFailure - 1;
-        }
+        // The members the loop would have evaluated: all, or up to the failing one.
+        std::size_t evaluatedInOrder() const { return failure ? firstFailure + 1 : pending.size(); }
 
         // Members after the failing one that other threads had already evaluated lose that
         // fitness again, so the population is left as the sequential loop leaves it.
@@ -164,7 +162,8 @@ class eoPopParallelEval : public eoPopEvalFunc<EOT> {
         return members;
     }
 
-    eoEvalFunc<EOT>& memberEval;
+    eoEvalFuncCounter<EOT>* counter;
+    eoEvalFunc<EOT>& memberEval;  // behind the counter, when it is one
     unsigned threadCount;
     std::mutex mutex;
     std::condition_variable wake;      // a new batch, or the end

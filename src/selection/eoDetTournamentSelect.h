@@ -34,12 +34,18 @@ class eoDetTournamentSelect : public eoSelectOne<EOT> {
             for (const EOT*& winner : winners) winner = &(*this)(pop);
             return;
         }
+        pickWinnersFrom(fitnesses, pop, winners);
+    }
+
+    // The same winners from a copy the caller already holds of every member's fitness, all valid.
+    void pickWinnersFrom(const std::vector<typename EOT::Fitness>& copied, const eoPop<EOT>& pop,
+                         std::vector<const EOT*>& winners) {
         const auto count = static_cast<std::uint32_t>(pop.size());
         for (const EOT*& winner : winners) {
             std::uint32_t best = rng.indexBelow(count);
             for (unsigned drawn = 1; drawn < tournamentSize; ++drawn) {
                 const std::uint32_t contestant = rng.indexBelow(count);
-                best = fitnesses[best] < fitnesses[contestant] ? contestant : best;
+                best = copied[best] < copied[contestant] ? contestant : best;
             }
             winner = &pop[best];
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bitWords.h"
+#include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "selection/eoDetTournamentSelect.h"
 #include "selection/eoSelect.h"
@@ -23,17 +24,7 @@ class eoSelectPerc : public eoSelect<EOT> {
     void operator()(const eoPop<EOT>& source, eoPop<EOT>& destination) override {
         const std::size_t count = pickCount(source.size());
         destination.resizeKeepingStorage(count);
-        oneSelector.prepare(source);
-        // Every pick before any copy, in the same order: the picks' reads of the source overlap,
-        // and the members to copy are known early enough to be fetched ahead of their copies. The
-        // buffer is kept so that every generation reuses it.
-        picks.resize(count);
-        // The tournament itself, not a class made from it that may pick otherwise, takes the
-        // whole series at once.
-        if (typeid(oneSelector) == typeid(eoDetTournamentSelect<EOT>))
-            static_cast<eoDetTournamentSelect<EOT>&>(oneSelector).pickWinners(source, picks);
-        else
-            for (const EOT*& pick : picks) pick = &oneSelector(source);
+        pickAll(source, count);
         for (std::size_t i = 0; i < count; ++i) {
             if (i + fetchAhead < count) {
                 fetchGenes(*picks[i + fetchAhead]);
@@ -44,7 +35,85 @@ class eoSelectPerc : public eoSelect<EOT> {
         }
     }
 
+    // The same picks made into the population itself, for a loop whose offspring replace the
+    // parents at once: afterwards member i is what operator() would have made destination[i],
+    // and no second population is held, only the parents' genes and fitnesses in one block.
+    // Bit strings of one length only; anything else, or a share that picks another number of
+    // members than the population holds, is left to operator(): false, and nothing is drawn.
+    bool replaceByPicks(eoPop<EOT>& pop) {
+        if constexpr (!std::is_same_v<EOT, eoBit<typename EOT::Fitness>>) {
+            return false;
+        } else {
+            const std::size_t count = pop.size();
+            if (count == 0 || pickCount(count) != count || !saveParents(pop)) return false;
+            // The tournament reads the fitnesses just saved instead of copying them again.
+            if (allValid && typeid(oneSelector) == typeid(eoDetTournamentSelect<EOT>)) {
+                oneSelector.prepare(pop);
+                picks.resize(count);
+                static_cast<eoDetTournamentSelect<EOT>&>(oneSelector)
+                    .pickWinnersFrom(savedFitness, pop, picks);
+            } else {
+                pickAll(pop, count);
+            }
+            writePicks(pop);
+            return true;
+        }
+    }
+
   private:
+    // Every pick before any copy, in the same order: the picks' reads of the source overlap, and
+    // the members to copy are known early enough to be fetched ahead of their copies. The buffer
+    // is kept so that every generation reuses it.
+    void pickAll(const eoPop<EOT>& source, std::size_t count) {
+        oneSelector.prepare(source);
+        picks.resize(count);
+        // The tournament itself, not a class made from it that may pick otherwise, takes the
+        // whole series at once.
+        if (typeid(oneSelector) == typeid(eoDetTournamentSelect<EOT>))
+            static_cast<eoDetTournamentSelect<EOT>&>(oneSelector).pickWinners(source, picks);
+        else
+            for (const EOT*& pick : picks) pick = &oneSelector(source);
+    }
+
+    // In member order, so the pass reads the population as it lies in memory. False for members
+    // of several lengths.
+    bool saveParents(const eoPop<EOT>& pop) {
+        const std::size_t length = pop.front().size();
+        const std::size_t words = wordsPerMember(pop);
+        savedGenes.resize(pop.size() * words);
+        savedFitness.resize(pop.size());
+        savedValid.resize(pop.size());
+        allValid = true;
+        for (std::size_t m = 0; m < pop.size(); ++m) {
+            if (pop[m].size() != length) return false;
+            for (std::size_t w = 0; w < words; ++w)
+                savedGenes[m * words + w] = bitWords::loadWord(pop[m], w);
+            savedValid[m] = !pop[m].isInvalid();
+            savedFitness[m] = savedValid[m] ? pop[m].fitness() : typename EOT::Fitness{};
+            allValid = allValid && savedValid[m];
+        }
+        return true;
+    }
+
+    // Each place in order takes its pick from the saved block, which is small enough to stay near.
+    void writePicks(eoPop<EOT>& pop) {
+        const std::size_t words = wordsPerMember(pop);
+        for (std::size_t i = 0; i < pop.size(); ++i) {
+            const auto picked = static_cast<std::size_t>(picks[i] - pop.data());
+            EOT& member = pop[i];
+            for (std::size_t w = 0; w < words; ++w)
+                bitWords::storeWord(member, w, savedGenes[picked * words + w]);
+            if (savedValid[picked])
+                member.setFitness(savedFitness[picked]);
+            else
+                member.invalidate();
+        }
+    }
+
+    static std::size_t wordsPerMember(const eoPop<EOT>& pop) {
+        return (pop.front().size() + bitWords::wordBits - 1) / bitWords::wordBits;
+    }
+
     // The product is rounded to single precision first: 10 x 0.7f gives 7 picks, not 6.
     // A negative or NaN share selects nothing instead of converting a negative count.
     std::size_t pickCount(std::size_t sourceSize) const {
@@ -77,4 +146,8 @@ class eoSelectPerc : public eoSelect<EOT> {
     eoSelectOne<EOT>& oneSelector;
     float fraction;
     std::vector<const EOT*> picks;
+    std::vector<bitWords::Word> savedGenes;  // the parents' when selecting in place
+    std::vector<typename EOT::Fitness> savedFitness;
+    std::vector<unsigned char> savedValid;
+    bool allValid = false;
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core/eoBit.h"
@@ -236,6 +237,78 @@ TEST(EasyEAAssemblyTest, TournamentGenerationsDrawTheirIndicesAndCostNoReevaluat
     EXPECT_EQ(rng.nextWord(), twin.nextWord());
     EXPECT_EQ(counter.current(), 2u);
     EXPECT_EQ(pop.size(), 5u);
+}
+
+// Flips one drawn gene of every other member, so that variation draws and changes some members.
+class DrawingTransform : public eoTransform<Bits> {
+  public:
+    void operator()(Pop& pop) override {
+        for (std::size_t i = 0; i < pop.size(); i += 2) {
+            if (pop[i].empty()) continue;
+            const std::uint32_t gene = rng.indexBelow(static_cast<std::uint32_t>(pop[i].size()));
+            pop[i][gene] = !pop[i][gene];
+            pop[i].invalidate();
+        }
+    }
+};
+
+class OnesEval : public eoEvalFunc<Bits> {
+  public:
+    void operator()(Bits& member) override {
+        if (!member.isInvalid()) return;
+        double ones = 0;
+        for (bool gene : member) ones += gene;
+        member.setFitness(ones);
+    }
+};
+
+// The same replacement under another type: the loop then breeds into a second population. The
+// criterion reads gene 0, so every member has one.
+class PlainGenerationalReplacement : public eoGenerationalReplacement<Bits> {};
+
+struct Outcome {
+    std::vector<std::string> members;
+    unsigned long evaluations;
+    std::uint32_t nextWord;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome tournamentRun(std::size_t size, unsigned length, eoReplacement<Bits>& replace) {
+    OnesEval ones;
+    eoEvalFuncCounter<Bits> counter(ones, "Eval. ");
+    eoDetTournamentSelect<Bits> tournament(3);
+    eoSelectPerc<Bits> select(tournament, 1.0f);
+    DrawingTransform transform;
+    StubCriterion criterion(6);
+    eoEasyEA<Bits> algo(criterion, counter, select, transform, replace);
+    rng.setSeed(static_cast<std::uint32_t>(size * 1000 + length));
+    Pop pop;
+    for (std::size_t i = 0; i < size; ++i) {
+        pop.emplace_back(length);
+        for (unsigned g = 0; g < length; ++g) pop.back()[g] = rng.chance(0.5);
+    }
+    algo(pop);
+    Outcome outcome{{}, counter.current(), rng.nextWord()};
+    for (const Bits& member : pop) {
+        std::string text = std::to_string(member.fitness()) + " ";
+        for (bool gene : member) text += gene ? '1' : '0';
+        outcome.members.push_back(text);
+    }
+    return outcome;
+}
+
+// Generational replacement after a whole-population selection selects in place; the run must
+// be the one of a second population, member for member, draw for draw, evaluation for evaluation.
+TEST(EasyEAInPlaceTest, SelectingInPlaceRunsAsBreedingIntoASecondPopulation) {
+    const std::vector<std::pair<std::size_t, unsigned>> shapes = {{1, 5},    {2, 64},   {7, 100},
+                                                                  {40, 100}, {33, 130}, {10, 1}};
+    for (const auto& [size, length] : shapes) {
+        eoGenerationalReplacement<Bits> inPlace;
+        PlainGenerationalReplacement secondPopulation;
+        EXPECT_EQ(tournamentRun(size, length, inPlace),
+                  tournamentRun(size, length, secondPopulation))
+            << size << " members of " << length << " genes";
+    }
 }
 
 TEST(EasyEALoop, EveryGenerationBreedsIntoAnEmptyOffspringPopulation) {

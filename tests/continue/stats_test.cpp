@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,6 +36,67 @@ TEST(eoSecondMomentStats, AverageAndSampleDeviation) {
         moments(populationWithFitnesses(c.fitnesses));
         EXPECT_EQ(moments.toText(), c.text);
         EXPECT_DOUBLE_EQ(moments.current().first, c.average) << c.text;
+    }
+}
+
+// The one-pass sums and best of the plain loop, member after member, and what the statistics
+// derive from them.
+std::pair<std::pair<double, double>, double> serialMomentsAndBest(const std::vector<double>& f) {
+    double sum = 0.0;
+    double squares = 0.0;
+    double best = f.front();
+    for (double x : f) {
+        sum += x;
+        squares += x * x;
+        if (x > best) best = x;
+    }
+    const double n = static_cast<double>(f.size());
+    const double average = sum / n;
+    const double numerator = squares - n * average * average;
+    return {{average, std::sqrt((numerator < 0.0 ? 0.0 : numerator) / (n - 1.0))}, best};
+}
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Whole-number fitnesses are summed in lanes; the results must be the plain loop's to the bit on
+// both sides of every limit of that, and wherever the lanes are not used.
+TEST(eoSecondMomentStats, SumsGiveThePlainLoopsBitsAtAndPastTheWholeNumberLimits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double big = 67108864.0;         // 2^26
+    std::vector<double> manyBig(40, big);  // squares total 40 x 2^52, past 2^53
+    std::vector<double> squaresBelowLimit(1, big);
+    squaresBelowLimit.push_back(big - 1);
+    const std::vector<std::vector<double>> cases = {
+        {42},
+        {1, 2, 3, 4, 5},
+        {41903, 41000, 40017, 39999, 41903, 12, 0, 7},
+        {-3, 5, -7, 11, 0, 2, -1},
+        {0.0, -0.0, 0.0, -0.0, 0.0},
+        {-0.0, 0.0, -0.0},
+        {-1, -1, 0.0, -1, -1, -0.0},
+        {0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+        {1e17, 1, -1e17, 3, 5},
+        {big, big - 1, big, 1, 2},
+        {big + 1, big, 3, 4},
+        {-big, big, -big, big, 7},
+        {1, nan, 3, 4, 5},
+        {1e300, -1e300, 1e300, 2, 2},
+        {2.5, 1, 1, 1, 1, 1, 1, 1, 1},
+        manyBig,
+        squaresBelowLimit,
+    };
+    for (const std::vector<double>& f : cases) {
+        eoBestFitnessStat<Individual> best("Best ");
+        eoSecondMomentStats<Individual> moments("Average & Stdev", best);
+        moments(populationWithFitnesses(f));
+        const auto [expected, expectedBest] = serialMomentsAndBest(f);
+        EXPECT_EQ(bitsOf(moments.current().first), bitsOf(expected.first)) << f.size();
+        EXPECT_EQ(bitsOf(moments.current().second), bitsOf(expected.second)) << f.size();
+        EXPECT_EQ(bitsOf(best.current()), bitsOf(expectedBest)) << f.size();
     }
 }
 

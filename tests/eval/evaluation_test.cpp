@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/eoBit.h"
 #include "core/eoPop.h"
@@ -106,6 +109,79 @@ TEST_F(EvaluationTest, LoopEvaluatesOnlyTheOffspring) {
     loop(parents, empty);
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(counter.current(), 2u);
+}
+
+// Fails on the member of the given size; the others get their size as fitness.
+class FailingAtSize : public eoEvalFunc<Bits> {
+  public:
+    explicit FailingAtSize(std::optional<std::size_t> size) : failingSize(size) {}
+    void operator()(Bits& member) override {
+        if (member.size() == failingSize) throw std::domain_error("broken evaluator");
+        member.setFitness(static_cast<double>(member.size()));
+    }
+
+  private:
+    std::optional<std::size_t> failingSize;
+};
+
+struct Counted {
+    unsigned long count;
+    bool failed;
+    std::vector<bool> invalid;
+    bool operator==(const Counted&) const = default;
+};
+
+template <class Evaluate>
+Counted countWith(std::optional<std::size_t> failingSize, Evaluate evaluate) {
+    FailingAtSize failing(failingSize);
+    eoEvalFuncCounter<Bits> counter(failing, "Eval. ");
+    eoPop<Bits> pop = mixedPopulation();
+    bool failed = false;
+    try {
+        evaluate(counter, pop);
+    } catch (const std::domain_error&) {
+        failed = true;
+    }
+    std::vector<bool> invalid;
+    for (const Bits& member : pop) invalid.push_back(member.isInvalid());
+    return {counter.current(), failed, invalid};
+}
+
+// The loop over a counter adds its count once; it must be the count of one call per member, a
+// failing member included, whichever member fails.
+TEST(CounterBatchTest, LoopCountsAsMemberByMemberCalls) {
+    const std::vector<std::optional<std::size_t>> failingSizes = {std::nullopt, 1, 2, 3, 4};
+    for (const std::optional<std::size_t>& failingSize : failingSizes) {
+        const Counted oneByOne = countWith(failingSize, [](auto& counter, eoPop<Bits>& pop) {
+            forEachMember<Bits>(counter, pop);
+        });
+        const Counted batch = countWith(failingSize, [](auto& counter, eoPop<Bits>& pop) {
+            eoPop<Bits> parents;
+            eoPopLoopEval<Bits> loop(counter);
+            loop(parents, pop);
+        });
+        EXPECT_EQ(batch, oneByOne) << "failing size " << failingSize.value_or(0);
+    }
+}
+
+// A class made from the counter may count otherwise, so it is called member by member.
+TEST(CounterBatchTest, OnlyTheCounterItselfCountsBatches) {
+    class Doubling : public eoEvalFuncCounter<Bits> {
+      public:
+        using eoEvalFuncCounter<Bits>::eoEvalFuncCounter;
+        void operator()(Bits& member) override {
+            if (member.isInvalid()) addEvaluations(1);
+            eoEvalFuncCounter<Bits>::operator()(member);
+        }
+    };
+    FailingAtSize plain(std::nullopt);
+    Doubling doubling(plain, "Eval. ");
+    EXPECT_EQ(eoEvalFuncCounter<Bits>::exactly(doubling), nullptr);
+    eoPop<Bits> parents;
+    eoPop<Bits> pop = mixedPopulation();
+    eoPopLoopEval<Bits> loop(doubling);
+    loop(parents, pop);
+    EXPECT_EQ(doubling.current(), 4u);
 }
 
 }  // namespace

@@ -227,6 +227,94 @@ TEST(SelectPercPrepareTest, ReadiesTheSelectorOncePerCallBeforeTheFirstPick) {
     EXPECT_EQ(prepared.log, expected);
 }
 
+// Members of random genes of the given lengths (one length repeated when a single one is given);
+// the fitness repeats every few members, so that ties occur, and the listed members are invalid.
+eoPop<Bits> randomPopulation(std::size_t count, std::vector<unsigned> lengths,
+                             std::vector<std::size_t> invalid) {
+    eoRng genes(count * 131 + lengths.front());
+    eoPop<Bits> pop;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned length = lengths[i % lengths.size()];
+        Bits member(length);
+        for (unsigned g = 0; g < length; ++g) member[g] = genes.chance(0.5);
+        member.setFitness(static_cast<double>((i * 7) % 11));
+        pop.push_back(member);
+    }
+    for (std::size_t i : invalid) pop[i].invalidate();
+    return pop;
+}
+
+std::string described(const Bits& member) {
+    std::string text = member.isInvalid() ? "invalid " : std::to_string(member.fitness()) + " ";
+    for (bool gene : member) text += gene ? '1' : '0';
+    return text;
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::size_t count;
+    std::vector<unsigned> lengths;
+    std::vector<std::size_t> invalid;
+    float share;
+    bool tournament;  // or a selector of another kind
+    bool inPlace;     // whether the selection can be made in place at all
+    bool throws = false;
+};
+
+class SelectInPlaceTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+// The population made in place holds what the selection into a second population holds, member by
+// member, and the generator has drawn the same words; where it cannot be made in place, nothing is
+// drawn or changed.
+TEST_P(SelectInPlaceTest, GivesTheMembersOfTheSelectionIntoAnotherPopulation) {
+    const InPlaceCase& c = GetParam();
+    const eoPop<Bits> parents = randomPopulation(c.count, c.lengths, c.invalid);
+    eoDetTournamentSelect<Bits> tournament(3);
+    PreparedSelect firstMember;
+    eoSelectOne<Bits>& one = c.tournament ? static_cast<eoSelectOne<Bits>&>(tournament)
+                                          : static_cast<eoSelectOne<Bits>&>(firstMember);
+    eoSelectPerc<Bits> select(one, c.share);
+
+    if (c.throws) {
+        eoPop<Bits> expected;
+        EXPECT_THROW(select(parents, expected), std::runtime_error) << c.name;
+        eoPop<Bits> inPlace = parents;
+        EXPECT_THROW(select.replaceByPicks(inPlace), std::runtime_error) << c.name;
+        for (std::size_t i = 0; i < parents.size(); ++i)
+            EXPECT_EQ(described(inPlace[i]), described(parents[i])) << c.name << " member " << i;
+        return;
+    }
+    for (std::uint32_t round = 0; round < 3; ++round) {
+        rng.setSeed(seed + round);
+        eoPop<Bits> expected;
+        if (c.inPlace) select(parents, expected);
+        const std::uint32_t nextAfterSelection = rng.nextWord();
+
+        rng.setSeed(seed + round);
+        eoPop<Bits> inPlace = parents;
+        ASSERT_EQ(select.replaceByPicks(inPlace), c.inPlace) << c.name;
+        const eoPop<Bits>& wanted = c.inPlace ? expected : parents;
+        ASSERT_EQ(inPlace.size(), wanted.size()) << c.name;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            EXPECT_EQ(described(inPlace[i]), described(wanted[i])) << c.name << " member " << i;
+        EXPECT_EQ(rng.nextWord(), nextAfterSelection) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Populations, SelectInPlaceTest,
+    ::testing::Values(InPlaceCase{"one member", 1, {7}, {}, 1.0f, true, true},
+                      InPlaceCase{"short strings", 50, {100}, {}, 1.0f, true, true},
+                      InPlaceCase{"one partial word", 31, {5}, {}, 1.0f, true, true},
+                      InPlaceCase{"several words", 40, {130}, {}, 1.0f, true, true},
+                      InPlaceCase{"empty strings", 9, {0}, {}, 1.0f, true, true},
+                      InPlaceCase{"an invalid contestant", 30, {64}, {4}, 1.0f, true, true, true},
+                      InPlaceCase{"another selector", 12, {70}, {3}, 1.0f, false, true},
+                      InPlaceCase{"two lengths", 20, {64, 65}, {}, 1.0f, true, false},
+                      InPlaceCase{"a smaller share", 20, {64}, {}, 0.5f, true, false},
+                      InPlaceCase{"a larger share", 20, {64}, {}, 2.0f, true, false},
+                      InPlaceCase{"no members", 0, {8}, {}, 1.0f, true, false}));
+
 TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
     const eoPop<Bits> source = traceablePopulation({1, 2});
     eoPop<Bits> destination;
