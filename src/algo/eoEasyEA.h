@@ -95,8 +95,14 @@ class eoEasyEA : public eoAlgo<EOT> {
     // The offspring replace the parents in the selection already; the evaluation sees no parents.
     bool breedInPlace(eoPop<EOT>& pop, eoPop<EOT>& noParents) {
         if (inPlaceSelect == nullptr || !inPlaceSelect->replaceByPicks(pop)) return false;
-        transformer(pop);
-        populationEval(noParents, pop);
+        try {
+            transformer(pop);
+            populationEval(noParents, pop);
+        } catch (...) {
+            // A failed generation leaves the parents, as when the offspring are bred apart.
+            inPlaceSelect->restoreParents(pop);
+            throw;
+        }
         return true;
     }
 

@@ -60,6 +60,19 @@ class eoSelectPerc : public eoSelect<EOT> {
         }
     }
 
+    // The parents saved by the last replaceByPicks, back in their places, as they were before the
+    // picks were written over them: for a generation that fails after the selection.
+    void restoreParents(eoPop<EOT>& pop) {
+        if constexpr (std::is_same_v<EOT, eoBit<typename EOT::Fitness>>) {
+            pop.resize(savedValid.size());
+            for (std::size_t i = 0; i < pop.size(); ++i) {
+                pop[i].resize(savedLength);
+                picks[i] = pop.data() + i;
+            }
+            writePicks(pop);
+        }
+    }
+
   private:
     // Every pick before any copy, in the same order: the picks' reads of the source overlap, and
     // the members to copy are known early enough to be fetched ahead of their copies. The buffer
@@ -79,6 +92,7 @@ class eoSelectPerc : public eoSelect<EOT> {
     // of several lengths.
     bool saveParents(const eoPop<EOT>& pop) {
         const std::size_t length = pop.front().size();
+        savedLength = length;
         const std::size_t words = wordsPerMember(pop);
         savedGenes.resize(pop.size() * words);
         savedFitness.resize(pop.size());
@@ -149,5 +163,6 @@ class eoSelectPerc : public eoSelect<EOT> {
     std::vector<bitWords::Word> savedGenes;  // the parents' when selecting in place
     std::vector<typename EOT::Fitness> savedFitness;
     std::vector<unsigned char> savedValid;
+    std::size_t savedLength = 0;
     bool allValid = false;
 };

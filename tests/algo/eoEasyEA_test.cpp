@@ -311,6 +311,58 @@ TEST(EasyEAInPlaceTest, SelectingInPlaceRunsAsBreedingIntoASecondPopulation) {
     }
 }
 
+// Varies like DrawingTransform, then fails in the third generation after changing members, one of
+// them to another length.
+class FailingTransform : public DrawingTransform {
+  public:
+    void operator()(Pop& pop) override {
+        DrawingTransform::operator()(pop);
+        if (++calls < 3) return;
+        pop.front().resize(pop.front().size() + 1);
+        throw std::runtime_error("variation failed");
+    }
+
+  private:
+    int calls = 0;
+};
+
+Outcome failedRun(std::size_t size, unsigned length, eoReplacement<Bits>& replace) {
+    OnesEval ones;
+    eoEvalFuncCounter<Bits> counter(ones, "Eval. ");
+    eoDetTournamentSelect<Bits> tournament(3);
+    eoSelectPerc<Bits> select(tournament, 1.0f);
+    FailingTransform transform;
+    StubCriterion criterion(6);
+    eoEasyEA<Bits> algo(criterion, counter, select, transform, replace);
+    rng.setSeed(static_cast<std::uint32_t>(size * 7 + length));
+    Pop pop;
+    for (std::size_t i = 0; i < size; ++i) {
+        pop.emplace_back(length);
+        for (unsigned g = 0; g < length; ++g) pop.back()[g] = rng.chance(0.5);
+    }
+    EXPECT_THROW(algo(pop), std::runtime_error);
+    Outcome outcome{{}, counter.current(), rng.nextWord()};
+    for (const Bits& member : pop) {
+        std::string text =
+            (member.isInvalid() ? std::string("invalid") : std::to_string(member.fitness())) + " ";
+        for (bool gene : member) text += gene ? '1' : '0';
+        outcome.members.push_back(text);
+    }
+    return outcome;
+}
+
+// A generation that fails after the selection wrote over the parents leaves them as the loop
+// over a second population does: the last generation's members, untouched.
+TEST(EasyEAInPlaceTest, AFailedGenerationLeavesTheParentsAsBreedingApartDoes) {
+    for (const auto& [size, length] :
+         std::vector<std::pair<std::size_t, unsigned>>{{1, 5}, {9, 64}, {33, 130}}) {
+        eoGenerationalReplacement<Bits> inPlace;
+        PlainGenerationalReplacement secondPopulation;
+        EXPECT_EQ(failedRun(size, length, inPlace), failedRun(size, length, secondPopulation))
+            << size << " members of " << length << " genes";
+    }
+}
+
 TEST(EasyEALoop, EveryGenerationBreedsIntoAnEmptyOffspringPopulation) {
     StubCriterion criterion{3};
     MarkerEval eval;
