@@ -135,10 +135,11 @@ def read_runs(result_dir):
         if status not in STATUSES:
             raise InputError(f"{path}: line {line}: unknown status {status!r}")
         value = field_("best_value", int) if status == "ok" else None
-        if status == "ok" and value is None:
-            raise InputError(f"{path}: line {line}: a finished run without best_value")
         feasible = row.get("feasible") != "no"
-        fitness = None if value is None else (value if feasible else 0)
+        # A run that found nothing that fits (knapsack-lab's "Answer: none") has no value.
+        if status == "ok" and value is None and feasible:
+            raise InputError(f"{path}: line {line}: a finished run without best_value")
+        fitness = None if status != "ok" else (value if feasible else 0)
         runs.append(Run(
             setting=row.get("setting") or "s1", key=(row["file"], field_("instance", int)),
             status=status, fitness=fitness, feasible=feasible, optimum=field_("optimum", int),

@@ -256,6 +256,15 @@ class EdgeCases(Study):
         self.assertNotIn("\x1b", self.text)
         self.assertIn("a\\x1b[2J.txt #1", self.text)
 
+    def test_a_run_that_found_nothing_feasible_counts_as_zero(self):
+        # knapsack-lab's "Answer: none": a finished run with no selection and so no value.
+        summary, _ = self.make([run_row("s1", "a.txt", 1, 80, optimum=100),
+                                run_row("s1", "a.txt", 2, 90, optimum=100, best_value="",
+                                        best_weight="", feasible="no", gap_percent=100)])
+        self.assertEqual(self.pick(summary, "finished", "infeasible", "value_best",
+                                   "value_worst", "gap_worst"),
+                         [["2", "1", "80", "0", "100.000000"]])
+
     def test_holm_steps_down_and_stays_monotone(self):
         self.assertEqual(holm([0.01, 0.04, 0.03]), [0.03, 0.06, 0.06])
         self.assertEqual(holm([0.5, 0.9]), [1.0, 1.0])
