@@ -37,6 +37,19 @@ void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item
     totals.weight += sign * std::int64_t(item.weight);
 }
 
+// Packs the unpacked items of positive value, best value per unit of weight first, that still fit.
+bool fillGreedily(const LabInstance& instance, Selection& selection, KnapsackTotals& totals) {
+    const auto& items = instance.items();
+    bool changed = false;
+    for (std::uint32_t i : instance.ratioOrder())
+        if (!selection[i] && items[i].value > 0 &&
+            totals.weight + items[i].weight <= instance.capacity()) {
+            pack(selection, totals, items[i], i, true);
+            changed = true;
+        }
+    return changed;
+}
+
 }  // namespace
 
 LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
@@ -47,6 +60,11 @@ LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
     });
     for (const KnapsackItem& item : itemList)
         if (item.weight > 0) steepest = std::max(steepest, ratioKey(item));
+    for (std::uint32_t i : byRatio)
+        if (itemList[i].weight > 0) byWeight.push_back(i);
+    std::stable_sort(byWeight.begin(), byWeight.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return itemList[a].weight < itemList[b].weight;
+    });
 }
 
 LabInstance LabInstance::loaded() {
@@ -108,6 +126,55 @@ bool RandomRepair::operator()(Selection& selection) {
     return true;
 }
 
+bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& totals) {
+    if (!exchangeBest(selection, totals)) return false;
+    fillGreedily(instance, selection, totals);
+    return true;
+}
+
+// Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
+// room left, and that need only grows: one forward pointer into the packed items finds, for each
+// unpacked one, the cheapest packed item heavy enough.
+bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& totals) {
+    const auto& items = instance.items();
+    const std::int64_t room = instance.capacity() - totals.weight;
+    if (room < 0) return false;
+    packed.clear();
+    unpacked.clear();
+    for (std::uint32_t i : instance.weightOrder()) {
+        if (selection[i])
+            packed.push_back(i);
+        else if (items[i].value > 0)
+            unpacked.push_back(i);
+    }
+    if (packed.empty()) return false;
+    cheapestFrom.resize(packed.size());
+    cheapestFrom.back() = packed.back();
+    for (std::size_t k = packed.size() - 1; k-- > 0;)
+        cheapestFrom[k] = items[packed[k]].value < items[cheapestFrom[k + 1]].value
+                              ? packed[k]
+                              : cheapestFrom[k + 1];
+    std::int64_t bestGain = 0;
+    std::uint32_t in = 0;
+    std::uint32_t out = 0;
+    std::size_t k = 0;
+    for (std::uint32_t u : unpacked) {
+        const std::int64_t need = items[u].weight - room;
+        while (k < packed.size() && items[packed[k]].weight < need) ++k;
+        if (k == packed.size()) break;
+        const std::int64_t gain = std::int64_t(items[u].value) - items[cheapestFrom[k]].value;
+        if (gain > bestGain) {
+            bestGain = gain;
+            in = u;
+            out = cheapestFrom[k];
+        }
+    }
+    if (bestGain == 0) return false;
+    pack(selection, totals, items[out], out, false);
+    pack(selection, totals, items[in], in, true);
+    return true;
+}
+
 bool GreedyRepair::operator()(Selection& selection) {
     KnapsackTotals totals = knapsackTotals(selection);
     const auto& order = instance.ratioOrder();
@@ -118,12 +185,8 @@ bool GreedyRepair::operator()(Selection& selection) {
             pack(selection, totals, items[*i], *i, false);
             changed = true;
         }
-    for (std::uint32_t i : order)
-        if (!selection[i] && items[i].value > 0 &&
-            totals.weight + items[i].weight <= instance.capacity()) {
-            pack(selection, totals, items[i], i, true);
-            changed = true;
-        }
+    changed |= fillGreedily(instance, selection, totals);
+    changed |= improve(selection, totals);
     return changed;
 }
 
@@ -142,6 +205,7 @@ void OrderingDecoder::operator()(Ordering& ordering) {
         if (i < items.size() && items[i].value > 0 &&
             totals.weight + items[i].weight <= instance.capacity())
             pack(packing, totals, items[i], i, true);
+    if (exchange == Exchange::yes) improve(packing, totals);
     answer.consider(packing, totals);
     ordering.setFitness(totals.weight <= instance.capacity() ? static_cast<double>(totals.value)
                                                              : 0.0);

@@ -84,14 +84,14 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
 
 void evolveOrderings(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
                      LabAnswer& answer) {
-    OrderingDecoder decoder(instance, answer);
+    const bool greedy = lab.handling == ConstraintHandling::greedyDecoder;
+    OrderingDecoder decoder(
+        instance, answer, greedy ? OrderingDecoder::Exchange::yes : OrderingDecoder::Exchange::no);
     eoEvalFuncCounter<Ordering> eval(decoder, "Eval. ");
     const auto length = static_cast<unsigned>(instance.items().size());
     eoInitPermutation<Ordering> randomInit(length);
     NearGreedyInit nearGreedyInit(instance);
-    eoInit<Ordering>& init = lab.handling == ConstraintHandling::greedyDecoder
-                                 ? static_cast<eoInit<Ordering>&>(nearGreedyInit)
-                                 : randomInit;
+    eoInit<Ordering>& init = greedy ? static_cast<eoInit<Ordering>&>(nearGreedyInit) : randomInit;
 
     eoPop<Ordering> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);
