@@ -12,8 +12,8 @@
 #include "eval/eoRepairEval.h"
 #include "lab/knapsackConstraints.h"
 #include "lab/labOptions.h"
+#include "ops/eoInsertionMutation.h"
 #include "ops/eoOrderXover.h"
-#include "ops/eoSwapMutation.h"
 #include "params/eoParser.h"
 #include "random/eoInitFixedLength.h"
 #include "random/eoInitPermutation.h"
@@ -40,15 +40,17 @@ void withReplacement(unsigned eliteCount, Run run) {
     run(elitist);
 }
 
-// Orderings: order crossover and swap mutation, each alone in its mixture, so the rate tables
-// keep their form.
+// Orderings: order crossover and insertion mutation, each alone in its mixture, so the rate tables
+// keep their form. Insertion moves one item and keeps the others' order: an item moved ahead of
+// the break is packed and only the items about the break give way, where a swap would also push a
+// random packed item out.
 template <class Run>
 void withOrderingVariation(Run run) {
     eoOrderXover<Ordering> order;
     eoPropCombinedQuadOp<Ordering> crossover(order, 1.0);
     crossover.printRates(std::cout);
-    eoSwapMutation<Ordering> swap;
-    eoPropCombinedMonOp<Ordering> mutation(swap, 1.0);
+    eoInsertionMutation<Ordering> insertion;
+    eoPropCombinedMonOp<Ordering> mutation(insertion, 1.0);
     mutation.printRates(std::cout);
     run(crossover, mutation);
 }
