@@ -66,12 +66,13 @@ void BM_RandomRepairEvaluation(benchmark::State& state) {
     repairedEvaluation<RandomRepair>(state, 0.05);
 }
 
-void BM_DecoderEvaluation(benchmark::State& state) {
+// A random ordering decoded, with or without the best exchange after the first-fit reading.
+void decodedEvaluation(benchmark::State& state, OrderingDecoder::Exchange exchange) {
     const auto items = static_cast<unsigned>(state.range(0));
     loadBenchInstance(items, 20);
     const LabInstance instance = LabInstance::loaded();
     LabAnswer answer(instance);
-    OrderingDecoder decode(instance, answer);
+    OrderingDecoder decode(instance, answer, exchange);
     Ordering ordering;
     eoInitPermutation<Ordering> init(items);
     init(ordering);
@@ -83,6 +84,13 @@ void BM_DecoderEvaluation(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * items);
 }
 
+void BM_DecoderEvaluation(benchmark::State& state) {
+    decodedEvaluation(state, OrderingDecoder::Exchange::no);
+}
+void BM_GreedyDecoderEvaluation(benchmark::State& state) {
+    decodedEvaluation(state, OrderingDecoder::Exchange::yes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
@@ -90,3 +98,4 @@ BENCHMARK(BM_PenaltyEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GreedyRepairEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_RandomRepairEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_DecoderEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GreedyDecoderEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
