@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "app/knapsackProblem.h"
 #include "benchInstances.h"
@@ -48,15 +49,20 @@ void BM_PenaltyEvaluation(benchmark::State& state) {
     });
 }
 
+// The repair is made once, as in a run, so its work space is not allocated per evaluation.
 template <class Repair>
 void repairedEvaluation(benchmark::State& state, double writeBack) {
-    evaluateCopies(state,
-                   [writeBack](const LabInstance& instance, LabAnswer& answer, Selection& s) {
-                       SelectionScore score(instance, answer, Scoring::death);
-                       Repair repair(instance);
-                       eoRepairEval<Selection> eval(repair, score, writeBack);
-                       eval(s);
-                   });
+    std::unique_ptr<SelectionScore> score;
+    std::unique_ptr<Repair> repair;
+    std::unique_ptr<eoRepairEval<Selection>> eval;
+    evaluateCopies(state, [&](const LabInstance& instance, LabAnswer& answer, Selection& s) {
+        if (!eval) {
+            score = std::make_unique<SelectionScore>(instance, answer, Scoring::death);
+            repair = std::make_unique<Repair>(instance);
+            eval = std::make_unique<eoRepairEval<Selection>>(*repair, *score, writeBack);
+        }
+        (*eval)(s);
+    });
 }
 
 void BM_GreedyRepairEvaluation(benchmark::State& state) {

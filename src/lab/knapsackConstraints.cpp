@@ -61,10 +61,10 @@ LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
     for (const KnapsackItem& item : itemList)
         if (item.weight > 0) steepest = std::max(steepest, ratioKey(item));
     for (std::uint32_t i : byRatio)
-        if (itemList[i].weight > 0) byWeight.push_back(i);
-    std::stable_sort(byWeight.begin(), byWeight.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return itemList[a].weight < itemList[b].weight;
-    });
+        if (itemList[i].weight > 0) byWeight.push_back({i, itemList[i]});
+    std::stable_sort(
+        byWeight.begin(), byWeight.end(),
+        [](const PlacedItem& a, const PlacedItem& b) { return a.item.weight < b.item.weight; });
 }
 
 LabInstance LabInstance::loaded() {
@@ -136,33 +136,31 @@ bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& total
 // room left, and that need only grows: one forward pointer into the packed items finds, for each
 // unpacked one, the cheapest packed item heavy enough.
 bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& totals) {
-    const auto& items = instance.items();
     const std::int64_t room = instance.capacity() - totals.weight;
     if (room < 0) return false;
     packed.clear();
     unpacked.clear();
-    for (std::uint32_t i : instance.weightOrder()) {
-        if (selection[i])
-            packed.push_back(i);
-        else if (items[i].value > 0)
-            unpacked.push_back(i);
+    for (const PlacedItem& p : instance.lightestFirst()) {
+        if (selection[p.place])
+            packed.push_back(p);
+        else if (p.item.value > 0)
+            unpacked.push_back(p);
     }
     if (packed.empty()) return false;
     cheapestFrom.resize(packed.size());
     cheapestFrom.back() = packed.back();
     for (std::size_t k = packed.size() - 1; k-- > 0;)
-        cheapestFrom[k] = items[packed[k]].value < items[cheapestFrom[k + 1]].value
-                              ? packed[k]
-                              : cheapestFrom[k + 1];
+        cheapestFrom[k] =
+            packed[k].item.value < cheapestFrom[k + 1].item.value ? packed[k] : cheapestFrom[k + 1];
     std::int64_t bestGain = 0;
-    std::uint32_t in = 0;
-    std::uint32_t out = 0;
+    PlacedItem in{};
+    PlacedItem out{};
     std::size_t k = 0;
-    for (std::uint32_t u : unpacked) {
-        const std::int64_t need = items[u].weight - room;
-        while (k < packed.size() && items[packed[k]].weight < need) ++k;
+    for (const PlacedItem& u : unpacked) {
+        const std::int64_t need = u.item.weight - room;
+        while (k < packed.size() && packed[k].item.weight < need) ++k;
         if (k == packed.size()) break;
-        const std::int64_t gain = std::int64_t(items[u].value) - items[cheapestFrom[k]].value;
+        const std::int64_t gain = std::int64_t(u.item.value) - cheapestFrom[k].item.value;
         if (gain > bestGain) {
             bestGain = gain;
             in = u;
@@ -170,8 +168,8 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
         }
     }
     if (bestGain == 0) return false;
-    pack(selection, totals, items[out], out, false);
-    pack(selection, totals, items[in], in, true);
+    pack(selection, totals, out.item, out.place, false);
+    pack(selection, totals, in.item, in.place, true);
     return true;
 }
 

@@ -15,6 +15,12 @@
 using Selection = eoBit<double>;
 using Ordering = eoPerm<double>;
 
+// An item with its place in the instance, for passes in another order that read it in sequence.
+struct PlacedItem {
+    std::uint32_t place;
+    KnapsackItem item;
+};
+
 // The loaded instance as the constraint handlers need it, the order of the items by value per
 // unit of weight computed once: repair and decoding then cost one pass over the items.
 class LabInstance {
@@ -30,7 +36,7 @@ class LabInstance {
     // The largest value per unit of weight of an item that weighs something: the penalty's scale.
     double largestRatio() const { return steepest; }
     // The items that weigh something, lightest first.
-    const std::vector<std::uint32_t>& weightOrder() const { return byWeight; }
+    const std::vector<PlacedItem>& lightestFirst() const { return byWeight; }
 
   private:
     LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity);
@@ -38,7 +44,7 @@ class LabInstance {
     std::vector<KnapsackItem> itemList;
     std::int64_t room;
     std::vector<std::uint32_t> byRatio;
-    std::vector<std::uint32_t> byWeight;
+    std::vector<PlacedItem> byWeight;
     double steepest = 0.0;
 };
 
@@ -103,10 +109,11 @@ class ExchangeImprovement {
     bool exchangeBest(Selection& selection, KnapsackTotals& totals);
 
     const LabInstance& instance;
-    std::vector<std::uint32_t> packed;
-    std::vector<std::uint32_t> unpacked;
+    // The packed items and the unpacked ones of positive value, lightest first.
+    std::vector<PlacedItem> packed;
+    std::vector<PlacedItem> unpacked;
     // cheapestFrom[k]: the packed item of least value among packed[k..].
-    std::vector<std::uint32_t> cheapestFrom;
+    std::vector<PlacedItem> cheapestFrom;
 };
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the

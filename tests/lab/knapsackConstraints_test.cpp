@@ -34,7 +34,9 @@ class Constraints : public testing::Test {
 
 TEST_F(Constraints, RatioOrderAndPenaltyScaleComeFromTheLoadedInstance) {
     EXPECT_EQ((std::vector<std::uint32_t>{1, 0, 2, 3}), lab.ratioOrder());
-    EXPECT_EQ((std::vector<std::uint32_t>{1, 0, 2, 3}), lab.weightOrder());
+    std::vector<std::uint32_t> lightestFirst;
+    for (const PlacedItem& p : lab.lightestFirst()) lightestFirst.push_back(p.place);
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 0, 2, 3}), lightestFirst);
     EXPECT_EQ(12.5, lab.largestRatio());
     EXPECT_EQ(10, lab.capacity());
     EXPECT_EQ(4u, lab.items().size());
