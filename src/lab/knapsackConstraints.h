@@ -98,7 +98,7 @@ class RandomRepair : public eoMonOp<Selection> {
 
 // Improves a selection that fits by the best exchange of one packed item for one unpacked item
 // that still fits, then packs the others of most value per unit of weight that still fit. Two
-// passes over the items, lightest first, and one over the ratio order: a few plain evaluations.
+// passes over the items, lightest first, and one over the ratio order: linear in the items.
 class ExchangeImprovement {
   public:
     explicit ExchangeImprovement(const LabInstance& instance) : instance(instance) {}
