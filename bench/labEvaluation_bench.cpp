@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "app/knapsackProblem.h"
 #include "benchInstances.h"
@@ -48,15 +49,20 @@ void BM_PenaltyEvaluation(benchmark::State& state) {
     });
 }
 
+// The repair is made once, as in a run, so its work space is not allocated per evaluation.
 template <class Repair>
 void repairedEvaluation(benchmark::State& state, double writeBack) {
-    evaluateCopies(state,
-                   [writeBack](const LabInstance& instance, LabAnswer& answer, Selection& s) {
-                       SelectionScore score(instance, answer, Scoring::death);
-                       Repair repair(instance);
-                       eoRepairEval<Selection> eval(repair, score, writeBack);
-                       eval(s);
-                   });
+    std::unique_ptr<SelectionScore> score;
+    std::unique_ptr<Repair> repair;
+    std::unique_ptr<eoRepairEval<Selection>> eval;
+    evaluateCopies(state, [&](const LabInstance& instance, LabAnswer& answer, Selection& s) {
+        if (!eval) {
+            score = std::make_unique<SelectionScore>(instance, answer, Scoring::death);
+            repair = std::make_unique<Repair>(instance);
+            eval = std::make_unique<eoRepairEval<Selection>>(*repair, *score, writeBack);
+        }
+        (*eval)(s);
+    });
 }
 
 void BM_GreedyRepairEvaluation(benchmark::State& state) {
@@ -66,12 +72,13 @@ void BM_RandomRepairEvaluation(benchmark::State& state) {
     repairedEvaluation<RandomRepair>(state, 0.05);
 }
 
-void BM_DecoderEvaluation(benchmark::State& state) {
+// A random ordering decoded, with or without the best exchange after the first-fit reading.
+void decodedEvaluation(benchmark::State& state, OrderingDecoder::Exchange exchange) {
     const auto items = static_cast<unsigned>(state.range(0));
     loadBenchInstance(items, 20);
     const LabInstance instance = LabInstance::loaded();
     LabAnswer answer(instance);
-    OrderingDecoder decode(instance, answer);
+    OrderingDecoder decode(instance, answer, exchange);
     Ordering ordering;
     eoInitPermutation<Ordering> init(items);
     init(ordering);
@@ -83,6 +90,13 @@ void BM_DecoderEvaluation(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * items);
 }
 
+void BM_DecoderEvaluation(benchmark::State& state) {
+    decodedEvaluation(state, OrderingDecoder::Exchange::no);
+}
+void BM_GreedyDecoderEvaluation(benchmark::State& state) {
+    decodedEvaluation(state, OrderingDecoder::Exchange::yes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
@@ -90,3 +104,4 @@ BENCHMARK(BM_PenaltyEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GreedyRepairEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_RandomRepairEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_DecoderEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GreedyDecoderEvaluation)->Arg(100)->Arg(1000)->Arg(10000);

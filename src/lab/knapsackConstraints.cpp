@@ -37,6 +37,19 @@ void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item
     totals.weight += sign * std::int64_t(item.weight);
 }
 
+// Packs the unpacked items of positive value, best value per unit of weight first, that still fit.
+bool fillGreedily(const LabInstance& instance, Selection& selection, KnapsackTotals& totals) {
+    const auto& items = instance.items();
+    bool changed = false;
+    for (std::uint32_t i : instance.ratioOrder())
+        if (!selection[i] && items[i].value > 0 &&
+            totals.weight + items[i].weight <= instance.capacity()) {
+            pack(selection, totals, items[i], i, true);
+            changed = true;
+        }
+    return changed;
+}
+
 }  // namespace
 
 LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
@@ -47,6 +60,11 @@ LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
     });
     for (const KnapsackItem& item : itemList)
         if (item.weight > 0) steepest = std::max(steepest, ratioKey(item));
+    for (std::uint32_t i : byRatio)
+        if (itemList[i].weight > 0) byWeight.push_back({i, itemList[i]});
+    std::stable_sort(
+        byWeight.begin(), byWeight.end(),
+        [](const PlacedItem& a, const PlacedItem& b) { return a.item.weight < b.item.weight; });
 }
 
 LabInstance LabInstance::loaded() {
@@ -108,6 +126,53 @@ bool RandomRepair::operator()(Selection& selection) {
     return true;
 }
 
+bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& totals) {
+    if (!exchangeBest(selection, totals)) return false;
+    fillGreedily(instance, selection, totals);
+    return true;
+}
+
+// Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
+// room left, and that need only grows: one forward pointer into the packed items finds, for each
+// unpacked one, the cheapest packed item heavy enough.
+bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& totals) {
+    const std::int64_t room = instance.capacity() - totals.weight;
+    if (room < 0) return false;
+    packed.clear();
+    unpacked.clear();
+    for (const PlacedItem& p : instance.lightestFirst()) {
+        if (selection[p.place])
+            packed.push_back(p);
+        else if (p.item.value > 0)
+            unpacked.push_back(p);
+    }
+    if (packed.empty()) return false;
+    cheapestFrom.resize(packed.size());
+    cheapestFrom.back() = packed.back();
+    for (std::size_t k = packed.size() - 1; k-- > 0;)
+        cheapestFrom[k] =
+            packed[k].item.value < cheapestFrom[k + 1].item.value ? packed[k] : cheapestFrom[k + 1];
+    std::int64_t bestGain = 0;
+    PlacedItem in{};
+    PlacedItem out{};
+    std::size_t k = 0;
+    for (const PlacedItem& u : unpacked) {
+        const std::int64_t need = u.item.weight - room;
+        while (k < packed.size() && packed[k].item.weight < need) ++k;
+        if (k == packed.size()) break;
+        const std::int64_t gain = std::int64_t(u.item.value) - cheapestFrom[k].item.value;
+        if (gain > bestGain) {
+            bestGain = gain;
+            in = u;
+            out = cheapestFrom[k];
+        }
+    }
+    if (bestGain == 0) return false;
+    pack(selection, totals, out.item, out.place, false);
+    pack(selection, totals, in.item, in.place, true);
+    return true;
+}
+
 bool GreedyRepair::operator()(Selection& selection) {
     KnapsackTotals totals = knapsackTotals(selection);
     const auto& order = instance.ratioOrder();
@@ -118,12 +183,8 @@ bool GreedyRepair::operator()(Selection& selection) {
             pack(selection, totals, items[*i], *i, false);
             changed = true;
         }
-    for (std::uint32_t i : order)
-        if (!selection[i] && items[i].value > 0 &&
-            totals.weight + items[i].weight <= instance.capacity()) {
-            pack(selection, totals, items[i], i, true);
-            changed = true;
-        }
+    changed |= fillGreedily(instance, selection, totals);
+    changed |= improve(selection, totals);
     return changed;
 }
 
@@ -142,6 +203,7 @@ void OrderingDecoder::operator()(Ordering& ordering) {
         if (i < items.size() && items[i].value > 0 &&
             totals.weight + items[i].weight <= instance.capacity())
             pack(packing, totals, items[i], i, true);
+    if (exchange == Exchange::yes) improve(packing, totals);
     answer.consider(packing, totals);
     ordering.setFitness(totals.weight <= instance.capacity() ? static_cast<double>(totals.value)
                                                              : 0.0);

@@ -15,6 +15,12 @@
 using Selection = eoBit<double>;
 using Ordering = eoPerm<double>;
 
+// An item with its place in the instance, for passes in another order that read it in sequence.
+struct PlacedItem {
+    std::uint32_t place;
+    KnapsackItem item;
+};
+
 // The loaded instance as the constraint handlers need it, the order of the items by value per
 // unit of weight computed once: repair and decoding then cost one pass over the items.
 class LabInstance {
@@ -29,6 +35,8 @@ class LabInstance {
     const std::vector<std::uint32_t>& ratioOrder() const { return byRatio; }
     // The largest value per unit of weight of an item that weighs something: the penalty's scale.
     double largestRatio() const { return steepest; }
+    // The items that weigh something, lightest first.
+    const std::vector<PlacedItem>& lightestFirst() const { return byWeight; }
 
   private:
     LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity);
@@ -36,6 +44,7 @@ class LabInstance {
     std::vector<KnapsackItem> itemList;
     std::int64_t room;
     std::vector<std::uint32_t> byRatio;
+    std::vector<PlacedItem> byWeight;
     double steepest = 0.0;
 };
 
@@ -87,15 +96,36 @@ class RandomRepair : public eoMonOp<Selection> {
     std::vector<std::uint32_t> packed;
 };
 
-// Drops the packed items of least value per unit of weight until the selection fits, then packs
-// the others of most value per unit of weight that still fit.
+// Improves a selection that fits by the best exchange of one packed item for one unpacked item
+// that still fits, then packs the others of most value per unit of weight that still fit. Two
+// passes over the items, lightest first, and one over the ratio order: linear in the items.
+class ExchangeImprovement {
+  public:
+    explicit ExchangeImprovement(const LabInstance& instance) : instance(instance) {}
+    // Whether the selection changed; the totals follow it.
+    bool operator()(Selection& selection, KnapsackTotals& totals);
+
+  private:
+    bool exchangeBest(Selection& selection, KnapsackTotals& totals);
+
+    const LabInstance& instance;
+    // The packed items and the unpacked ones of positive value, lightest first.
+    std::vector<PlacedItem> packed;
+    std::vector<PlacedItem> unpacked;
+    // cheapestFrom[k]: the packed item of least value among packed[k..].
+    std::vector<PlacedItem> cheapestFrom;
+};
+
+// Drops the packed items of least value per unit of weight until the selection fits, packs the
+// others of most value per unit of weight that still fit, and makes the best exchange that gains.
 class GreedyRepair : public eoMonOp<Selection> {
   public:
-    explicit GreedyRepair(const LabInstance& instance) : instance(instance) {}
+    explicit GreedyRepair(const LabInstance& instance) : instance(instance), improve(instance) {}
     bool operator()(Selection& selection) override;
 
   private:
     const LabInstance& instance;
+    ExchangeImprovement improve;
 };
 
 // A random selection thinned to one that fits by the random repair.
@@ -109,17 +139,22 @@ class ThinnedInit : public eoInit<Selection> {
     RandomRepair& thin;
 };
 
-// Reads an ordering into a packing: every item of positive value that still fits, in order. The
-// fitness is the packing's value (0 when not even the empty packing fits).
+// Reads an ordering into a packing: every item of positive value that still fits, in order,
+// improved by the best exchange when asked. The fitness is the packing's value (0 when not even
+// the empty packing fits).
 class OrderingDecoder : public eoEvalFunc<Ordering> {
   public:
-    OrderingDecoder(const LabInstance& instance, LabAnswer& answer)
-        : instance(instance), answer(answer) {}
+    enum class Exchange { no, yes };
+    OrderingDecoder(const LabInstance& instance, LabAnswer& answer,
+                    Exchange exchange = Exchange::no)
+        : instance(instance), answer(answer), exchange(exchange), improve(instance) {}
     void operator()(Ordering& ordering) override;
 
   private:
     const LabInstance& instance;
     LabAnswer& answer;
+    Exchange exchange;
+    ExchangeImprovement improve;
     Selection packing;
 };
 

@@ -12,8 +12,8 @@
 #include "eval/eoRepairEval.h"
 #include "lab/knapsackConstraints.h"
 #include "lab/labOptions.h"
+#include "ops/eoInsertionMutation.h"
 #include "ops/eoOrderXover.h"
-#include "ops/eoSwapMutation.h"
 #include "params/eoParser.h"
 #include "random/eoInitFixedLength.h"
 #include "random/eoInitPermutation.h"
@@ -40,15 +40,17 @@ void withReplacement(unsigned eliteCount, Run run) {
     run(elitist);
 }
 
-// Orderings: order crossover and swap mutation, each alone in its mixture, so the rate tables
-// keep their form.
+// Orderings: order crossover and insertion mutation, each alone in its mixture, so the rate tables
+// keep their form. Insertion moves one item and keeps the others' order: an item moved ahead of
+// the break is packed and only the items about the break give way, where a swap would also push a
+// random packed item out.
 template <class Run>
 void withOrderingVariation(Run run) {
     eoOrderXover<Ordering> order;
     eoPropCombinedQuadOp<Ordering> crossover(order, 1.0);
     crossover.printRates(std::cout);
-    eoSwapMutation<Ordering> swap;
-    eoPropCombinedMonOp<Ordering> mutation(swap, 1.0);
+    eoInsertionMutation<Ordering> insertion;
+    eoPropCombinedMonOp<Ordering> mutation(insertion, 1.0);
     mutation.printRates(std::cout);
     run(crossover, mutation);
 }
@@ -84,14 +86,14 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
 
 void evolveOrderings(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
                      LabAnswer& answer) {
-    OrderingDecoder decoder(instance, answer);
+    const bool greedy = lab.handling == ConstraintHandling::greedyDecoder;
+    OrderingDecoder decoder(
+        instance, answer, greedy ? OrderingDecoder::Exchange::yes : OrderingDecoder::Exchange::no);
     eoEvalFuncCounter<Ordering> eval(decoder, "Eval. ");
     const auto length = static_cast<unsigned>(instance.items().size());
     eoInitPermutation<Ordering> randomInit(length);
     NearGreedyInit nearGreedyInit(instance);
-    eoInit<Ordering>& init = lab.handling == ConstraintHandling::greedyDecoder
-                                 ? static_cast<eoInit<Ordering>&>(nearGreedyInit)
-                                 : randomInit;
+    eoInit<Ordering>& init = greedy ? static_cast<eoInit<Ordering>&>(nearGreedyInit) : randomInit;
 
     eoPop<Ordering> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);

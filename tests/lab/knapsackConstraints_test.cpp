@@ -34,6 +34,9 @@ class Constraints : public testing::Test {
 
 TEST_F(Constraints, RatioOrderAndPenaltyScaleComeFromTheLoadedInstance) {
     EXPECT_EQ((std::vector<std::uint32_t>{1, 0, 2, 3}), lab.ratioOrder());
+    std::vector<std::uint32_t> lightestFirst;
+    for (const PlacedItem& p : lab.lightestFirst()) lightestFirst.push_back(p.place);
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 0, 2, 3}), lightestFirst);
     EXPECT_EQ(12.5, lab.largestRatio());
     EXPECT_EQ(10, lab.capacity());
     EXPECT_EQ(4u, lab.items().size());
@@ -48,7 +51,7 @@ TEST_F(Constraints, GreedyRepairDropsTheWorstRatiosThenPacksTheBestThatFit) {
         {"1111", "1100"},  // drops items 4 and 3, item 1 and 2 fit
         {"1011", "1100"},  // drops 4 and 3, then packs 2, the best that fits
         {"0000", "1100"},  // nothing to drop, the best ratios packed
-        {"0011", "0110"},  // item 4 goes, and item 2 fills the room left: not the greedy packing
+        {"0011", "1100"},  // item 4 goes, item 2 fills the room, then item 3 is exchanged for 1
         {"1100", "1100"},  // already greedy: unchanged
     };
     for (const auto& c : cases) {
@@ -109,6 +112,38 @@ TEST_F(Constraints, ScoresAreDeathOrValueLessTheScaledPenalty_AndTheAnswerIsTheB
         score(s);
     }
     EXPECT_TRUE(answer.found());
+    EXPECT_EQ("Answer: 1100 value 110 weight 9", answer.line());
+}
+
+TEST_F(Constraints, ExchangeTakesTheBestGainThatFitsThenRefills) {
+    ExchangeImprovement improve(lab);
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"0001", "1100"},  // item 4 for item 1 (the largest gain), then item 2 fits the room
+        {"0110", "1100"},  // item 3 for item 1: item 2 is too light to make the room
+        {"1100", "1100"},  // no exchange gains: unchanged
+        {"1111", "1111"},  // overweight: nothing to improve
+    };
+    for (const auto& c : cases) {
+        Selection s = bitsFrom(c.before);
+        KnapsackTotals totals = knapsackTotals(s);
+        EXPECT_EQ(std::string(c.before) != c.after, improve(s, totals)) << c.before;
+        EXPECT_EQ(c.after, genesOf(s)) << c.before;
+        const KnapsackTotals summed = knapsackTotals(s);
+        EXPECT_EQ(summed.value, totals.value) << c.before;
+        EXPECT_EQ(summed.weight, totals.weight) << c.before;
+    }
+}
+
+TEST_F(Constraints, DecoderWithExchangeImprovesTheFirstFitPacking) {
+    LabAnswer answer(lab);
+    OrderingDecoder decode(lab, answer, OrderingDecoder::Exchange::yes);
+    Ordering o;
+    o.assign({2, 1, 0, 3});  // first fit packs items 3 and 2 (90); the exchange makes it 110
+    decode(o);
+    EXPECT_EQ(110, o.fitness());
     EXPECT_EQ("Answer: 1100 value 110 weight 9", answer.line());
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/eoPerm.h"
+#include "ops/eoInsertionMutation.h"
 #include "ops/eoOrderXover.h"
 #include "ops/eoSwapMutation.h"
 #include "random/eoInitPermutation.h"
@@ -95,6 +97,34 @@ TEST(SwapMutation, ExchangesExactlyTwoPlaces_AllPairsReachable) {
     EXPECT_EQ(10u, pairs.size());
     Perm single(1);
     EXPECT_FALSE(swap(single));
+}
+
+// Every outcome is one gene taken out and put back elsewhere, the others in their order; every one
+// of the 16 distinct outcomes for five items (moving a gene next door equals swapping neighbours)
+// is reached.
+TEST(InsertionMutation, MovesOneGeneKeepingTheOthersInOrder_AllMovesReachable) {
+    std::set<Items> moves;
+    for (std::size_t from = 0; from < 5; ++from)
+        for (std::size_t to = 0; to < 5; ++to) {
+            if (from == to) continue;
+            Items items{0, 1, 2, 3, 4};
+            items.erase(items.begin() + from);
+            items.insert(items.begin() + to, unsigned(from));
+            moves.insert(items);
+        }
+    ASSERT_EQ(16u, moves.size());
+    rng.setSeed(5);
+    eoInsertionMutation<Perm> insert;
+    std::set<Items> seen;
+    for (int trial = 0; trial < 2000; ++trial) {
+        Perm p(5);
+        EXPECT_TRUE(insert(p));
+        EXPECT_TRUE(moves.count(itemsOf(p))) << ::testing::PrintToString(itemsOf(p));
+        seen.insert(itemsOf(p));
+    }
+    EXPECT_EQ(moves, seen);
+    Perm single(1);
+    EXPECT_FALSE(insert(single));
 }
 
 // Every ordering of four items about equally often: 24 outcomes, 24000 draws.
