@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -261,6 +263,8 @@ struct InPlaceCase {
     bool throws = false;
 };
 
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class SelectInPlaceTest : public ::testing::TestWithParam<InPlaceCase> {};
 
 // The population made in place holds what the selection into a second population holds, member by
@@ -276,8 +280,11 @@ TEST_P(SelectInPlaceTest, GivesTheMembersOfTheSelectionIntoAnotherPopulation) {
     eoSelectPerc<Bits> select(one, c.share);
 
     if (c.throws) {
+        // A seed whose tournaments draw the invalid member, both times.
+        rng.setSeed(seed);
         eoPop<Bits> expected;
         EXPECT_THROW(select(parents, expected), std::runtime_error) << c.name;
+        rng.setSeed(seed);
         eoPop<Bits> inPlace = parents;
         EXPECT_THROW(select.replaceByPicks(inPlace), std::runtime_error) << c.name;
         for (std::size_t i = 0; i < parents.size(); ++i)
@@ -313,7 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InPlaceCase{"two lengths", 20, {64, 65}, {}, 1.0f, true, false},
                       InPlaceCase{"a smaller share", 20, {64}, {}, 0.5f, true, false},
                       InPlaceCase{"a larger share", 20, {64}, {}, 2.0f, true, false},
-                      InPlaceCase{"no members", 0, {8}, {}, 1.0f, true, false}));
+                      InPlaceCase{"no members", 0, {8}, {}, 1.0f, true, false}),
+    // Named by the case: the parameter's bytes hold addresses, which differ from run to run.
+    [](const ::testing::TestParamInfo<InPlaceCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
     const eoPop<Bits> source = traceablePopulation({1, 2});
