@@ -273,12 +273,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome tournamentRun(std::size_t size, unsigned length, eoReplacement<Bits>& replace) {
+// A tournament run of `size` random members through `transform`; `fails` when the run must end
+// with a generation's exception.
+Outcome tournamentRun(std::size_t size, unsigned length, eoReplacement<Bits>& replace,
+                      eoTransform<Bits>& transform, bool fails = false) {
     OnesEval ones;
     eoEvalFuncCounter<Bits> counter(ones, "Eval. ");
     eoDetTournamentSelect<Bits> tournament(3);
     eoSelectPerc<Bits> select(tournament, 1.0f);
-    DrawingTransform transform;
     StubCriterion criterion(6);
     eoEasyEA<Bits> algo(criterion, counter, select, transform, replace);
     rng.setSeed(static_cast<std::uint32_t>(size * 1000 + length));
@@ -287,10 +289,14 @@ Outcome tournamentRun(std::size_t size, unsigned length, eoReplacement<Bits>& re
         pop.emplace_back(length);
         for (unsigned g = 0; g < length; ++g) pop.back()[g] = rng.chance(0.5);
     }
-    algo(pop);
+    if (fails)
+        EXPECT_THROW(algo(pop), std::runtime_error);
+    else
+        algo(pop);
     Outcome outcome{{}, counter.current(), rng.nextWord()};
     for (const Bits& member : pop) {
-        std::string text = std::to_string(member.fitness()) + " ";
+        std::string text =
+            (member.isInvalid() ? std::string("invalid") : std::to_string(member.fitness())) + " ";
         for (bool gene : member) text += gene ? '1' : '0';
         outcome.members.push_back(text);
     }
@@ -305,8 +311,9 @@ TEST(EasyEAInPlaceTest, SelectingInPlaceRunsAsBreedingIntoASecondPopulation) {
     for (const auto& [size, length] : shapes) {
         eoGenerationalReplacement<Bits> inPlace;
         PlainGenerationalReplacement secondPopulation;
-        EXPECT_EQ(tournamentRun(size, length, inPlace),
-                  tournamentRun(size, length, secondPopulation))
+        DrawingTransform transform;
+        EXPECT_EQ(tournamentRun(size, length, inPlace, transform),
+                  tournamentRun(size, length, secondPopulation, transform))
             << size << " members of " << length << " genes";
     }
 }
@@ -326,31 +333,6 @@ class FailingTransform : public DrawingTransform {
     int calls = 0;
 };
 
-Outcome failedRun(std::size_t size, unsigned length, eoReplacement<Bits>& replace) {
-    OnesEval ones;
-    eoEvalFuncCounter<Bits> counter(ones, "Eval. ");
-    eoDetTournamentSelect<Bits> tournament(3);
-    eoSelectPerc<Bits> select(tournament, 1.0f);
-    FailingTransform transform;
-    StubCriterion criterion(6);
-    eoEasyEA<Bits> algo(criterion, counter, select, transform, replace);
-    rng.setSeed(static_cast<std::uint32_t>(size * 7 + length));
-    Pop pop;
-    for (std::size_t i = 0; i < size; ++i) {
-        pop.emplace_back(length);
-        for (unsigned g = 0; g < length; ++g) pop.back()[g] = rng.chance(0.5);
-    }
-    EXPECT_THROW(algo(pop), std::runtime_error);
-    Outcome outcome{{}, counter.current(), rng.nextWord()};
-    for (const Bits& member : pop) {
-        std::string text =
-            (member.isInvalid() ? std::string("invalid") : std::to_string(member.fitness())) + " ";
-        for (bool gene : member) text += gene ? '1' : '0';
-        outcome.members.push_back(text);
-    }
-    return outcome;
-}
-
 // A generation that fails after the selection wrote over the parents leaves them as the loop
 // over a second population does: the last generation's members, untouched.
 TEST(EasyEAInPlaceTest, AFailedGenerationLeavesTheParentsAsBreedingApartDoes) {
@@ -358,7 +340,9 @@ TEST(EasyEAInPlaceTest, AFailedGenerationLeavesTheParentsAsBreedingApartDoes) {
          std::vector<std::pair<std::size_t, unsigned>>{{1, 5}, {9, 64}, {33, 130}}) {
         eoGenerationalReplacement<Bits> inPlace;
         PlainGenerationalReplacement secondPopulation;
-        EXPECT_EQ(failedRun(size, length, inPlace), failedRun(size, length, secondPopulation))
+        FailingTransform failsOnce, failsAgain;
+        EXPECT_EQ(tournamentRun(size, length, inPlace, failsOnce, true),
+                  tournamentRun(size, length, secondPopulation, failsAgain, true))
             << size << " members of " << length << " genes";
     }
 }
