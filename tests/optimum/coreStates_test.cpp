@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "support/selectionTotals.h"
+
 // Every allocation of this test program goes through a header that keeps its size, so that the
 // bytes live during one call, and their peak, can be counted.
 namespace {
@@ -94,22 +96,33 @@ std::vector<OpenChoice> stronglyCorrelated(std::size_t count) {
     return choices;
 }
 
+// 500 strongly correlated choices under half their total weight: past the small limits below and
+// the quick searches, and proven by the core states with room enough.
+struct HalfFull {
+    std::vector<OpenChoice> choices = stronglyCorrelated(500);
+    RatioSortedChoices sorted{choices};
+    std::int64_t capacity = totalWeight(choices) / 2;
+    ChoiceSearch greedy = sorted.greedy(capacity);
+
+    static std::int64_t totalWeight(const std::vector<OpenChoice>& choices) {
+        std::int64_t total = 0;
+        for (const OpenChoice& c : choices) total += c.weight;
+        return total;
+    }
+};
+
 // What the search keeps beside its states and records (flags and orders per choice) is small
 // next to the limits tried; the states and records themselves must stay within the limit.
 TEST(CoreStates, PeakLiveMemoryStaysWithinTheLimit) {
-    const std::vector<OpenChoice> choices = stronglyCorrelated(500);
-    const RatioSortedChoices sorted(choices);
-    std::int64_t total = 0;
-    for (const OpenChoice& c : choices) total += c.weight;
-    const std::int64_t capacity = total / 2;
-    const ChoiceSearch greedy = sorted.greedy(capacity);
+    const HalfFull half;
     const Deadline none(60.0);
     constexpr std::int64_t besideStates = 64 << 10;
     for (std::uint64_t limit : {std::uint64_t{256} << 10, std::uint64_t{1} << 20}) {
         SCOPED_TRACE(limit);
         ChoiceSearch search;
-        const std::int64_t peak = peakLiveBytes(
-            [&] { search = CoreStates::solve(sorted, capacity, greedy, none, limit); });
+        const std::int64_t peak = peakLiveBytes([&] {
+            search = CoreStates::solve(half.sorted, half.capacity, half.greedy, none, limit);
+        });
         EXPECT_FALSE(search.proven);  // the limit was reached
         EXPECT_LE(peak, static_cast<std::int64_t>(limit) + besideStates);
         EXPECT_GE(peak, static_cast<std::int64_t>(limit) / 4);
@@ -121,19 +134,15 @@ TEST(CoreStates, PeakLiveMemoryStaysWithinTheLimit) {
 // Stopped by a small limit, the same states go on under a larger one to the optimum a single
 // run finds, and a better packing handed in between is kept where the states find none better.
 TEST(CoreStates, GoesOnFromWhereAMemoryLimitStoppedIt) {
-    const std::vector<OpenChoice> choices = stronglyCorrelated(500);
-    const RatioSortedChoices sorted(choices);
-    std::int64_t total = 0;
-    for (const OpenChoice& c : choices) total += c.weight;
-    const std::int64_t capacity = total / 2;
-    const ChoiceSearch greedy = sorted.greedy(capacity);
+    const HalfFull half;
     const Deadline none(60.0);
     constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
-    const ChoiceSearch once = CoreStates::solve(sorted, capacity, greedy, none, manyBytes);
+    const ChoiceSearch once =
+        CoreStates::solve(half.sorted, half.capacity, half.greedy, none, manyBytes);
     ASSERT_TRUE(once.proven);
 
-    CoreStates core(sorted, capacity);
-    ChoiceSearch result = greedy;
+    CoreStates core(half.sorted, half.capacity);
+    ChoiceSearch result = half.greedy;
     for (std::uint64_t limit : {std::uint64_t{1} << 10, std::uint64_t{4} << 10}) {
         result = core.advance(result, none, limit);
         EXPECT_FALSE(result.proven) << limit;
@@ -143,12 +152,7 @@ TEST(CoreStates, GoesOnFromWhereAMemoryLimitStoppedIt) {
     result = core.advance({false, once.value, result.upperBound, once.taken}, none, manyBytes);
     EXPECT_TRUE(result.proven);
     EXPECT_EQ(once.value, result.value);
-    std::int64_t value = 0;
-    std::int64_t weight = 0;
-    for (std::size_t k = 0; k < choices.size(); ++k) {
-        value += result.taken[k] ? choices[k].value : 0;
-        weight += result.taken[k] ? choices[k].weight : 0;
-    }
-    EXPECT_EQ(once.value, value);
-    EXPECT_LE(weight, capacity);
+    const SelectionTotals packed = selectionTotals(half.choices, result.taken);
+    EXPECT_EQ(once.value, packed.value);
+    EXPECT_LE(packed.weight, half.capacity);
 }

@@ -14,6 +14,7 @@
 #include "app/knapsackProblem.h"
 #include "optimum/solveKnapsack.h"
 #include "support/loadedInstance.h"
+#include "support/selectionTotals.h"
 
 namespace {
 
@@ -58,15 +59,10 @@ TEST(PublicInstances, OptimaEqualTheListedOnes) {
         EXPECT_EQ(KnapsackSolution::Status::optimal, s.status);
         EXPECT_EQ(instance.optimum, s.value);
         EXPECT_EQ(instance.optimum, s.upperBound);
-        std::int64_t value = 0;
-        std::int64_t weight = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            value += s.selection[i] ? items[i].value : 0;
-            weight += s.selection[i] ? items[i].weight : 0;
-        }
-        EXPECT_EQ(s.value, value);
-        EXPECT_EQ(s.weight, weight);
-        EXPECT_LE(weight, capacity);
+        const SelectionTotals packed = selectionTotals(items, s.selection);
+        EXPECT_EQ(s.value, packed.value);
+        EXPECT_EQ(s.weight, packed.weight);
+        EXPECT_LE(packed.weight, capacity);
     }
 }
 

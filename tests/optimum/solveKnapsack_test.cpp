@@ -16,6 +16,7 @@
 #include "optimum/coreStates.h"
 #include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
+#include "support/selectionTotals.h"
 
 namespace {
 
@@ -65,12 +66,6 @@ const SolverLimits byTable{60.0, std::uint64_t{64} << 20};
 const Deadline noDeadline(60.0);
 constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
 
-std::int64_t selectionValue(const Items& items, const std::vector<bool>& selection) {
-    std::int64_t value = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) value += selection[i] ? items[i].value : 0;
-    return value;
-}
-
 // Each exact method on its own, from nothing packed, then the whole solver.
 void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
     SCOPED_TRACE(describe(items, capacity));
@@ -94,7 +89,7 @@ void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
     for (const ChoiceSearch& search : searches) {
         EXPECT_TRUE(search.proven);
         EXPECT_EQ(*expected, problem.settledValue() + search.value);
-        EXPECT_EQ(*expected, selectionValue(items, problem.selectionFor(search.taken)));
+        EXPECT_EQ(*expected, selectionTotals(items, problem.selectionFor(search.taken)).value);
     }
 
     const KnapsackSolution s = solveKnapsack(items, capacity, byTable);
@@ -183,7 +178,8 @@ TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
                   CoreStates::solve(sorted, room, nothing, noDeadline, manyBytes)}) {
                 EXPECT_TRUE(search.proven);
                 EXPECT_EQ(table.value, search.value);
-                EXPECT_EQ(table.value, selectionValue(items, problem.selectionFor(search.taken)));
+                EXPECT_EQ(table.value,
+                          selectionTotals(items, problem.selectionFor(search.taken)).value);
             }
         }
     }
@@ -224,7 +220,7 @@ TEST(SolveKnapsack, TheCoreStatesProveStronglyCorrelatedInstancesTooBigForTheTab
         for (std::size_t i = 0; i < items.size(); ++i)
             weightTaken += selection[i] ? items[i].weight : 0;
         EXPECT_LE(weightTaken, capacity);
-        EXPECT_EQ(problem.settledValue() + search.value, selectionValue(items, selection));
+        EXPECT_EQ(problem.settledValue() + search.value, selectionTotals(items, selection).value);
     }
 }
 
