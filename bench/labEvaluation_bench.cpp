@@ -50,15 +50,15 @@ void BM_PenaltyEvaluation(benchmark::State& state) {
 }
 
 // The repair is made once, as in a run, so its work space is not allocated per evaluation.
-template <class Repair>
-void repairedEvaluation(benchmark::State& state, double writeBack) {
+template <class Repair, class... Settings>
+void repairedEvaluation(benchmark::State& state, double writeBack, Settings... settings) {
     std::unique_ptr<SelectionScore> score;
     std::unique_ptr<Repair> repair;
     std::unique_ptr<eoRepairEval<Selection>> eval;
     evaluateCopies(state, [&](const LabInstance& instance, LabAnswer& answer, Selection& s) {
         if (!eval) {
             score = std::make_unique<SelectionScore>(instance, answer, Scoring::death);
-            repair = std::make_unique<Repair>(instance);
+            repair = std::make_unique<Repair>(instance, settings...);
             eval = std::make_unique<eoRepairEval<Selection>>(*repair, *score, writeBack);
         }
         (*eval)(s);
@@ -68,17 +68,23 @@ void repairedEvaluation(benchmark::State& state, double writeBack) {
 void BM_GreedyRepairEvaluation(benchmark::State& state) {
     repairedEvaluation<GreedyRepair>(state, 0.05);
 }
+// The frontier of eight items a side re-packed after the greedy repair.
+void BM_GreedyRepairFrontierEvaluation(benchmark::State& state) {
+    repairedEvaluation<GreedyRepair>(state, 0.05, 8u);
+}
 void BM_RandomRepairEvaluation(benchmark::State& state) {
     repairedEvaluation<RandomRepair>(state, 0.05);
 }
 
-// A random ordering decoded, with or without the best exchange after the first-fit reading.
-void decodedEvaluation(benchmark::State& state, OrderingDecoder::Exchange exchange) {
+// A random ordering decoded, with or without the best exchange after the first-fit reading, and
+// with the frontier of that many items a side re-packed.
+void decodedEvaluation(benchmark::State& state, OrderingDecoder::Exchange exchange,
+                       unsigned frontierWidth = 0) {
     const auto items = static_cast<unsigned>(state.range(0));
     loadBenchInstance(items, 20);
     const LabInstance instance = LabInstance::loaded();
     LabAnswer answer(instance);
-    OrderingDecoder decode(instance, answer, exchange);
+    OrderingDecoder decode(instance, answer, exchange, frontierWidth);
     Ordering ordering;
     eoInitPermutation<Ordering> init(items);
     init(ordering);
@@ -96,12 +102,17 @@ void BM_DecoderEvaluation(benchmark::State& state) {
 void BM_GreedyDecoderEvaluation(benchmark::State& state) {
     decodedEvaluation(state, OrderingDecoder::Exchange::yes);
 }
+void BM_GreedyDecoderFrontierEvaluation(benchmark::State& state) {
+    decodedEvaluation(state, OrderingDecoder::Exchange::yes, 8);
+}
 
 }  // namespace
 
 BENCHMARK(BM_PlainEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_PenaltyEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GreedyRepairEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GreedyRepairFrontierEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_RandomRepairEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_DecoderEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GreedyDecoderEvaluation)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GreedyDecoderFrontierEvaluation)->Arg(100)->Arg(1000)->Arg(10000);

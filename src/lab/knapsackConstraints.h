@@ -4,49 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/knapsackProblem.h"
-#include "core/eoBit.h"
 #include "core/eoPerm.h"
 #include "eval/eoEvalFunc.h"
 #include "eval/eoPenaltyEval.h"
+#include "lab/frontierRepack.h"
+#include "lab/labInstance.h"
 #include "ops/eoMonOp.h"
 #include "random/eoInit.h"
 
-using Selection = eoBit<double>;
 using Ordering = eoPerm<double>;
-
-// An item with its place in the instance, for passes in another order that read it in sequence.
-struct PlacedItem {
-    std::uint32_t place;
-    KnapsackItem item;
-};
-
-// The loaded instance as the constraint handlers need it, the order of the items by value per
-// unit of weight computed once: repair and decoding then cost one pass over the items.
-class LabInstance {
-  public:
-    // A copy of the instance the entry point has loaded: its selections are summed by the
-    // program's own totals, which read the loaded instance.
-    static LabInstance loaded();
-
-    const std::vector<KnapsackItem>& items() const { return itemList; }
-    std::int64_t capacity() const { return room; }
-    // Best value per unit of weight first; an item that adds room or costs none comes first.
-    const std::vector<std::uint32_t>& ratioOrder() const { return byRatio; }
-    // The largest value per unit of weight of an item that weighs something: the penalty's scale.
-    double largestRatio() const { return steepest; }
-    // The items that weigh something, lightest first.
-    const std::vector<PlacedItem>& lightestFirst() const { return byWeight; }
-
-  private:
-    LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity);
-
-    std::vector<KnapsackItem> itemList;
-    std::int64_t room;
-    std::vector<std::uint32_t> byRatio;
-    std::vector<PlacedItem> byWeight;
-    double steepest = 0.0;
-};
 
 // The best selection that fits among all those it was shown, with its exact value and weight.
 class LabAnswer {
@@ -117,15 +83,18 @@ class ExchangeImprovement {
 };
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the
-// others of most value per unit of weight that still fit, and makes the best exchange that gains.
+// others of most value per unit of weight that still fit, makes the best exchange that gains and,
+// given a width, re-packs the frontier.
 class GreedyRepair : public eoMonOp<Selection> {
   public:
-    explicit GreedyRepair(const LabInstance& instance) : instance(instance), improve(instance) {}
+    explicit GreedyRepair(const LabInstance& instance, unsigned frontierWidth = 0)
+        : instance(instance), improve(instance), repack(instance, frontierWidth) {}
     bool operator()(Selection& selection) override;
 
   private:
     const LabInstance& instance;
     ExchangeImprovement improve;
+    FrontierRepack repack;
 };
 
 // A random selection thinned to one that fits by the random repair.
@@ -140,14 +109,18 @@ class ThinnedInit : public eoInit<Selection> {
 };
 
 // Reads an ordering into a packing: every item of positive value that still fits, in order,
-// improved by the best exchange when asked. The fitness is the packing's value (0 when not even
-// the empty packing fits).
+// improved by the best exchange when asked and, given a width, by re-packing the frontier. The
+// fitness is the packing's value (0 when not even the empty packing fits).
 class OrderingDecoder : public eoEvalFunc<Ordering> {
   public:
     enum class Exchange { no, yes };
     OrderingDecoder(const LabInstance& instance, LabAnswer& answer,
-                    Exchange exchange = Exchange::no)
-        : instance(instance), answer(answer), exchange(exchange), improve(instance) {}
+                    Exchange exchange = Exchange::no, unsigned frontierWidth = 0)
+        : instance(instance),
+          answer(answer),
+          exchange(exchange),
+          improve(instance),
+          repack(instance, frontierWidth) {}
     void operator()(Ordering& ordering) override;
 
   private:
@@ -155,6 +128,7 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
     LabAnswer& answer;
     Exchange exchange;
     ExchangeImprovement improve;
+    FrontierRepack repack;
     Selection packing;
 };
 

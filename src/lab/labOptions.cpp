@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "params/eoParser.h"
@@ -30,7 +31,7 @@ constexpr const char* randomStart = "slucajni";
 constexpr const char* feasibleStart = "izvedivi";
 
 // Registration order is help order within a section; index i of params is option i here.
-enum Param { handlingParam, shareParam, eliteParam, startParam };
+enum Param { handlingParam, shareParam, frontierParam, eliteParam, startParam };
 
 std::string invalid(const eoParam& param, const std::string& why) {
     return "Invalid option --" + param.name() + "=" + param.toText() + ": " + why;
@@ -44,6 +45,15 @@ ConstraintHandling handlingNamed(const eoParam& param) {
     for (const Choice& choice : handlingWords)
         words += std::string(words.empty() ? "" : ", ") + choice.word;
     throw std::invalid_argument(invalid(param, "the constraint handling is one of " + words));
+}
+
+// A count option's value, refusing a negative one, which the unsigned reading would wrap.
+unsigned countGiven(const eoParser& parser, const eoParam& param) {
+    const std::optional<std::string> text = parser.findGivenText(param);
+    if (text && isNegativeNumber(*text))
+        throw std::invalid_argument("Invalid option --" + param.name() + "=" + *text +
+                                    ": the value cannot be negative");
+    return static_cast<const eoValueParam<unsigned>&>(param).current();
 }
 
 }  // namespace
@@ -62,6 +72,12 @@ void LabParameters::registerWith(eoParser& parser) {
         "Ogranicenja");
     add(std::make_unique<eoValueParam<double>>(
             0.05, "udio_upisa", "Udio popravljenih jedinki upisanih u gene", 'W', false),
+        "Ogranicenja");
+    add(std::make_unique<eoValueParam<unsigned>>(
+            0, "rub",
+            "Broj predmeta s obje strane ruba pakiranja koje pohlepni popravak i dekoder "
+            "egzaktno presla\x9Eu (0: ne presla\x9Eu)",
+            'R', false),
         "Ogranicenja");
     add(std::make_unique<eoValueParam<unsigned>>(0, "elitizam", "Broj elitnih jedinki", 'L', false),
         "Selekcija");
@@ -84,12 +100,18 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
         throw std::invalid_argument(invalid(share, "the share lies between 0 and 1"));
     lab.writeBackShare = share.current();
 
+    lab.frontierWidth = countGiven(parser, *params[frontierParam]);
+    if (lab.frontierWidth > FrontierRepack::widest)
+        throw std::invalid_argument(invalid(
+            *params[frontierParam],
+            "the frontier is at most " + std::to_string(FrontierRepack::widest) + " items wide"));
+    if (lab.frontierWidth > 0 && lab.handling != ConstraintHandling::greedyRepair &&
+        lab.handling != ConstraintHandling::greedyDecoder)
+        throw std::invalid_argument(invalid(
+            *params[frontierParam], "only pohlepni_popravak and pohlepni_dekoder re-pack it"));
+
     const eoParam& elite = *params[eliteParam];
-    const std::optional<std::string> eliteText = parser.findGivenText(elite);
-    if (eliteText && isNegativeNumber(*eliteText))
-        throw std::invalid_argument("Invalid option --" + elite.name() + "=" + *eliteText +
-                                    ": the value cannot be negative");
-    lab.eliteCount = static_cast<const eoValueParam<unsigned>&>(elite).current();
+    lab.eliteCount = countGiven(parser, elite);
     if (lab.eliteCount > options.populationSize)
         throw std::invalid_argument(invalid(elite, "the elite cannot outnumber the population"));
 

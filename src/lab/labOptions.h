@@ -27,6 +27,8 @@ enum class StartKind { random, feasible };
 struct LabOptions {
     ConstraintHandling handling = ConstraintHandling::death;
     double writeBackShare = 0.05;
+    // Items on each side of the packing's frontier that the greedy handlings re-pack exactly.
+    unsigned frontierWidth = 0;
     unsigned eliteCount = 0;
     StartKind start = StartKind::random;
     // Whether any of them was given: only then does a run print its answer line.

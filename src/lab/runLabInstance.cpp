@@ -59,7 +59,7 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
                       LabAnswer& answer) {
     SelectionScore score(instance, answer, scoringOf(lab.handling));
     RandomRepair randomRepair(instance);
-    GreedyRepair greedyRepair(instance);
+    GreedyRepair greedyRepair(instance, lab.frontierWidth);
     const bool repairs = lab.handling == ConstraintHandling::randomRepair ||
                          lab.handling == ConstraintHandling::greedyRepair;
     eoMonOp<Selection>& repair = lab.handling == ConstraintHandling::greedyRepair
@@ -87,8 +87,9 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
 void evolveOrderings(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
                      LabAnswer& answer) {
     const bool greedy = lab.handling == ConstraintHandling::greedyDecoder;
-    OrderingDecoder decoder(
-        instance, answer, greedy ? OrderingDecoder::Exchange::yes : OrderingDecoder::Exchange::no);
+    OrderingDecoder decoder(instance, answer,
+                            greedy ? OrderingDecoder::Exchange::yes : OrderingDecoder::Exchange::no,
+                            lab.frontierWidth);
     eoEvalFuncCounter<Ordering> eval(decoder, "Eval. ");
     const auto length = static_cast<unsigned>(instance.items().size());
     eoInitPermutation<Ordering> randomInit(length);

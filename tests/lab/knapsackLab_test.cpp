@@ -110,6 +110,11 @@ TEST_F(Lab, BadOwnOptionsGetClearMessages) {
         {{"-L11"}, "Invalid option --elitizam=11: the elite cannot outnumber the population"},
         {{"-L-1"}, "Invalid option --elitizam=-1: the value cannot be negative"},
         {{"-Sjedan"}, "Invalid option --pocetak=jedan: the start is slucajni or izvedivi"},
+        {{"-Opohlepni_dekoder", "-R13"},
+         "Invalid option --rub=13: the frontier is at most 12 items wide"},
+        {{"-R-2"}, "Invalid option --rub=-2: the value cannot be negative"},
+        {{"-Opopravak", "-R4"},
+         "Invalid option --rub=4: only pohlepni_popravak and pohlepni_dekoder re-pack it"},
         {{"-Sizvedivi", "-Odekoder"},
          "Invalid option --pocetak=izvedivi: a decoder's orderings all decode to packings that "
          "fit"},

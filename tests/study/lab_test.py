@@ -21,6 +21,9 @@ TIGHT = ("12 30\n" "10 9\n" "12 11\n" "25 10\n" "8 8\n" "20 10\n" "9 10\n" "11 1
          "15 10\n" "6 7\n" "13 14\n" "5 6\n" "0 0\n")
 HANDLINGS = ["smrt", "kazna_log", "kazna_lin", "kazna_kvad", "popravak", "pohlepni_popravak",
              "dekoder", "pohlepni_dekoder"]
+# Each handling, and the greedy ones with their frontier re-packed.
+VARIANTS = [[f"-O{handling}"] for handling in HANDLINGS] + [
+    ["-Opohlepni_popravak", "-R3"], ["-Opohlepni_dekoder", "-R3"]]
 
 
 class LabExperiment(ScratchTest):
@@ -37,9 +40,9 @@ class LabExperiment(ScratchTest):
         return parse_output(stdout).blocks[0].answer
 
     def test_every_handling_reports_its_answer_line_and_the_gap_from_it(self):
-        for handling in HANDLINGS:
-            with self.subTest(handling=handling):
-                result, rows = self.experiment(f"-O{handling}", "-L1", "-P30", "-E30", "-H1e9")
+        for variant in VARIANTS:
+            with self.subTest(variant=variant):
+                result, rows = self.experiment(*variant, "-L1", "-P30", "-E30", "-H1e9")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 for row in rows:
                     answer = self.answer_of(row)

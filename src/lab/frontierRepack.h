@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lab/labInstance.h"
+
+// Re-packs the frontier of a packing that fits: the `width` packed items of least value per unit
+// of weight and the `width` unpacked ones of most are replaced by the best subset of them that
+// fits the room they and the slack leave, found exactly by meeting in the middle; then the others
+// that fit are packed greedily. Greedy packings miss optima by such few-for-few moves about the
+// break item, which one exchange at a time cannot make. One round per call: from a packing far
+// from the greedy one every further round costs another pass over the items, and the generations
+// repeat the move anyway.
+class FrontierRepack {
+  public:
+    static constexpr unsigned widest = 12;
+
+    // A width of 0 leaves every packing as it is.
+    FrontierRepack(const LabInstance& instance, unsigned width);
+    // Whether the selection changed; the totals follow it.
+    bool operator()(Selection& selection, KnapsackTotals& totals);
+
+  private:
+    struct Subset {
+        std::int64_t weight;
+        std::int64_t value;
+        std::uint32_t members;
+    };
+
+    bool repackOnce(Selection& selection, KnapsackTotals& totals);
+    void collectFrontier(const Selection& selection);
+    // Every subset of the side's items by ascending weight (merged, not sorted), lighter than
+    // `room`.
+    void subsetsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
+                         std::vector<Subset>& out);
+
+    const LabInstance& instance;
+    unsigned width;
+    std::vector<PlacedItem> packedSide;
+    std::vector<PlacedItem> unpackedSide;
+    std::vector<Subset> packedSubsets;
+    std::vector<Subset> unpackedSubsets;
+    std::vector<Subset> shifted;
+    std::vector<Subset> merged;
+};
