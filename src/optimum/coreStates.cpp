@@ -51,12 +51,18 @@ struct Prospect {
     std::int64_t beating;  // the least value that beats the best packing
     std::int64_t addedValue, addedWeight;
     std::int64_t droppedValue, droppedWeight;
+    std::int64_t lightestAdded;  // above the capacity where nothing is left to add
 
     bool operator()(const State& state) const {
         if (state.weight <= capacity) {
             const std::int64_t missing = beating - state.value;
-            return missing <= 0 ||
-                   Wide(capacity - state.weight) * addedValue >= Wide(missing) * addedWeight;
+            if (missing <= 0) return true;
+            const std::int64_t room = capacity - state.weight;
+            if (room >= lightestAdded)
+                return Wide(room) * addedValue >= Wide(missing) * addedWeight;
+            return Wide(lightestAdded) * addedValue * droppedWeight -
+                       Wide(lightestAdded - room) * droppedValue * addedWeight >=
+                   Wide(missing) * addedWeight * droppedWeight;
         }
         const std::int64_t spare = state.value - beating;
         return spare >= 0 &&
@@ -141,6 +147,11 @@ class CoreStates::Search {
            std::int64_t ceiling)
         : choices(choices), capacity(capacity), ceiling(ceiling) {
         setBest(incumbent);
+        lightestFrom.resize(choices.size());
+        for (std::size_t k = choices.size(); k-- > 0;)
+            lightestFrom[k] = k + 1 < choices.size()
+                                  ? std::min(choices[k].weight, lightestFrom[k + 1])
+                                  : choices[k].weight;
         State start{0, 0, 0, noRecord};
         while (back < choices.size() && start.weight + choices[back].weight <= capacity) {
             start.weight += choices[back].weight;
@@ -231,17 +242,17 @@ class CoreStates::Search {
         std::int64_t lastValue = std::numeric_limits<std::int64_t>::min();
         Prospect promising = prospect();
         for (std::size_t taken = 0; taken < 2 * count; ++taken) {
-            // Both candidates side by side, the one taken picked by its index: the merge's
-            // outcomes are as good as random, and branches on them would be guessed wrong half
-            // the time. For the same reason every state is written and counted only where it stays.
-            const State candidates[2] = {
-                *kept,
-                {changed->weight + weightChange, changed->value + valueChange,
-                 changed->flips | flip, changed->record}};
-            const bool takeMoved = (candidates[1].weight < candidates[0].weight) |
-                                   ((candidates[1].weight == candidates[0].weight) &
-                                    (candidates[1].value > candidates[0].value));
-            const State& next = candidates[takeMoved];
+            // The state taken is picked field by field, without a branch: the merge's outcomes
+            // are as good as random, and branches on them would be guessed wrong half the time.
+            // For the same reason every state is written and counted only where it stays.
+            const std::int64_t movedWeight = changed->weight + weightChange;
+            const std::int64_t movedValue = changed->value + valueChange;
+            const bool takeMoved = (movedWeight < kept->weight) |
+                                   ((movedWeight == kept->weight) & (movedValue > kept->value));
+            const State next{takeMoved ? movedWeight : kept->weight,
+                             takeMoved ? movedValue : kept->value,
+                             takeMoved ? changed->flips | flip : kept->flips,
+                             takeMoved ? changed->record : kept->record};
             changed += takeMoved;
             kept += !takeMoved;
             if (next.weight <= capacity && next.value > best) {
@@ -378,6 +389,7 @@ class CoreStates::Search {
         if (state.weight <= capacity) {
             if (back == choices.size()) return state.value;
             const std::int64_t room = capacity - state.weight;
+            if (room < lightestFrom[back]) return wholeAdded(state.value, room);
             if (room < smallAmount) return filled(state.value, room, choices[back]);
             return narrowed(filled(Wide(state.value), Wide(room), choices[back]));
         }
@@ -392,16 +404,32 @@ class CoreStates::Search {
     // out) times the edge choice's value reaches (or stays within) the value missing (or to
     // spare) times its weight.
     Prospect prospect() const {
-        Prospect p{capacity, beating, 0, 1, 1, 0};
+        Prospect p{capacity, beating, 0, 1, 1, 0, capacity + 1};
         if (back < choices.size()) {
             p.addedValue = choices[back].value;
             p.addedWeight = choices[back].weight;
+            p.lightestAdded = lightestFrom[back];
         }
         if (front > 0) {
             p.droppedValue = choices[front - 1].value;
             p.droppedWeight = choices[front - 1].weight;
         }
         return p;
+    }
+
+    // Where no choice after the core fits in the room, one can only be added with more weight
+    // taken out before the core, each unit worth at least the ratio there: the best is the
+    // lightest one added at the ratio of the first, and what it weighs beyond the room taken out.
+    std::int64_t wholeAdded(std::int64_t value, std::int64_t room) const {
+        if (front == 0) return value;
+        const OpenChoice& added = choices[back];
+        const OpenChoice& dropped = choices[front - 1];
+        const std::int64_t lightest = lightestFrom[back];
+        const Wide gain = Wide(lightest) * added.value * dropped.weight -
+                          Wide(lightest - room) * dropped.value * added.weight;
+        if (gain <= 0) return value;
+        return narrowed(
+            choices.roundedDown(Wide(value) + gain / (Wide(added.weight) * dropped.weight)));
     }
 
     // Values stay below 2^31, so below this an amount times a value fits in 64 bits and the
@@ -509,7 +537,8 @@ class CoreStates::Search {
     std::size_t back = 0;
     std::size_t front = 0;
     std::size_t initialBreak = 0;
-    std::vector<std::uint32_t> decided;  // the choice of every decision, in order
+    std::vector<std::int64_t> lightestFrom;  // the lightest weight of the choices from k on
+    std::vector<std::uint32_t> decided;      // the choice of every decision, in order
     std::uint32_t openBlock = 0;
     std::size_t openDecisions = 0;  // made in the open block
     StateStore store;
