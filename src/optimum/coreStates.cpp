@@ -52,22 +52,46 @@ struct Prospect {
     std::int64_t addedValue, addedWeight;
     std::int64_t droppedValue, droppedWeight;
     std::int64_t lightestAdded;  // above the capacity where nothing is left to add
+    // For the room below the lightest added: the products that do not depend on the state.
+    Wide lightestGain;
+    std::int64_t droppedPerAdded, bothWeights;
 
-    bool operator()(const State& state) const {
-        if (state.weight <= capacity) {
-            const std::int64_t missing = beating - state.value;
+    Prospect(std::int64_t capacity, std::int64_t beating, std::int64_t addedValue,
+             std::int64_t addedWeight, std::int64_t droppedValue, std::int64_t droppedWeight,
+             std::int64_t lightestAdded)
+        : capacity(capacity),
+          beating(beating),
+          addedValue(addedValue),
+          addedWeight(addedWeight),
+          droppedValue(droppedValue),
+          droppedWeight(droppedWeight),
+          lightestAdded(lightestAdded),
+          lightestGain(Wide(lightestAdded) * addedValue * droppedWeight),
+          droppedPerAdded(droppedValue * addedWeight),
+          bothWeights(addedWeight * droppedWeight) {}
+
+    bool operator()(const State& state) const { return operator()(state.weight, state.value); }
+
+    bool operator()(std::int64_t weight, std::int64_t value) const {
+        if (weight <= capacity) {
+            const std::int64_t missing = beating - value;
             if (missing <= 0) return true;
-            const std::int64_t room = capacity - state.weight;
+            const std::int64_t room = capacity - weight;
             if (room >= lightestAdded)
                 return Wide(room) * addedValue >= Wide(missing) * addedWeight;
-            return Wide(lightestAdded) * addedValue * droppedWeight -
-                       Wide(lightestAdded - room) * droppedValue * addedWeight >=
-                   Wide(missing) * addedWeight * droppedWeight;
+            return lightestGain - Wide(lightestAdded - room) * droppedPerAdded >=
+                   Wide(missing) * bothWeights;
         }
-        const std::int64_t spare = state.value - beating;
-        return spare >= 0 &&
-               Wide(state.weight - capacity) * droppedValue <= Wide(spare) * droppedWeight;
+        const std::int64_t spare = value - beating;
+        return spare >= 0 && Wide(weight - capacity) * droppedValue <= Wide(spare) * droppedWeight;
     }
+};
+
+// What one decision does to the states that take it.
+struct Change {
+    std::int64_t weight;
+    std::int64_t value;
+    std::uint32_t flip;
 };
 
 // Where a packing came from: the flags of the decisions of one block, the records before them,
@@ -79,11 +103,11 @@ struct Origin {
     std::optional<std::size_t> farChoice;
 };
 
-// The states in one array with room to merge them in place: before a merge they sit at its top
-// end, below one slot for a last state heavier than any, and the merge writes from the bottom up.
-// It takes from each of its two lists of `size()` states (the states as they are and as changed)
-// at most `size()`, so it never writes past what it has still to read when the array holds at
-// least twice the states and one.
+// The states in one array with room to merge them in place: each merge reads them from one end
+// of the array and writes its result from the other end on, the next merge the other way round,
+// with one slot at each end for a state lighter or heavier than any. A merge takes from each of
+// its two lists of `size()` states (the states as they are and as changed) at most `size()`, so
+// it never writes over what it has still to read when the array holds twice the states and two.
 class StateStore {
   public:
     std::span<State> states() { return {slots.get() + first, count}; }
@@ -93,7 +117,7 @@ class StateStore {
     std::size_t capacity() const { return slotCount; }
 
     void push(const State& state) {
-        if (first + count == slotCount) moveTo(2 * slotCount + 1);
+        if (first + count + 1 >= slotCount) moveTo(2 * slotCount + 2);
         slots[first + count++] = state;
     }
 
@@ -106,7 +130,7 @@ class StateStore {
             all.begin());
     }
 
-    // The same states in a new array of `slotsWanted` (at least twice the states and one).
+    // The same states at the top of a new array of `slotsWanted` (twice the states and two).
     void moveTo(std::size_t slotsWanted) {
         std::unique_ptr<State[]> moved(new State[slotsWanted]);
         std::copy_n(slots.get() + first, count, moved.get() + slotsWanted - 1 - count);
@@ -115,18 +139,33 @@ class StateStore {
         first = slotsWanted - 1 - count;
     }
 
-    // The states at the top, ended by `last`, and the bottom the merge writes to.
-    std::pair<const State*, State*> beforeMerge(const State& last) {
-        const std::size_t top = slotCount - 1 - count;
-        std::memmove(slots.get() + top, slots.get() + first, count * sizeof(State));
-        first = top;
-        slots[slotCount - 1] = last;
-        return {slots.get() + first, slots.get()};
+    // Where the next merge reads and writes: up from the bottom of the array when the states
+    // are at its top, ended there by `heaviest`, and otherwise down from the top, with
+    // `lightest` below them.
+    struct Merge {
+        const State* states;
+        State* out;
+        bool upward;
+    };
+
+    Merge beforeMerge(const State& lightest, const State& heaviest) {
+        const bool atTop = first + count + 1 == slotCount;
+        if (!atTop && first != 1) {  // some states were dropped since the last merge
+            const std::size_t top = slotCount - 1 - count;
+            std::memmove(slots.get() + top, slots.get() + first, count * sizeof(State));
+            first = top;
+        }
+        if (first + count + 1 == slotCount) {
+            slots[slotCount - 1] = heaviest;
+            return {slots.get() + first, slots.get() + 1, true};
+        }
+        slots[0] = lightest;
+        return {slots.get() + first, slots.get() + slotCount - 2, false};
     }
 
-    void afterMerge(const State* end) {
-        first = 0;
-        count = static_cast<std::size_t>(end - slots.get());
+    void afterMerge(const State* begin, const State* end) {
+        first = static_cast<std::size_t>(begin - slots.get());
+        count = static_cast<std::size_t>(end - begin);
     }
 
   private:
@@ -232,41 +271,78 @@ class CoreStates::Search {
             --front;
         }
         const std::int64_t bestBefore = best;
-        const std::size_t count = store.size();
-        // A last state heavier than any other ends each of the two lists, so that the merge takes
+        const Change change{weightChange, valueChange, flip};
+        // The states are ended by one lighter or heavier than any other, so that the merge takes
         // from each list exactly its states and needs no test of which one ran out.
-        const auto [input, output] = store.beforeMerge({unreachableWeight, 0, 0, noRecord});
-        const State* kept = input;
-        const State* changed = input;
-        State* out = output;
+        const StateStore::Merge places =
+            store.beforeMerge({-unreachableWeight, -unreachableWeight, 0, noRecord},
+                              {unreachableWeight, 0, 0, noRecord});
+        if (places.upward) {
+            store.afterMerge(places.out, merge<true>(places, change));
+        } else {
+            store.afterMerge(merge<false>(places, change) + 1, places.out + 1);
+        }
+        // The states kept before a better packing turned up in this merge face it too.
+        if (best > bestBefore) dropHopelessStates();
+    }
+
+    // A state that fits and beats the best becomes the best, and the test of the others follows.
+    void takeBetter(const State& state, Prospect& promising) {
+        if (state.weight > capacity || state.value <= best) return;
+        improve(state, state.value, {});
+        promising.beating = beating;
+    }
+
+    // The state taken is picked field by field, without a branch: the merge's outcomes are as
+    // good as random, and branches on them would be guessed wrong half the time. For the same
+    // reason every state is written and counted only where it stays. The fields stay apart
+    // until written, so that the compiler keeps them in registers.
+    template <bool upward>
+    static bool movedFirst(std::int64_t movedWeight, std::int64_t movedValue, const State& kept) {
+        if constexpr (upward)
+            return (movedWeight < kept.weight) |
+                   ((movedWeight == kept.weight) & (movedValue > kept.value));
+        return (movedWeight > kept.weight) |
+               ((movedWeight == kept.weight) & (movedValue < kept.value));
+    }
+
+    // Upward, lightest first, a state is dominated where the last one kept is worth as much;
+    // downward, heaviest first, where the next one of the other list (the heaviest of it that
+    // weighs no more) is, and of two that weigh the same the one worth less goes first.
+    // Returns the slot after the last written, upward, and before it, downward.
+    template <bool upward>
+    State* merge(const StateStore::Merge& places, const Change& change) {
+        const std::size_t count = store.size();
+        constexpr std::ptrdiff_t step = upward ? 1 : -1;
+        const State* kept = upward ? places.states : places.states + count - 1;
+        const State* changed = kept;
+        State* out = places.out;
         std::int64_t lastValue = std::numeric_limits<std::int64_t>::min();
         Prospect promising = prospect();
         for (std::size_t taken = 0; taken < 2 * count; ++taken) {
-            // The state taken is picked field by field, without a branch: the merge's outcomes
-            // are as good as random, and branches on them would be guessed wrong half the time.
-            // For the same reason every state is written and counted only where it stays.
-            const std::int64_t movedWeight = changed->weight + weightChange;
-            const std::int64_t movedValue = changed->value + valueChange;
-            const bool takeMoved = (movedWeight < kept->weight) |
-                                   ((movedWeight == kept->weight) & (movedValue > kept->value));
-            const State next{takeMoved ? movedWeight : kept->weight,
-                             takeMoved ? movedValue : kept->value,
-                             takeMoved ? changed->flips | flip : kept->flips,
-                             takeMoved ? changed->record : kept->record};
-            changed += takeMoved;
-            kept += !takeMoved;
-            if (next.weight <= capacity && next.value > best) {
-                improve(next, next.value, {});
-                promising.beating = beating;
-            }
-            const bool stays = (next.value > lastValue) & promising(next);
-            *out = next;
-            out += stays;
-            lastValue = stays ? next.value : lastValue;
+            const std::int64_t movedWeight = changed->weight + change.weight;
+            const std::int64_t movedValue = changed->value + change.value;
+            const bool takeMoved = movedFirst<upward>(movedWeight, movedValue, *kept);
+            const std::int64_t weight = takeMoved ? movedWeight : kept->weight;
+            const std::int64_t value = takeMoved ? movedValue : kept->value;
+            const std::uint32_t flips = takeMoved ? changed->flips | change.flip : kept->flips;
+            const std::uint32_t record = takeMoved ? changed->record : kept->record;
+            changed += takeMoved ? step : 0;
+            kept += takeMoved ? 0 : step;
+            if (weight <= capacity && value > best)
+                takeBetter({weight, value, flips, record}, promising);
+            std::int64_t dominating = lastValue;
+            if constexpr (!upward)
+                dominating = takeMoved ? kept->value : changed->value + change.value;
+            const bool stays = (value > dominating) & promising(weight, value);
+            out->weight = weight;
+            out->value = value;
+            out->flips = flips;
+            out->record = record;
+            out += stays ? step : 0;
+            if constexpr (upward) lastValue = stays ? value : lastValue;
         }
-        store.afterMerge(out);
-        // The states kept before a better packing turned up in this merge face it too.
-        if (best > bestBefore) dropHopelessStates();
+        return out;
     }
 
     // A choice whose other decision cannot lead past the best packing (the LP bound with that
@@ -404,17 +480,15 @@ class CoreStates::Search {
     // out) times the edge choice's value reaches (or stays within) the value missing (or to
     // spare) times its weight.
     Prospect prospect() const {
-        Prospect p{capacity, beating, 0, 1, 1, 0, capacity + 1};
-        if (back < choices.size()) {
-            p.addedValue = choices[back].value;
-            p.addedWeight = choices[back].weight;
-            p.lightestAdded = lightestFrom[back];
-        }
-        if (front > 0) {
-            p.droppedValue = choices[front - 1].value;
-            p.droppedWeight = choices[front - 1].weight;
-        }
-        return p;
+        const bool adding = back < choices.size();
+        const bool dropping = front > 0;
+        return {capacity,
+                beating,
+                adding ? choices[back].value : 0,
+                adding ? choices[back].weight : 1,
+                dropping ? choices[front - 1].value : 1,
+                dropping ? choices[front - 1].weight : 0,
+                adding ? lightestFrom[back] : capacity + 1};
     }
 
     // Where no choice after the core fits in the room, one can only be added with more weight
@@ -476,7 +550,7 @@ class CoreStates::Search {
         const bool mustGrow = recordsNeeded > records.capacity();
         std::size_t recordsTarget =
             mustGrow || crowded ? std::max(recordsNeeded, 2 * records.capacity()) : 0;
-        const std::size_t slotsNeeded = 2 * count + 1;
+        const std::size_t slotsNeeded = 2 * count + 2;
         std::size_t slotsTarget =
             slotsNeeded <= store.capacity()
                 ? 0
