@@ -186,6 +186,7 @@ class CoreStates::Search {
            std::int64_t ceiling)
         : choices(choices), capacity(capacity), ceiling(ceiling) {
         setBest(incumbent);
+        decided.reserve(choices.size());  // each choice is decided once at most: no growth later
         lightestFrom.resize(choices.size());
         for (std::size_t k = choices.size(); k-- > 0;)
             lightestFrom[k] = k + 1 < choices.size()
