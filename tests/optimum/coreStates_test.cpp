@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "optimum/capacityTable.h"
 #include "support/selectionTotals.h"
 
 // Every allocation of this test program goes through a header that keeps its size, so that the
@@ -155,4 +159,124 @@ TEST(CoreStates, GoesOnFromWhereAMemoryLimitStoppedIt) {
     const SelectionTotals packed = selectionTotals(half.choices, result.taken);
     EXPECT_EQ(once.value, packed.value);
     EXPECT_LE(packed.weight, half.capacity);
+}
+
+namespace {
+
+// Values from weights by the rules of the families where the states' bounds are put to work:
+// a concave circle (the lighter a choice the more it is worth per unit, and no choice after
+// the core fits in what a state has left), values a constant above the weights or below them,
+// and values rounded up to a multiple of three.
+struct Family {
+    const char* name;
+    OpenChoice (*make)(std::int64_t drawn, std::int64_t range, std::size_t k);
+};
+
+const Family families[] = {
+    {"circle",
+     [](std::int64_t w, std::int64_t r, std::size_t k) {
+         const double x = static_cast<double>(w - 2 * r);
+         const double twoR = 2.0 * static_cast<double>(r);
+         return OpenChoice{static_cast<std::int64_t>(2.0 / 3.0 * std::sqrt(twoR * twoR - x * x)), w,
+                           k};
+     }},
+    {"strongly",
+     [](std::int64_t w, std::int64_t r, std::size_t k) {
+         return OpenChoice{w + r / 10, w, k};
+     }},
+    {"inverse strongly",
+     [](std::int64_t v, std::int64_t r, std::size_t k) {
+         return OpenChoice{v, v + r / 10, k};
+     }},
+    {"profit ceiling",
+     [](std::int64_t w, std::int64_t, std::size_t k) {
+         return OpenChoice{3 * ((w + 2) / 3), w, k};
+     }},
+};
+
+std::vector<OpenChoice> drawChoices(const Family& family, std::size_t count, std::int64_t range,
+                                    std::mt19937& draw) {
+    std::uniform_int_distribution<std::int64_t> drawn(1, range);
+    std::vector<OpenChoice> choices(count);
+    for (std::size_t k = 0; k < count; ++k) choices[k] = family.make(drawn(draw), range, k);
+    return choices;
+}
+
+std::int64_t bruteForce(const std::vector<OpenChoice>& choices, std::int64_t capacity) {
+    std::int64_t best = 0;
+    for (std::uint32_t mask = 0; mask < (1u << choices.size()); ++mask) {
+        std::int64_t value = 0;
+        std::int64_t weight = 0;
+        for (std::size_t k = 0; k < choices.size(); ++k) {
+            if (!((mask >> k) & 1)) continue;
+            value += choices[k].value;
+            weight += choices[k].weight;
+        }
+        if (weight <= capacity) best = std::max(best, value);
+    }
+    return best;
+}
+
+// Every fifth of the total weight from a tenth to nine tenths.
+std::vector<std::int64_t> capacities(const std::vector<OpenChoice>& choices) {
+    std::int64_t total = 0;
+    for (const OpenChoice& c : choices) total += c.weight;
+    return {total / 10, total / 3, total / 2, 2 * total / 3, 9 * total / 10};
+}
+
+// The optimum found and proven from nothing and from the greedy packing, its packing worth it
+// and fitting; stopped by memory limits far too small, the bound left open still holds.
+void expectOptimum(const std::vector<OpenChoice>& choices, std::int64_t capacity,
+                   std::int64_t optimum) {
+    const Deadline none(60.0);
+    constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
+    const RatioSortedChoices sorted(choices);
+    const ChoiceSearch nothing{false, 0, std::numeric_limits<std::int64_t>::max(),
+                               std::vector<bool>(choices.size(), false)};
+    for (const ChoiceSearch& start : {nothing, sorted.greedy(capacity)}) {
+        const ChoiceSearch search = CoreStates::solve(sorted, capacity, start, none, manyBytes);
+        EXPECT_TRUE(search.proven);
+        EXPECT_EQ(optimum, search.value);
+        const SelectionTotals packed = selectionTotals(choices, search.taken);
+        EXPECT_EQ(optimum, packed.value);
+        EXPECT_LE(packed.weight, capacity);
+        for (std::uint64_t fewBytes : {std::uint64_t{256}, std::uint64_t{1} << 10}) {
+            const ChoiceSearch cut = CoreStates::solve(sorted, capacity, start, none, fewBytes);
+            EXPECT_GE(cut.upperBound, optimum) << fewBytes;
+            EXPECT_LE(cut.value, optimum) << fewBytes;
+        }
+    }
+}
+
+}  // namespace
+
+// The states' bounds (the ratios at the core's edges, and the lightest choice after the core
+// packed whole where none fits in the room) never cut off the optimum: against brute force on
+// small instances, and against the capacity table where the core takes many blocks of decisions.
+TEST(CoreStates, TheBoundsNeverCutOffTheOptimum) {
+    std::mt19937 draw(19);
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.name);
+        for (std::size_t count : {6u, 11u, 16u}) {
+            for (int round = 0; round < 8; ++round) {
+                const std::vector<OpenChoice> choices = drawChoices(family, count, 1000, draw);
+                for (std::int64_t capacity : capacities(choices)) {
+                    SCOPED_TRACE(std::to_string(count) + " choices, capacity " +
+                                 std::to_string(capacity));
+                    expectOptimum(choices, capacity, bruteForce(choices, capacity));
+                }
+            }
+        }
+        // Forty choices: often enough, the best packing turns up only after a block closed.
+        for (std::size_t count : {40u, 40u, 40u, 40u, 40u, 40u, 40u, 40u, 40u, 40u, 60u, 200u}) {
+            const std::vector<OpenChoice> choices = drawChoices(family, count, 1000, draw);
+            for (std::int64_t capacity : capacities(choices)) {
+                SCOPED_TRACE(std::to_string(count) + " choices, capacity " +
+                             std::to_string(capacity));
+                const auto table = CapacityTable::solve(choices, capacity, Deadline(60.0));
+                ASSERT_TRUE(table);
+                expectOptimum(choices, capacity, table->value);
+            }
+        }
+    }
 }
