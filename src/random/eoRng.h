@@ -28,6 +28,31 @@ class eoRng : public eoObject, public eoPersistent {
         return output[cursor++];
     }
 
+    // Calls body(next), where next() gives the next word exactly as nextWord() would. Meanwhile
+    // the read position lives in locals, which a loop of draws keeps in registers instead of
+    // storing it after every word; body draws from this generator through next only.
+    template <class Body>
+    void drawLocally(Body body) {
+        struct Position {
+            eoRng& generator;
+            int at;
+            int left;
+            ~Position() {
+                generator.cursor = at;
+                generator.remaining = left;
+            }
+        } position{*this, cursor, remaining};
+        body([&position]() -> std::uint32_t {
+            if (--position.left < 0) {
+                const std::uint32_t first = position.generator.refillState();
+                position.at = position.generator.cursor;
+                position.left = position.generator.remaining;
+                return first;
+            }
+            return position.generator.output[static_cast<std::size_t>(position.at++)];
+        });
+    }
+
     // The next `count` words, exactly as `count` calls of nextWord would give them, handed to
     // visit(words, n) in runs read directly from the tempered buffer.
     template <class Visit>

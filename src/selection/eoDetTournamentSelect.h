@@ -41,14 +41,19 @@ class eoDetTournamentSelect : public eoSelectOne<EOT> {
     void pickWinnersFrom(const std::vector<typename EOT::Fitness>& copied, const eoPop<EOT>& pop,
                          std::vector<const EOT*>& winners) {
         const auto count = static_cast<std::uint32_t>(pop.size());
-        for (const EOT*& winner : winners) {
-            std::uint32_t best = rng.indexBelow(count);
-            for (unsigned drawn = 1; drawn < tournamentSize; ++drawn) {
-                const std::uint32_t contestant = rng.indexBelow(count);
-                best = copied[best] < copied[contestant] ? contestant : best;
+        // Copies, not references, in the loop: the refill it may call could change what a
+        // reference reaches, so each would be read again at every draw.
+        rng.drawLocally([&winners, members = pop.data(), fitness = copied.data(), count,
+                         size = tournamentSize](auto next) {
+            for (const EOT*& winner : winners) {
+                std::uint32_t best = eoRng::indexFromWord(next(), count);
+                for (unsigned drawn = 1; drawn < size; ++drawn) {
+                    const std::uint32_t contestant = eoRng::indexFromWord(next(), count);
+                    best = fitness[best] < fitness[contestant] ? contestant : best;
+                }
+                winner = members + best;
             }
-            winner = &pop[best];
-        }
+        });
     }
 
   private:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,40 @@ TEST(Rng, RunsOfWordsMatchSingleDraws) {
         EXPECT_EQ(draws(single, static_cast<int>(count)), fromRuns) << count;
     }
     EXPECT_EQ(single.nextWord(), runs.nextWord());
+}
+
+// Draws through a local position are the single draws, from any point of a cycle (a fresh seed,
+// mid-buffer, the last word, a state just read), and leave the generator where those leave it,
+// also when the body ends by an exception.
+TEST(Rng, LocalDrawsMatchSingleDraws) {
+    eoRng single(14);
+    eoRng local(14);
+    const auto drawLocally = [](eoRng& generator, int count) {
+        std::vector<std::uint32_t> words;
+        generator.drawLocally([&](auto next) {
+            for (int i = 0; i < count; ++i) words.push_back(next());
+        });
+        return words;
+    };
+    for (int count : {0, 1, 5, 617, 1, 624, 625, 2000}) {
+        EXPECT_EQ(draws(single, count), drawLocally(local, count)) << count;
+        EXPECT_EQ(single.wordsDrawn(), local.wordsDrawn()) << count;
+    }
+    std::stringstream text;
+    eoRng(15).writeText(text);
+    std::istringstream again(text.str());
+    single.readText(text);
+    local.readText(again);
+    EXPECT_EQ(draws(single, 700), drawLocally(local, 700));
+
+    draws(single, 3);
+    EXPECT_THROW(local.drawLocally([](auto next) {
+        for (int i = 0; i < 3; ++i) next();
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(single.wordsDrawn(), local.wordsDrawn());
+    EXPECT_EQ(single.nextWord(), local.nextWord());
 }
 
 // Coins taken sixteen at a time must be the coins chance(p) draws one by one, in order, whichever
