@@ -16,8 +16,9 @@ class EO : public eoObject, public eoPersistent {
 
     EO() = default;
 
+    // Small enough to be inlined into every loop that reads fitnesses; the throw is kept apart.
     F fitness() const {
-        if (fitnessInvalid) throw std::runtime_error("invalid fitness");
+        if (fitnessInvalid) refuseInvalidFitness();
         return storedFitness;
     }
     void setFitness(const F& value) {
@@ -54,6 +55,10 @@ class EO : public eoObject, public eoPersistent {
     }
 
   private:
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuseInvalidFitness() {
+        throw std::runtime_error("invalid fitness");
+    }
+
     F storedFitness{};
     bool fitnessInvalid = true;
 };
