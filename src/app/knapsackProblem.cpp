@@ -289,8 +289,9 @@ KnapsackTotals knapsackTotals(const eoBit<double>& individual) {
     return selectedTotals(individual);
 }
 
+// Without a branch: whether a packing fits is a coin toss to the predictor.
 double knapsackFitness(const eoBit<double>& individual) {
     const Totals totals = selectedTotals(individual);
-    if (totals.weight > capacity) return 0.0;
-    return static_cast<double>(totals.value);
+    const std::int64_t fits = -static_cast<std::int64_t>(totals.weight <= capacity);
+    return static_cast<double>(totals.value & fits);
 }
