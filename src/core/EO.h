@@ -7,6 +7,7 @@
 
 #include "core/eoObject.h"
 #include "core/eoPersistent.h"
+#include "core/plainNumbers.h"
 
 // Fitness storage of an individual; larger fitness is better.
 template <class F>
@@ -34,10 +35,12 @@ class EO : public eoObject, public eoPersistent {
     std::string typeName() const override { return "EO"; }
 
     void writeText(std::ostream& os) const override {
-        if (fitnessInvalid)
+        if (fitnessInvalid) {
             os << "INVALID ";
-        else
-            os << storedFitness << ' ';
+            return;
+        }
+        plainNumbers::write(os, storedFitness);
+        os << ' ';
     }
 
     // The fitness is read by the stream's number extraction, so the word is only a peek.
