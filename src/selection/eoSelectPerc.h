@@ -88,10 +88,8 @@ class eoSelectPerc : public eoSelect<EOT> {
             for (const EOT*& pick : picks) pick = &oneSelector(source);
     }
 
-    // From the last member to the first: the pass before (the statistics) ends at the last, and
-    // the writing pass after starts at the first, so each meets the members the one before left
-    // nearest in the cache, instead of those it left longest ago. False for members of several
-    // lengths.
+    // In member order, so the pass reads the population as it lies in memory. False for members
+    // of several lengths.
     bool saveParents(const eoPop<EOT>& pop) {
         const std::size_t length = pop.front().size();
         savedLength = length;
@@ -100,7 +98,7 @@ class eoSelectPerc : public eoSelect<EOT> {
         savedFitness.resize(pop.size());
         savedValid.resize(pop.size());
         allValid = true;
-        for (std::size_t m = pop.size(); m-- > 0;) {
+        for (std::size_t m = 0; m < pop.size(); ++m) {
             if (pop[m].size() != length) return false;
             for (std::size_t w = 0; w < words; ++w)
                 savedGenes[m * words + w] = bitWords::loadWord(pop[m], w);
