@@ -101,6 +101,12 @@ class eoRng : public eoObject, public eoPersistent {
         if (filled > 0) visit(index, coins);
     }
 
+    // Coins of one chance (threshold from chanceThreshold) drawn as `limit` tests
+    // nextWord() < threshold would draw them, until one comes up: returns how many failed before
+    // it, its word drawn too, or `limit` when none came up. Sixteen words are compared at once, so
+    // a loop over members that acts on a rare coin takes no branch per member.
+    std::size_t failedCoinsBefore(std::size_t limit, std::uint64_t threshold);
+
     // Words handed out since the last seeding or reading of the state.
     std::uint64_t wordsDrawn() const {
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(N) * cyclesStarted - remaining -

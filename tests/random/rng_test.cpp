@@ -220,6 +220,31 @@ TEST(Rng, LocalDrawsMatchSingleDraws) {
     EXPECT_EQ(single.nextWord(), local.nextWord());
 }
 
+// Runs of failed coins are the single tests nextWord() < threshold, whatever the chance (none,
+// every word, rare, common), the limit (none, inside one compare, across several) and the point
+// of the cycle (runs ending at and crossing a refill, words taken one by one before the end).
+TEST(Rng, FailedCoinRunsMatchSingleTests) {
+    const double chances[] = {0.0, 1e-9, 0.2, 0.6, 0.999, 1.0};
+    const std::size_t limits[] = {0, 1, 3, 15, 16, 17, 40, 700};
+    for (double p : chances) {
+        const std::uint64_t threshold = eoRng::chanceThreshold(p);
+        eoRng single(16);
+        eoRng runs(16);
+        for (int round = 0; round < 30; ++round) {
+            for (std::size_t limit : limits) {
+                std::size_t expected = 0;
+                while (expected < limit && !(single.nextWord() < threshold)) ++expected;
+                ASSERT_EQ(expected, runs.failedCoinsBefore(limit, threshold))
+                    << p << ' ' << limit << ' ' << round;
+                ASSERT_EQ(single.wordsDrawn(), runs.wordsDrawn()) << p << ' ' << limit;
+            }
+            // A few single draws move the next runs to other points of the cycle.
+            EXPECT_EQ(draws(single, round % 7), draws(runs, round % 7));
+        }
+        EXPECT_EQ(single.nextWord(), runs.nextWord()) << p;
+    }
+}
+
 // Coins taken sixteen at a time must be the coins chance(p) draws one by one, in order, whichever
 // run of the buffer they fall in; the counts cross the word and refill boundaries.
 TEST(Rng, CoinWordsMatchSingleChances) {
