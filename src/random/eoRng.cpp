@@ -223,22 +223,6 @@ void eoRng::markCoins(std::uint64_t threshold) {
     markBelow(output.data(), coinThreshold, coinMarks);
 }
 
-int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
-    if (total == 0.0)
-        for (double weight : weights) total += weight;
-    double fortune = uniformReal(1.0) * total;
-    const int last = static_cast<int>(weights.size()) - 1;
-    if (!(fortune > 0.0)) {
-        // No share to walk: take the first entry that can be chosen at all.
-        for (int i = 0; i <= last; ++i)
-            if (weights[i] > 0.0) return i;
-        return 0;
-    }
-    int i = 0;
-    while (fortune > 0.0 && i <= last) fortune -= weights[i++];
-    return i - 1;
-}
-
 void eoRng::writeText(std::ostream& os) const {
     for (int i = 0; i < N; ++i) os << words[i] << ' ';
     os << cursor << ' ' << remaining << ' ' << reservedFlag << ' ' << reservedValue;

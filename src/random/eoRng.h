@@ -146,7 +146,22 @@ class eoRng : public eoObject, public eoPersistent {
     }
     static constexpr std::uint32_t exactIndexRange = std::uint32_t(1) << 21;
 
-    int weightedIndex(const std::vector<double>& weights, double total = 0.0);
+    // Inline: the operator mixtures choose with it once per crossover and mutation.
+    int weightedIndex(const std::vector<double>& weights, double total = 0.0) {
+        if (total == 0.0)
+            for (double weight : weights) total += weight;
+        double fortune = uniformReal(1.0) * total;
+        const int last = static_cast<int>(weights.size()) - 1;
+        if (!(fortune > 0.0)) {
+            // No share to walk: take the first entry that can be chosen at all.
+            for (int i = 0; i <= last; ++i)
+                if (weights[i] > 0.0) return i;
+            return 0;
+        }
+        int i = 0;
+        while (fortune > 0.0 && i <= last) fortune -= weights[i++];
+        return i - 1;
+    }
 
     std::string typeName() const override { return "Mersenne-Twister"; }
     void writeText(std::ostream& os) const override;
