@@ -140,11 +140,16 @@ class eoRng : public eoObject, public eoPersistent {
     // w / 2^32 * n has at most 53 significant bits, so it is exact and its integer part is
     // (w * n) >> 32; above, it is rounded and may reach the next integer, so the double form stays.
     static std::uint32_t indexFromWord(std::uint32_t w, std::uint32_t n) {
-        if (n <= exactIndexRange) return static_cast<std::uint32_t>((std::uint64_t(w) * n) >> 32);
+        if (n <= exactIndexRange) return scaledIndex(w, n);
         return static_cast<std::uint32_t>(static_cast<double>(w) / wordRange() *
                                           static_cast<double>(n));
     }
     static constexpr std::uint32_t exactIndexRange = std::uint32_t(1) << 21;
+
+    // indexFromWord(w, n) for n up to exactIndexRange, for loops that test the range once.
+    static std::uint32_t scaledIndex(std::uint32_t w, std::uint32_t n) {
+        return static_cast<std::uint32_t>((std::uint64_t(w) * n) >> 32);
+    }
 
     // Inline: the operator mixtures choose with it once per crossover and mutation.
     int weightedIndex(const std::vector<double>& weights, double total = 0.0) {

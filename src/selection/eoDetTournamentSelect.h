@@ -43,17 +43,24 @@ class eoDetTournamentSelect : public eoSelectOne<EOT> {
         const auto count = static_cast<std::uint32_t>(pop.size());
         // Copies, not references, in the loop: the refill it may call could change what a
         // reference reaches, so each would be read again at every draw.
-        rng.drawLocally([&winners, members = pop.data(), fitness = copied.data(), count,
-                         size = tournamentSize](auto next) {
-            for (const EOT*& winner : winners) {
-                std::uint32_t best = eoRng::indexFromWord(next(), count);
-                for (unsigned drawn = 1; drawn < size; ++drawn) {
-                    const std::uint32_t contestant = eoRng::indexFromWord(next(), count);
-                    best = fitness[best] < fitness[contestant] ? contestant : best;
+        const auto pickWith = [&winners, members = pop.data(), fitness = copied.data(),
+                               size = tournamentSize](auto index) {
+            rng.drawLocally([&winners, members, fitness, size, index](auto next) {
+                for (const EOT*& winner : winners) {
+                    std::uint32_t best = index(next());
+                    for (unsigned drawn = 1; drawn < size; ++drawn) {
+                        const std::uint32_t contestant = index(next());
+                        best = fitness[best] < fitness[contestant] ? contestant : best;
+                    }
+                    winner = members + best;
                 }
-                winner = members + best;
-            }
-        });
+            });
+        };
+        // The range of the index is tested once for the whole series instead of at every draw.
+        if (count <= eoRng::exactIndexRange)
+            pickWith([count](std::uint32_t w) { return eoRng::scaledIndex(w, count); });
+        else
+            pickWith([count](std::uint32_t w) { return eoRng::indexFromWord(w, count); });
     }
 
   private:

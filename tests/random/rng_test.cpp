@@ -344,6 +344,9 @@ TEST(Rng, IntegerIndexIsTheDoubleIndexInItsRange) {
     };
     const auto check = [&](std::uint32_t w, std::uint32_t n) {
         EXPECT_EQ(doubleIndex(w, n), eoRng::indexFromWord(w, n)) << w << " / " << n;
+        if (n <= eoRng::exactIndexRange) {
+            EXPECT_EQ(doubleIndex(w, n), eoRng::scaledIndex(w, n)) << w << " / " << n;
+        }
     };
     eoRng generator(10);
     for (std::uint32_t n : {1u, 2u, 3u, 7u, 100u, 1000u, 10000u, 65537u, 1000003u,
