@@ -191,24 +191,27 @@ __attribute__((target("avx2"))) Totals denseTotals(const KnapsackItem* items,
 // inside 32 bits.
 constexpr std::size_t stepsPerBlock = std::size_t(1) << 15;
 
-// The 32-bit sums of the upper and lower half-words of each value and weight, widened: value and
-// weight of an item lie in the even and odd 32-bit lanes, and each is (upper half * 2^16 + lower
-// half), upper signed, lower unsigned.
+// The 32-bit sums of the upper half-words of each value and weight, and of the whole words modulo
+// 2^32: value and weight of an item lie in the even and odd 32-bit lanes, and each is (upper half *
+// 2^16 + lower half), upper signed, lower unsigned. The sum of the lower halves is the whole sum
+// less 2^16 times the upper one, modulo 2^32, which is exact while it stays below 2^32.
 struct HalfSums {
     __m512i upper;
-    __m512i lower;
+    __m512i whole;
 };
 
-__attribute__((target("avx512f"))) void addWidened(const HalfSums& halves, __m512i& values,
+__attribute__((target("avx512f"))) void addWidened(const HalfSums& sums, __m512i& values,
                                                    __m512i& weights) {
     const __m512i lowLanes = _mm512_set1_epi64(0xFFFFFFFF);
     // Zero-masking shifts: the plain ones trip GCC 12's uninitialised-value warning.
     constexpr __mmask8 all = 0xFF;
+    const HalfSums halves{
+        sums.upper, _mm512_sub_epi32(sums.whole, _mm512_maskz_slli_epi32(0xFFFF, sums.upper, 16))};
     const __m512i upperValues =
         _mm512_maskz_srai_epi64(all, _mm512_maskz_slli_epi64(all, halves.upper, 32), 32);
     const __m512i upperWeights = _mm512_maskz_srai_epi64(all, halves.upper, 32);
-    const __m512i lowerValues = _mm512_and_si512(halves.lower, lowLanes);
-    const __m512i lowerWeights = _mm512_maskz_srli_epi64(all, halves.lower, 32);
+    const __m512i lowerValues = _mm512_and_si512(halves.whole, lowLanes);
+    const __m512i lowerWeights = _mm512_maskz_srli_epi64(all, halves.whole, 32);
     values = _mm512_add_epi64(
         values, _mm512_add_epi64(_mm512_maskz_slli_epi64(all, upperValues, 16), lowerValues));
     weights = _mm512_add_epi64(
@@ -223,7 +226,6 @@ __attribute__((target("avx512f"))) Totals wideTotals(const KnapsackItem* items,
                                                      std::size_t count) {
     static_assert(sizeof(KnapsackItem) == sizeof(long long));
     const auto* pairs = reinterpret_cast<const long long*>(items);
-    const __m512i lowHalves = _mm512_set1_epi32(0xFFFF);
     __m512i values = _mm512_setzero_si512();
     __m512i weights = _mm512_setzero_si512();
     HalfSums halves{_mm512_setzero_si512(), _mm512_setzero_si512()};
@@ -238,7 +240,7 @@ __attribute__((target("avx512f"))) Totals wideTotals(const KnapsackItem* items,
             const __m512i both = _mm512_maskz_loadu_epi64(mask, pairs + at);
             halves.upper =
                 _mm512_add_epi32(halves.upper, _mm512_maskz_srai_epi32(0xFFFF, both, 16));
-            halves.lower = _mm512_add_epi32(halves.lower, _mm512_and_si512(both, lowHalves));
+            halves.whole = _mm512_add_epi32(halves.whole, both);
         }
         if (steps < stepsPerBlock) continue;
         addWidened(halves, values, weights);
