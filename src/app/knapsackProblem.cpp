@@ -218,6 +218,14 @@ __attribute__((target("avx512f"))) void addWidened(const HalfSums& sums, __m512i
         weights, _mm512_add_epi64(_mm512_maskz_slli_epi64(all, upperWeights, 16), lowerWeights));
 }
 
+// Eight items whose genes are the low byte of `genes`.
+__attribute__((target("avx512f"), always_inline)) inline void addEight(HalfSums& halves, Word genes,
+                                                                       const long long* at) {
+    const __m512i both = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(genes), at);
+    halves.upper = _mm512_add_epi32(halves.upper, _mm512_maskz_srai_epi32(0xFFFF, both, 16));
+    halves.whole = _mm512_add_epi32(halves.whole, both);
+}
+
 // With 512-bit lanes, eight items a step are loaded under a mask that is a byte of their genes
 // (the masked-off ones are never read, so nothing past the table's end is), split into half-words
 // and summed in 32-bit lanes: exact for any items, as the widening comes before a lane can fill.
@@ -229,23 +237,24 @@ __attribute__((target("avx512f"))) Totals wideTotals(const KnapsackItem* items,
     __m512i values = _mm512_setzero_si512();
     __m512i weights = _mm512_setzero_si512();
     HalfSums halves{_mm512_setzero_si512(), _mm512_setzero_si512()};
+    // Whole gene words in eight fixed steps each, then the last one as far as its genes reach.
     std::size_t steps = 0;
-    for (std::size_t base = 0; base < count; base += wordBits) {
-        const std::size_t end = std::min(count, base + wordBits);
-        const Word word =
-            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, end);
-        // A fixed number of steps per word, so the loop's end is always predicted.
-        for (std::size_t at = base; at < end; at += 8, ++steps) {
-            const auto mask = static_cast<__mmask8>(word >> (at - base));
-            const __m512i both = _mm512_maskz_loadu_epi64(mask, pairs + at);
-            halves.upper =
-                _mm512_add_epi32(halves.upper, _mm512_maskz_srai_epi32(0xFFFF, both, 16));
-            halves.whole = _mm512_add_epi32(halves.whole, both);
-        }
+    std::size_t base = 0;
+    for (; base + wordBits <= count; base += wordBits) {
+        const Word word = bitWords::loadWord(genes, base / wordBits);
+        for (std::size_t k = 0; k < wordBits / 8; ++k)
+            addEight(halves, word >> (8 * k), pairs + base + 8 * k);
+        steps += wordBits / 8;
         if (steps < stepsPerBlock) continue;
         addWidened(halves, values, weights);
         halves = {_mm512_setzero_si512(), _mm512_setzero_si512()};
         steps = 0;
+    }
+    if (base < count) {
+        const Word word =
+            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count);
+        for (std::size_t at = base; at < count; at += 8)
+            addEight(halves, word >> (at - base), pairs + at);
     }
     addWidened(halves, values, weights);
     alignas(64) std::array<std::int64_t, 8> lanes[2];
