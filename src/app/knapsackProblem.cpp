@@ -186,62 +186,86 @@ __attribute__((target("avx2"))) Totals denseTotals(const KnapsackItem* items,
 }
 
 #if defined(KNAPSACK_DENSE_AVX512)
-// For each 4-bit pattern of genes, the lanes of its four items as a mask: value and weight of item
-// k are lanes 2k and 2k + 1.
-constexpr auto laneBits = [] {
-    std::array<std::uint8_t, 16> table{};
-    for (std::size_t nibble = 0; nibble < table.size(); ++nibble)
-        for (std::size_t lane = 0; lane < 8; ++lane)
-            if (((nibble >> (lane / 2)) & 1) != 0) table[nibble] |= std::uint8_t(1u << lane);
-    return table;
-}();
+// Steps of eight items between two widenings of the 32-bit sums: a lane takes one half-word per
+// step, below 2^16 unsigned or 2^15 signed, so 2^15 steps (and the few of a word's end) stay
+// inside 32 bits.
+constexpr std::size_t stepsPerBlock = std::size_t(1) << 15;
 
-// Adds the four items at `quad` whose genes are the low four bits of `nibble`.
-__attribute__((target("avx512f"), always_inline)) inline __m512i addQuad(__m512i sum,
-                                                                         const __m256i* quad,
-                                                                         Word nibble) {
-    // The zero-masking form: the plain one trips GCC 12's uninitialised-value warning.
-    const __m512i wide = _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(quad));
-    return _mm512_mask_add_epi64(sum, static_cast<__mmask8>(laneBits[nibble & 0xF]), sum, wide);
+// The 32-bit sums of the upper half-words of each value and weight, and of the whole words modulo
+// 2^32: value and weight of an item lie in the even and odd 32-bit lanes, and each is (upper half *
+// 2^16 + lower half), upper signed, lower unsigned. The sum of the lower halves is the whole sum
+// less 2^16 times the upper one, modulo 2^32, which is exact while it stays below 2^32.
+struct HalfSums {
+    __m512i upper;
+    __m512i whole;
+};
+
+__attribute__((target("avx512f"))) void addWidened(const HalfSums& sums, __m512i& values,
+                                                   __m512i& weights) {
+    const __m512i lowLanes = _mm512_set1_epi64(0xFFFFFFFF);
+    // Zero-masking shifts: the plain ones trip GCC 12's uninitialised-value warning.
+    constexpr __mmask8 all = 0xFF;
+    const HalfSums halves{
+        sums.upper, _mm512_sub_epi32(sums.whole, _mm512_maskz_slli_epi32(0xFFFF, sums.upper, 16))};
+    const __m512i upperValues =
+        _mm512_maskz_srai_epi64(all, _mm512_maskz_slli_epi64(all, halves.upper, 32), 32);
+    const __m512i upperWeights = _mm512_maskz_srai_epi64(all, halves.upper, 32);
+    const __m512i lowerValues = _mm512_and_si512(halves.whole, lowLanes);
+    const __m512i lowerWeights = _mm512_maskz_srli_epi64(all, halves.whole, 32);
+    values = _mm512_add_epi64(
+        values, _mm512_add_epi64(_mm512_maskz_slli_epi64(all, upperValues, 16), lowerValues));
+    weights = _mm512_add_epi64(
+        weights, _mm512_add_epi64(_mm512_maskz_slli_epi64(all, upperWeights, 16), lowerWeights));
 }
 
-// With 512-bit lanes, four items widened to 64 bits are added under a mask taken from their genes:
-// half the steps of the 256-bit form, exact in the same way.
+// Eight items whose genes are the low byte of `genes`.
+__attribute__((target("avx512f"), always_inline)) inline void addEight(HalfSums& halves, Word genes,
+                                                                       const long long* at) {
+    const __m512i both = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(genes), at);
+    halves.upper = _mm512_add_epi32(halves.upper, _mm512_maskz_srai_epi32(0xFFFF, both, 16));
+    halves.whole = _mm512_add_epi32(halves.whole, both);
+}
+
+// With 512-bit lanes, eight items a step are loaded under a mask that is a byte of their genes
+// (the masked-off ones are never read, so nothing past the table's end is), split into half-words
+// and summed in 32-bit lanes: exact for any items, as the widening comes before a lane can fill.
 __attribute__((target("avx512f"))) Totals wideTotals(const KnapsackItem* items,
                                                      const std::vector<bool>& genes,
                                                      std::size_t count) {
-    // Two sums, so that consecutive additions do not wait for each other.
-    __m512i even = _mm512_setzero_si512();
-    __m512i odd = _mm512_setzero_si512();
-    Totals rest;
-    for (std::size_t base = 0; base < count; base += wordBits) {
-        const std::size_t end = std::min(count, base + wordBits);
-        Word word = bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, end);
-        const std::size_t nibbles = (end - base) / 4;
-        const auto* quads = reinterpret_cast<const __m256i*>(items + base);
-        std::size_t nibble = 0;
-        for (; nibble + 2 <= nibbles; nibble += 2, word >>= 8) {
-            even = addQuad(even, quads + nibble, word);
-            odd = addQuad(odd, quads + nibble + 1, word >> 4);
-        }
-        if (nibble < nibbles) {
-            even = addQuad(even, quads + nibble, word);
-            word >>= 4;
-            ++nibble;
-        }
-        for (std::size_t i = base + 4 * nibbles; i < end; ++i, word >>= 1) {
-            if ((word & 1) == 0) continue;
-            rest.value += items[i].value;
-            rest.weight += items[i].weight;
-        }
+    static_assert(sizeof(KnapsackItem) == sizeof(long long));
+    const auto* pairs = reinterpret_cast<const long long*>(items);
+    __m512i values = _mm512_setzero_si512();
+    __m512i weights = _mm512_setzero_si512();
+    HalfSums halves{_mm512_setzero_si512(), _mm512_setzero_si512()};
+    // Whole gene words in eight fixed steps each, then the last one as far as its genes reach.
+    std::size_t steps = 0;
+    std::size_t base = 0;
+    for (; base + wordBits <= count; base += wordBits) {
+        const Word word = bitWords::loadWord(genes, base / wordBits);
+        for (std::size_t k = 0; k < wordBits / 8; ++k)
+            addEight(halves, word >> (8 * k), pairs + base + 8 * k);
+        steps += wordBits / 8;
+        if (steps < stepsPerBlock) continue;
+        addWidened(halves, values, weights);
+        halves = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+        steps = 0;
     }
-    alignas(64) std::array<std::int64_t, 8> lanes{};
-    _mm512_store_si512(lanes.data(), _mm512_add_epi64(even, odd));
-    for (std::size_t lane = 0; lane < lanes.size(); lane += 2) {
-        rest.value += lanes[lane];
-        rest.weight += lanes[lane + 1];
+    if (base < count) {
+        const Word word =
+            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count);
+        for (std::size_t at = base; at < count; at += 8)
+            addEight(halves, word >> (at - base), pairs + at);
     }
-    return rest;
+    addWidened(halves, values, weights);
+    alignas(64) std::array<std::int64_t, 8> lanes[2];
+    _mm512_store_si512(lanes[0].data(), values);
+    _mm512_store_si512(lanes[1].data(), weights);
+    Totals totals;
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+        totals.value += lanes[0][lane];
+        totals.weight += lanes[1][lane];
+    }
+    return totals;
 }
 #endif
 
@@ -276,8 +300,9 @@ KnapsackTotals knapsackTotals(const eoBit<double>& individual) {
     return selectedTotals(individual);
 }
 
+// Without a branch: whether a packing fits is a coin toss to the predictor.
 double knapsackFitness(const eoBit<double>& individual) {
     const Totals totals = selectedTotals(individual);
-    if (totals.weight > capacity) return 0.0;
-    return static_cast<double>(totals.value);
+    const std::int64_t fits = -static_cast<std::int64_t>(totals.weight <= capacity);
+    return static_cast<double>(totals.value & fits);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -73,16 +74,18 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
             double squares[lanes] = {};
             double top[lanes] = {best, best, best, best};
             bool whole = true;
+            const auto add = [&](std::size_t lane, double f) {
+                whole = whole & isSmallWholeNumber(f, largest);
+                sum[lane] += f;
+                squares[lane] += f * f;
+                top[lane] = f > top[lane] ? f : top[lane];
+            };
             const std::size_t count = pop.size();
-            for (std::size_t base = 0; base < count; base += lanes) {
-                for (std::size_t lane = 0; lane < lanes && base + lane < count; ++lane) {
-                    const double f = pop[base + lane].fitness();
-                    whole = whole && isSmallWholeNumber(f, largest);
-                    sum[lane] += f;
-                    squares[lane] += f * f;
-                    top[lane] = f > top[lane] ? f : top[lane];
-                }
-            }
+            const std::size_t whole4 = count - count % lanes;
+            for (std::size_t base = 0; base < whole4; base += lanes)
+                for (std::size_t lane = 0; lane < lanes; ++lane)
+                    add(lane, pop[base + lane].fitness());
+            for (std::size_t i = whole4; i < count; ++i) add(i - whole4, pop[i].fitness());
             const double squareTotal = (squares[0] + squares[1]) + (squares[2] + squares[3]);
             if (!whole || !(squareTotal < 9007199254740992.0)) return false;  // 2^53
             sums = Moments((sum[0] + sum[1]) + (sum[2] + sum[3]), squareTotal);
@@ -91,12 +94,13 @@ class eoSecondMomentStats : public eoStat<EOT, std::pair<double, double>> {
         }
     }
 
-    // Not a number and out-of-range values fail the range test before any conversion.
+    // Not a number and out-of-range values fail the range test before any conversion. No
+    // branch: zero, a common fitness, would make the test of its sign one the predictor misses.
     static bool isSmallWholeNumber(double f, double largest) {
-        const bool inRange = f >= -largest && f <= largest;
+        const bool inRange = (f >= -largest) & (f <= largest);
         const auto truncated = static_cast<std::int64_t>(inRange ? f : 0.0);
-        const bool negativeZero = f == 0.0 && std::signbit(f);
-        return inRange && static_cast<double>(truncated) == f && !negativeZero;
+        const bool negativeZero = std::bit_cast<std::uint64_t>(f) == std::uint64_t(1) << 63;
+        return inRange & (static_cast<double>(truncated) == f) & !negativeZero;
     }
 
     static Moments accumulateFitness(Moments sums, const Fitness& fitness) {

@@ -7,6 +7,7 @@
 
 #include "core/eoObject.h"
 #include "core/eoPersistent.h"
+#include "core/plainNumbers.h"
 
 // Fitness storage of an individual; larger fitness is better.
 template <class F>
@@ -16,8 +17,9 @@ class EO : public eoObject, public eoPersistent {
 
     EO() = default;
 
+    // Small enough to be inlined into every loop that reads fitnesses; the throw is kept apart.
     F fitness() const {
-        if (fitnessInvalid) throw std::runtime_error("invalid fitness");
+        if (fitnessInvalid) refuseInvalidFitness();
         return storedFitness;
     }
     void setFitness(const F& value) {
@@ -33,10 +35,12 @@ class EO : public eoObject, public eoPersistent {
     std::string typeName() const override { return "EO"; }
 
     void writeText(std::ostream& os) const override {
-        if (fitnessInvalid)
+        if (fitnessInvalid) {
             os << "INVALID ";
-        else
-            os << storedFitness << ' ';
+            return;
+        }
+        plainNumbers::write(os, storedFitness);
+        os << ' ';
     }
 
     // The fitness is read by the stream's number extraction, so the word is only a peek.
@@ -54,6 +58,10 @@ class EO : public eoObject, public eoPersistent {
     }
 
   private:
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuseInvalidFitness() {
+        throw std::runtime_error("invalid fitness");
+    }
+
     F storedFitness{};
     bool fitnessInvalid = true;
 };

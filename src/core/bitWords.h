@@ -71,9 +71,14 @@ inline void writeDigits(const std::vector<bool>& bits, char* out) {
     const std::size_t size = bits.size();
     for (std::size_t base = 0; base < size; base += wordBits) {
         const Word word = loadWord(bits, base / wordBits);
-        for (std::size_t at = base; at < std::min(size, base + wordBits); at += 8)
-            std::memcpy(out + at, patterns[(word >> (at - base)) & 0xFF].data(),
-                        std::min<std::size_t>(8, size - at));
+        // Whole patterns are copied with a length the compiler knows, so no call is made for them.
+        for (std::size_t at = base; at < std::min(size, base + wordBits); at += 8) {
+            const char* pattern = patterns[(word >> (at - base)) & 0xFF].data();
+            if (at + 8 <= size)
+                std::memcpy(out + at, pattern, 8);
+            else
+                std::memcpy(out + at, pattern, size - at);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/bitWords.h"
 #include "core/eoVector.h"
+#include "core/plainNumbers.h"
 
 // Bit-string individual; its text form writes the genes as one run of 0 and 1.
 template <class F>
@@ -27,9 +28,19 @@ class eoBit : public eoVector<F, bool> {
 
     std::string typeName() const override { return "eoBit"; }
 
+    // The digits go through a buffer on the stack where they fit: no allocation per member.
     void writeText(std::ostream& os) const override {
         EO<F>::writeText(os);
-        os << ' ' << this->size() << ' ';
+        os << ' ';
+        plainNumbers::writeCount(os, this->size());
+        os << ' ';
+        constexpr std::size_t stackDigits = 1024;
+        if (this->size() <= stackDigits) {
+            char digits[stackDigits];
+            bitWords::writeDigits(*this, digits);
+            os.write(digits, static_cast<std::streamsize>(this->size()));
+            return;
+        }
         std::string digits(this->size(), '0');
         bitWords::writeDigits(*this, digits.data());
         os << digits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <typeinfo>
@@ -44,8 +45,8 @@ class eoEvalFuncCounter : public eoEvalFunc<EOT>, public eoValueParam<unsigned l
     void evaluateInvalid(std::vector<EOT>& members) {
         unsigned long evaluated = 0;
         try {
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (!members[i].isInvalid()) continue;
+            for (std::size_t i = nextInvalid(members, 0); i < members.size();
+                 i = nextInvalid(members, i + 1)) {
                 ++evaluated;
                 wrappedEval(members[i]);
             }
@@ -57,5 +58,23 @@ class eoEvalFuncCounter : public eoEvalFunc<EOT>, public eoValueParam<unsigned l
     }
 
   private:
+    // The first invalid member from `from` on, or the size. The flags of a few members are read
+    // at once and the first invalid one found without a branch per member, which the predictor
+    // cannot learn for offspring that are a random mix; read after the last evaluation, as the
+    // member-by-member loop reads them.
+    static std::size_t nextInvalid(const std::vector<EOT>& members, std::size_t from) {
+        constexpr std::size_t window = 8;
+        const std::size_t size = members.size();
+        for (; from + window <= size; from += window) {
+            unsigned flags = 0;
+            for (std::size_t k = 0; k < window; ++k)
+                flags |= unsigned(members[from + k].isInvalid()) << k;
+            if (flags != 0) return from + static_cast<std::size_t>(std::countr_zero(flags));
+        }
+        for (; from < size; ++from)
+            if (members[from].isInvalid()) return from;
+        return size;
+    }
+
     eoEvalFunc<EOT>& wrappedEval;
 };

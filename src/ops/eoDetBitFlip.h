@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/bitWords.h"
 #include "ops/eoMonOp.h"
 #include "random/eoRng.h"
 
@@ -18,9 +20,12 @@ class eoDetBitFlip : public eoMonOp<EOT> {
     bool operator()(EOT& x) override {
         if (x.empty()) return true;
         const auto length = static_cast<std::uint32_t>(x.size());
+        // A flip of the gene's word: setting a bit by its old value would branch on a random gene.
         for (std::uint32_t n = 0; n < flipCount; ++n) {
             const auto i = rng.indexBelow(length);
-            x[i] = !x[i];
+            const std::size_t word = i / bitWords::wordBits;
+            bitWords::storeWord(
+                x, word, bitWords::loadWord(x, word) ^ bitWords::Word(1) << i % bitWords::wordBits);
         }
         return true;
     }

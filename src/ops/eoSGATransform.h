@@ -23,14 +23,18 @@ class eoSGATransform : public eoTransform<EOT> {
           mutateWrapper(mutate),
           mutateChance(mutateProbability) {}
 
-    // The coins as integer comparisons of the drawn words, the same as rng.chance gives.
+    // The coins as integer comparisons of the drawn words, the same as rng.chance gives; the
+    // members whose coin fails are passed over in runs, without a branch on each coin.
     void operator()(eoPop<EOT>& pop) override {
         const std::uint64_t crossThreshold = eoRng::chanceThreshold(crossChance);
-        for (std::size_t i = 0; i < pop.size() / 2; ++i)
-            if (rng.nextWord() < crossThreshold) crossWrapper(pop[2 * i], pop[2 * i + 1]);
+        const std::size_t pairs = pop.size() / 2;
+        for (std::size_t i = rng.failedCoinsBefore(pairs, crossThreshold); i < pairs;
+             i += 1 + rng.failedCoinsBefore(pairs - i - 1, crossThreshold))
+            crossWrapper(pop[2 * i], pop[2 * i + 1]);
         const std::uint64_t mutateThreshold = eoRng::chanceThreshold(mutateChance);
-        for (EOT& member : pop)
-            if (rng.nextWord() < mutateThreshold) mutateWrapper(member);
+        for (std::size_t i = rng.failedCoinsBefore(pop.size(), mutateThreshold); i < pop.size();
+             i += 1 + rng.failedCoinsBefore(pop.size() - i - 1, mutateThreshold))
+            mutateWrapper(pop[i]);
     }
 
   private:

@@ -1,5 +1,6 @@
 #include "random/eoRng.h"
 
+#include <bit>
 #include <climits>
 #include <ctime>
 #include <limits>
@@ -187,25 +188,39 @@ void eoRng::temperState() {
     if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
 }
 
+std::size_t eoRng::failedCoinsBefore(std::size_t limit, std::uint64_t threshold) {
+    std::size_t failed = 0;
+    while (failed < limit) {
+        if (remaining <= 0) startCycleUndrawn();
+        const auto at = static_cast<std::size_t>(cursor);
+        const std::size_t run = std::min<std::size_t>(
+            {limit - failed, static_cast<std::size_t>(remaining), std::size_t(16)});
+        // A whole sixteen only where they lie inside the buffer; the last few one by one.
+        std::uint64_t below = 0;
+        if (threshold > maxWord()) {
+            below = 1;
+        } else if (at + 16 <= static_cast<std::size_t>(N)) {
+            below = sixteenBelow(output.data() + at, static_cast<std::uint32_t>(threshold));
+        } else {
+            for (std::size_t k = 0; k < run; ++k)
+                below |= std::uint64_t(output[at + k] < threshold) << k;
+        }
+        below &= (std::uint64_t(1) << run) - 1;
+        // The failures of this run, and the coin that came up, if one did, are drawn.
+        const std::size_t misses =
+            below == 0 ? run : static_cast<std::size_t>(std::countr_zero(below));
+        const std::size_t drawn = below == 0 ? run : misses + 1;
+        cursor += static_cast<int>(drawn);
+        remaining -= static_cast<int>(drawn);
+        failed += misses;
+        if (below != 0) return failed;
+    }
+    return failed;
+}
+
 void eoRng::markCoins(std::uint64_t threshold) {
     coinThreshold = threshold;
     markBelow(output.data(), coinThreshold, coinMarks);
-}
-
-int eoRng::weightedIndex(const std::vector<double>& weights, double total) {
-    if (total == 0.0)
-        for (double weight : weights) total += weight;
-    double fortune = uniformReal(1.0) * total;
-    const int last = static_cast<int>(weights.size()) - 1;
-    if (!(fortune > 0.0)) {
-        // No share to walk: take the first entry that can be chosen at all.
-        for (int i = 0; i <= last; ++i)
-            if (weights[i] > 0.0) return i;
-        return 0;
-    }
-    int i = 0;
-    while (fortune > 0.0 && i <= last) fortune -= weights[i++];
-    return i - 1;
 }
 
 void eoRng::writeText(std::ostream& os) const {

@@ -28,6 +28,31 @@ class eoRng : public eoObject, public eoPersistent {
         return output[cursor++];
     }
 
+    // Calls body(next), where next() gives the next word exactly as nextWord() would. Meanwhile
+    // the read position lives in locals, which a loop of draws keeps in registers instead of
+    // storing it after every word; body draws from this generator through next only.
+    template <class Body>
+    void drawLocally(Body body) {
+        struct Position {
+            eoRng& generator;
+            int at;
+            int left;
+            ~Position() {
+                generator.cursor = at;
+                generator.remaining = left;
+            }
+        } position{*this, cursor, remaining};
+        body([&position]() -> std::uint32_t {
+            if (--position.left < 0) {
+                const std::uint32_t first = position.generator.refillState();
+                position.at = position.generator.cursor;
+                position.left = position.generator.remaining;
+                return first;
+            }
+            return position.generator.output[static_cast<std::size_t>(position.at++)];
+        });
+    }
+
     // The next `count` words, exactly as `count` calls of nextWord would give them, handed to
     // visit(words, n) in runs read directly from the tempered buffer.
     template <class Visit>
@@ -76,6 +101,12 @@ class eoRng : public eoObject, public eoPersistent {
         if (filled > 0) visit(index, coins);
     }
 
+    // Coins of one chance (threshold from chanceThreshold) drawn as `limit` tests
+    // nextWord() < threshold would draw them, until one comes up: returns how many failed before
+    // it, its word drawn too, or `limit` when none came up. Sixteen words are compared at once, so
+    // a loop over members that acts on a rare coin takes no branch per member.
+    std::size_t failedCoinsBefore(std::size_t limit, std::uint64_t threshold);
+
     // Words handed out since the last seeding or reading of the state.
     std::uint64_t wordsDrawn() const {
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(N) * cyclesStarted - remaining -
@@ -109,13 +140,33 @@ class eoRng : public eoObject, public eoPersistent {
     // w / 2^32 * n has at most 53 significant bits, so it is exact and its integer part is
     // (w * n) >> 32; above, it is rounded and may reach the next integer, so the double form stays.
     static std::uint32_t indexFromWord(std::uint32_t w, std::uint32_t n) {
-        if (n <= exactIndexRange) return static_cast<std::uint32_t>((std::uint64_t(w) * n) >> 32);
+        if (n <= exactIndexRange) return scaledIndex(w, n);
         return static_cast<std::uint32_t>(static_cast<double>(w) / wordRange() *
                                           static_cast<double>(n));
     }
     static constexpr std::uint32_t exactIndexRange = std::uint32_t(1) << 21;
 
-    int weightedIndex(const std::vector<double>& weights, double total = 0.0);
+    // indexFromWord(w, n) for n up to exactIndexRange, for loops that test the range once.
+    static std::uint32_t scaledIndex(std::uint32_t w, std::uint32_t n) {
+        return static_cast<std::uint32_t>((std::uint64_t(w) * n) >> 32);
+    }
+
+    // Inline: the operator mixtures choose with it once per crossover and mutation.
+    int weightedIndex(const std::vector<double>& weights, double total = 0.0) {
+        if (total == 0.0)
+            for (double weight : weights) total += weight;
+        double fortune = uniformReal(1.0) * total;
+        const int last = static_cast<int>(weights.size()) - 1;
+        if (!(fortune > 0.0)) {
+            // No share to walk: take the first entry that can be chosen at all.
+            for (int i = 0; i <= last; ++i)
+                if (weights[i] > 0.0) return i;
+            return 0;
+        }
+        int i = 0;
+        while (fortune > 0.0 && i <= last) fortune -= weights[i++];
+        return i - 1;
+    }
 
     std::string typeName() const override { return "Mersenne-Twister"; }
     void writeText(std::ostream& os) const override;

@@ -41,14 +41,26 @@ class eoDetTournamentSelect : public eoSelectOne<EOT> {
     void pickWinnersFrom(const std::vector<typename EOT::Fitness>& copied, const eoPop<EOT>& pop,
                          std::vector<const EOT*>& winners) {
         const auto count = static_cast<std::uint32_t>(pop.size());
-        for (const EOT*& winner : winners) {
-            std::uint32_t best = rng.indexBelow(count);
-            for (unsigned drawn = 1; drawn < tournamentSize; ++drawn) {
-                const std::uint32_t contestant = rng.indexBelow(count);
-                best = copied[best] < copied[contestant] ? contestant : best;
-            }
-            winner = &pop[best];
-        }
+        // Copies, not references, in the loop: the refill it may call could change what a
+        // reference reaches, so each would be read again at every draw.
+        const auto pickWith = [&winners, members = pop.data(), fitness = copied.data(),
+                               size = tournamentSize](auto index) {
+            rng.drawLocally([&winners, members, fitness, size, index](auto next) {
+                for (const EOT*& winner : winners) {
+                    std::uint32_t best = index(next());
+                    for (unsigned drawn = 1; drawn < size; ++drawn) {
+                        const std::uint32_t contestant = index(next());
+                        best = fitness[best] < fitness[contestant] ? contestant : best;
+                    }
+                    winner = members + best;
+                }
+            });
+        };
+        // The range of the index is tested once for the whole series instead of at every draw.
+        if (count <= eoRng::exactIndexRange)
+            pickWith([count](std::uint32_t w) { return eoRng::scaledIndex(w, count); });
+        else
+            pickWith([count](std::uint32_t w) { return eoRng::indexFromWord(w, count); });
     }
 
   private:

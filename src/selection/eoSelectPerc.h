@@ -97,28 +97,42 @@ class eoSelectPerc : public eoSelect<EOT> {
         savedGenes.resize(pop.size() * words);
         savedFitness.resize(pop.size());
         savedValid.resize(pop.size());
-        allValid = true;
+        // Through local pointers: a store of a validity byte may alias anything, so the vectors'
+        // own pointers would be read again after each.
+        bitWords::Word* genes = savedGenes.data();
+        typename EOT::Fitness* fitness = savedFitness.data();
+        unsigned char* valid = savedValid.data();
+        bool everyValid = true;
         for (std::size_t m = 0; m < pop.size(); ++m) {
-            if (pop[m].size() != length) return false;
+            const EOT& member = pop[m];
+            if (member.size() != length) return false;
             for (std::size_t w = 0; w < words; ++w)
-                savedGenes[m * words + w] = bitWords::loadWord(pop[m], w);
-            savedValid[m] = !pop[m].isInvalid();
-            savedFitness[m] = savedValid[m] ? pop[m].fitness() : typename EOT::Fitness{};
-            allValid = allValid && savedValid[m];
+                genes[m * words + w] = bitWords::loadWord(member, w);
+            const bool isValid = !member.isInvalid();
+            fitness[m] = isValid ? member.fitness() : typename EOT::Fitness{};
+            valid[m] = isValid;
+            everyValid = everyValid && isValid;
         }
+        allValid = everyValid;
         return true;
     }
 
     // Each place in order takes its pick from the saved block, which is small enough to stay near.
     void writePicks(eoPop<EOT>& pop) {
         const std::size_t words = wordsPerMember(pop);
+        // Through local pointers, as in the saving pass.
+        const EOT* const* picked = picks.data();
+        const bitWords::Word* genes = savedGenes.data();
+        const typename EOT::Fitness* fitness = savedFitness.data();
+        const unsigned char* valid = savedValid.data();
+        EOT* members = pop.data();
         for (std::size_t i = 0; i < pop.size(); ++i) {
-            const auto picked = static_cast<std::size_t>(picks[i] - pop.data());
-            EOT& member = pop[i];
+            const auto from = static_cast<std::size_t>(picked[i] - members);
+            EOT& member = members[i];
             for (std::size_t w = 0; w < words; ++w)
-                bitWords::storeWord(member, w, savedGenes[picked * words + w]);
-            if (savedValid[picked])
-                member.setFitness(savedFitness[picked]);
+                bitWords::storeWord(member, w, genes[from * words + w]);
+            if (valid[from])
+                member.setFitness(fitness[from]);
             else
                 member.invalidate();
         }

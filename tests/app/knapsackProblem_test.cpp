@@ -72,6 +72,7 @@ TEST_F(KnapsackFitness, WordWideSumsMatchThePlainSum) {
         {"signed", -1000, 1000},
         {"packed totals just inside", -2000000, 2000000},
         {"totals past 32 bits", -2000000000, 2000000000},
+        {"the whole 32-bit range", INT32_MIN, INT32_MAX},
     };
     eoRng generator(11);
     const auto draw = [&](const Case& c) {
@@ -101,6 +102,32 @@ TEST_F(KnapsackFitness, WordWideSumsMatchThePlainSum) {
                 }
             }
         }
+    }
+}
+
+// Long strings of extreme items, every gene set: sums of this many half-words leave 32 bits
+// unless they are widened on the way, and the extremes split into the largest half-words there are.
+TEST_F(KnapsackFitness, LongStringsOfExtremeItemsSumExactly) {
+    struct Case {
+        const char* name;
+        KnapsackItem item;
+    };
+    const Case cases[] = {
+        {"largest", {INT32_MAX, INT32_MAX}},
+        {"smallest", {INT32_MIN, INT32_MIN}},
+        {"minus one", {-1, -1}},
+        {"largest value, smallest weight", {INT32_MAX, INT32_MIN}},
+    };
+    constexpr std::uint32_t items = 600001;
+    for (const Case& c : cases) {
+        itemTable.assign(items, c.item);
+        itemCount = items;
+        eoBit<double> individual(items, true);
+        capacity = INT32_MAX;
+        ASSERT_EQ(plainFitness(individual), knapsackFitness(individual)) << c.name;
+        const KnapsackTotals totals = knapsackTotals(individual);
+        EXPECT_EQ(std::int64_t(items) * c.item.value, totals.value) << c.name;
+        EXPECT_EQ(std::int64_t(items) * c.item.weight, totals.weight) << c.name;
     }
 }
 

@@ -83,6 +83,19 @@ TEST(Individual, TextForms) {
     }
 }
 
+// Gene strings on both sides of the length that the text form still writes from the stack.
+TEST(Individual, LongGeneStringsWriteEveryDigit) {
+    for (std::size_t length : {1023u, 1024u, 1025u, 3001u}) {
+        std::string genes;
+        for (std::size_t i = 0; i < length; ++i) genes += (i * 7 % 5 < 2) ? '1' : '0';
+        eoBit<double> individual = bitsFrom(genes);
+        individual.setFitness(3);
+        std::ostringstream text;
+        individual.writeText(text);
+        EXPECT_EQ("3  " + std::to_string(length) + ' ' + genes, text.str()) << length;
+    }
+}
+
 TEST(Individual, ReadsItsTextForm) {
     eoBit<double> individual(3, true);
     std::istringstream valid("190  8 10110010");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/eoBit.h"
@@ -162,6 +163,67 @@ TEST(CounterBatchTest, LoopCountsAsMemberByMemberCalls) {
         });
         EXPECT_EQ(batch, oneByOne) << "failing size " << failingSize.value_or(0);
     }
+}
+
+// Records its calls by the member's size (each member has its own), and on its call number
+// `changeAt` invalidates the member `ahead` places after the current one and appends an invalid
+// one: the batch must read every flag after the calls before it, as the member-by-member calls do.
+class ChangingEval : public eoEvalFunc<Bits> {
+  public:
+    ChangingEval(eoPop<Bits>& population, std::size_t changeAt, std::size_t ahead)
+        : pop(population), changeCall(changeAt), offset(ahead) {}
+
+    void operator()(Bits& member) override {
+        member.setFitness(0.0);
+        const std::size_t size = member.size();
+        calls.push_back(size);
+        if (calls.size() != changeCall) return;
+        if (size - 1 + offset < pop.size()) pop[size - 1 + offset].invalidate();
+        pop.push_back(Bits(static_cast<unsigned>(pop.size() + 1)));
+    }
+
+    std::vector<std::size_t> calls;
+
+  private:
+    eoPop<Bits>& pop;
+    std::size_t changeCall;
+    std::size_t offset;
+};
+
+TEST(CounterBatchTest, BatchReadsEveryFlagAfterTheCallsBeforeIt) {
+    struct Case {
+        std::size_t members;
+        std::size_t invalidEvery;  // 0: none invalid at first
+        std::size_t changeAt;      // 0: no change
+        std::size_t ahead;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0},  {1, 1, 0, 0},  {7, 1, 0, 0},   {8, 3, 0, 0},  {9, 1, 0, 0},
+        {17, 3, 0, 0}, {40, 5, 0, 0}, {40, 0, 0, 0},  {16, 1, 3, 1}, {16, 3, 2, 1},
+        {20, 4, 1, 2}, {20, 4, 2, 9}, {30, 7, 1, 20}, {9, 9, 1, 0},  {8, 0, 0, 0},
+    };
+    const auto run = [](const Case& c, bool batch) {
+        eoPop<Bits> pop;
+        for (std::size_t i = 0; i < c.members; ++i) {
+            pop.push_back(Bits(static_cast<unsigned>(i + 1)));
+            if (c.invalidEvery == 0 || i % c.invalidEvery != 0) pop.back().setFitness(1.0);
+        }
+        ChangingEval changing(pop, c.changeAt, c.ahead);
+        eoEvalFuncCounter<Bits> counter(changing, "Eval. ");
+        if (batch) {
+            eoPop<Bits> parents;
+            eoPopLoopEval<Bits> loop(counter);
+            loop(parents, pop);
+        } else {
+            forEachMember<Bits>(counter, pop);
+        }
+        std::vector<bool> invalid;
+        for (const Bits& member : pop) invalid.push_back(member.isInvalid());
+        return std::make_tuple(changing.calls, counter.current(), invalid);
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c, false), run(c, true))
+            << c.members << " members, every " << c.invalidEvery << ", change at " << c.changeAt;
 }
 
 // A class made from the counter may count otherwise, so it is called member by member.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,65 @@ TEST(Rng, RunsOfWordsMatchSingleDraws) {
     EXPECT_EQ(single.nextWord(), runs.nextWord());
 }
 
+// Draws through a local position are the single draws, from any point of a cycle (a fresh seed,
+// mid-buffer, the last word, a state just read), and leave the generator where those leave it,
+// also when the body ends by an exception.
+TEST(Rng, LocalDrawsMatchSingleDraws) {
+    eoRng single(14);
+    eoRng local(14);
+    const auto drawLocally = [](eoRng& generator, int count) {
+        std::vector<std::uint32_t> words;
+        generator.drawLocally([&](auto next) {
+            for (int i = 0; i < count; ++i) words.push_back(next());
+        });
+        return words;
+    };
+    for (int count : {0, 1, 5, 617, 1, 624, 625, 2000}) {
+        EXPECT_EQ(draws(single, count), drawLocally(local, count)) << count;
+        EXPECT_EQ(single.wordsDrawn(), local.wordsDrawn()) << count;
+    }
+    std::stringstream text;
+    eoRng(15).writeText(text);
+    std::istringstream again(text.str());
+    single.readText(text);
+    local.readText(again);
+    EXPECT_EQ(draws(single, 700), drawLocally(local, 700));
+
+    draws(single, 3);
+    EXPECT_THROW(local.drawLocally([](auto next) {
+        for (int i = 0; i < 3; ++i) next();
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(single.wordsDrawn(), local.wordsDrawn());
+    EXPECT_EQ(single.nextWord(), local.nextWord());
+}
+
+// Runs of failed coins are the single tests nextWord() < threshold, whatever the chance (none,
+// every word, rare, common), the limit (none, inside one compare, across several) and the point
+// of the cycle (runs ending at and crossing a refill, words taken one by one before the end).
+TEST(Rng, FailedCoinRunsMatchSingleTests) {
+    const double chances[] = {0.0, 1e-9, 0.2, 0.6, 0.999, 1.0};
+    const std::size_t limits[] = {0, 1, 3, 15, 16, 17, 40, 700};
+    for (double p : chances) {
+        const std::uint64_t threshold = eoRng::chanceThreshold(p);
+        eoRng single(16);
+        eoRng runs(16);
+        for (int round = 0; round < 30; ++round) {
+            for (std::size_t limit : limits) {
+                std::size_t expected = 0;
+                while (expected < limit && !(single.nextWord() < threshold)) ++expected;
+                ASSERT_EQ(expected, runs.failedCoinsBefore(limit, threshold))
+                    << p << ' ' << limit << ' ' << round;
+                ASSERT_EQ(single.wordsDrawn(), runs.wordsDrawn()) << p << ' ' << limit;
+            }
+            // A few single draws move the next runs to other points of the cycle.
+            EXPECT_EQ(draws(single, round % 7), draws(runs, round % 7));
+        }
+        EXPECT_EQ(single.nextWord(), runs.nextWord()) << p;
+    }
+}
+
 // Coins taken sixteen at a time must be the coins chance(p) draws one by one, in order, whichever
 // run of the buffer they fall in; the counts cross the word and refill boundaries.
 TEST(Rng, CoinWordsMatchSingleChances) {
@@ -284,6 +344,9 @@ TEST(Rng, IntegerIndexIsTheDoubleIndexInItsRange) {
     };
     const auto check = [&](std::uint32_t w, std::uint32_t n) {
         EXPECT_EQ(doubleIndex(w, n), eoRng::indexFromWord(w, n)) << w << " / " << n;
+        if (n <= eoRng::exactIndexRange) {
+            EXPECT_EQ(doubleIndex(w, n), eoRng::scaledIndex(w, n)) << w << " / " << n;
+        }
     };
     eoRng generator(10);
     for (std::uint32_t n : {1u, 2u, 3u, 7u, 100u, 1000u, 10000u, 65537u, 1000003u,
