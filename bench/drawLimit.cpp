@@ -1,14 +1,16 @@
 // The two figures of the "draw limit" of a run: how many words the run draws from the generator,
-// and the best time per word of that generator in a tight loop. Runs the program's instance loop on
-// podaci.txt with the given options, in-process, output to standard output as the program writes
-// it; the figures go to standard error as "draws N" and "ns_per_draw X". The count is that of the
-// last instance, since every instance reseeds the generator.
+// and the best time per word of that generator in a tight loop, over its ways of drawing. Runs the
+// program's instance loop on podaci.txt with the given options, in-process, output to standard
+// output as the program writes it; the figures go to standard error as "draws N" and "ns_per_draw
+// X". The count is that of the last instance, since every instance reseeds the generator;
+// "draw_path" names the fastest way.
 //
 //   knapsack_draw_limit [program options] >/dev/null
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <vector>
 
 #include "app/runAllInstances.h"
 #include "app/runInstance.h"
@@ -16,24 +18,57 @@
 
 namespace {
 
-// Nanoseconds per nextWord, the fastest of several rounds, so that a busy moment of the machine
-// does not count.
-double bestNanosecondsPerDraw() {
-    constexpr std::uint64_t drawsPerRound = std::uint64_t(1) << 26;
+constexpr std::uint64_t drawsPerRound = std::uint64_t(1) << 26;
+
+// Nanoseconds per word of one way of drawing, the fastest of several rounds, so that a busy moment
+// of the machine does not count. Each round draws drawsPerRound words into a sink that keeps the
+// loop from being removed.
+template <class DrawRound>
+double bestNanosecondsPerWord(DrawRound drawRound) {
     constexpr int rounds = 7;
     eoRng generator(1);
-    std::uint32_t sink = 0;
+    std::uint64_t sink = 0;
     double best = 1e9;
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (std::uint64_t i = 0; i < drawsPerRound; ++i) sink ^= generator.nextWord();
+        sink ^= drawRound(generator);
         const std::chrono::duration<double, std::nano> took =
             std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count() / static_cast<double>(drawsPerRound));
     }
-    // The sink keeps the loop from being removed.
     if (sink == 0x9E3779B9u) std::cerr << "";
     return best;
+}
+
+struct DrawPath {
+    const char* name;
+    double nanoseconds;
+};
+
+// The generator's ways of handing out words: one call per word, runs read from its buffer, and
+// coin words compared while the buffer is made (the per-bit mutation's). The best time per draw is
+// the fastest of them, since a run draws by all three.
+std::vector<DrawPath> drawPaths() {
+    return {
+        {"word_by_word", bestNanosecondsPerWord([](eoRng& g) {
+             std::uint64_t sink = 0;
+             for (std::uint64_t i = 0; i < drawsPerRound; ++i) sink ^= g.nextWord();
+             return sink;
+         })},
+        {"runs", bestNanosecondsPerWord([](eoRng& g) {
+             std::uint64_t sink = 0;
+             g.forEachNextRun(drawsPerRound, [&](const std::uint32_t* words, std::size_t n) {
+                 for (std::size_t k = 0; k < n; ++k) sink ^= words[k];
+             });
+             return sink;
+         })},
+        {"coin_words", bestNanosecondsPerWord([](eoRng& g) {
+             std::uint64_t sink = 0;
+             g.forEachCoinWord(drawsPerRound, eoRng::chanceThreshold(0.01),
+                               [&](std::size_t, std::uint64_t coins) { sink ^= coins; });
+             return sink;
+         })},
+    };
 }
 
 }  // namespace
@@ -43,6 +78,14 @@ int main(int argc, char** argv) {
     solveInstanceFile(argc, argv, answerHelpRequest, runInstance);
     std::cout.flush();
     const std::uint64_t draws = rng.wordsDrawn();
-    std::cerr << "draws " << draws << '\n' << "ns_per_draw " << bestNanosecondsPerDraw() << '\n';
+    const std::vector<DrawPath> paths = drawPaths();
+    const DrawPath& fastest = *std::min_element(
+        paths.begin(), paths.end(),
+        [](const DrawPath& a, const DrawPath& b) { return a.nanoseconds < b.nanoseconds; });
+    std::cerr << "draws " << draws << '\n'
+              << "ns_per_draw " << fastest.nanoseconds << '\n'
+              << "draw_path " << fastest.name << '\n';
+    for (const DrawPath& path : paths)
+        std::cerr << "ns_per_draw_" << path.name << ' ' << path.nanoseconds << '\n';
     return 0;
 }

@@ -10,8 +10,10 @@
 #   QUICK=1 bench/workloads.sh            a short pass of everything, for a smoke test
 #
 # After the table, the "draw limit" ratio of every workload: the program's median time divided by
-# (the words its run draws x the best time per word of its own generator in a tight loop), both
-# figures from DRAW_TOOL (bench/drawLimit.cpp). 1.0 would be a program that does nothing but draw.
+# (the words its run draws x the best time per word of its own generator in a tight loop, the
+# fastest of its ways of drawing), both figures from DRAW_TOOL (bench/drawLimit.cpp). 1.0 would be
+# a program that does nothing but draw. The last column divides by one call per word instead, which
+# the generator's buffered ways beat by four to five times.
 # The ratio of the fastest run beside it is the one a busy machine disturbs least.
 set -euo pipefail
 
@@ -61,9 +63,9 @@ draw_limit() {
     echo "(no $draw_tool: configure with -DKNAPSACK_BENCHMARKS=ON and build knapsack_draw_limit)"
     return 0
   fi
-  echo "| workload | x floor (paired) | program time (s) | draws | best ns / draw | draws alone (s) |" \
-       "draw limit ratio | fastest run's ratio |"
-  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| workload | x floor (paired) | program time (s) | draws | best ns / draw | fastest way |" \
+       "draws alone (s) | draw limit ratio | fastest run's ratio | ratio at one call per word |"
+  echo "|---|---:|---:|---:|---:|---|---:|---:|---:|---:|"
   for name in ${workloads//,/ }; do
     read -r items pop gens < <(/usr/bin/python3 -c '
 import sys; sys.path.insert(0, "tools"); import measure
@@ -82,11 +84,13 @@ row = next(r for r in json.load(open(table))["results"]
 got = dict(line.split() for line in open(figures) if line.strip())
 draws, per_draw = int(got["draws"]), float(got["ns_per_draw"])
 alone = draws * per_draw * 1e-9
+# The same run against the time of one call per word, the ratio's measure in earlier rounds.
+per_call = draws * float(got["ns_per_draw_word_by_word"]) * 1e-9
 time = row["wall_s_median"]
 # W-default's time is hyperfine's; its single runs are timed with the process-time tool around them.
 fastest = time if row["timer"] == "hyperfine" else min(row["wall_s_raw"])
-print(f"| {name} | {row['ratio_to_limit']:.2f} | {time:.4g} | {draws} | {per_draw:.3f} | {alone:.4g} | {time / alone:.2f} "
-      f"| {fastest / alone:.2f} |")
+print(f"| {name} | {row['ratio_to_limit']:.2f} | {time:.4g} | {draws} | {per_draw:.3f} | {got['draw_path']} "
+      f"| {alone:.4g} | {time / alone:.2f} | {fastest / alone:.2f} | {time / per_call:.2f} |")
 EOF
   done
 }
