@@ -9,26 +9,11 @@
 
 #include "lab/knapsackConstraints.h"
 #include "random/eoRng.h"
+#include "support/bruteForceOptimum.h"
 #include "support/individuals.h"
 #include "support/loadedInstance.h"
 
 namespace {
-
-std::int64_t bruteForceOptimum(const LabInstance& instance) {
-    const auto& items = instance.items();
-    std::int64_t best = 0;
-    for (std::uint32_t mask = 0; mask < (1u << items.size()); ++mask) {
-        std::int64_t value = 0;
-        std::int64_t weight = 0;
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (mask >> i & 1u) {
-                value += items[i].value;
-                weight += items[i].weight;
-            }
-        if (weight <= instance.capacity() && value > best) best = value;
-    }
-    return best;
-}
 
 void load(const std::vector<KnapsackItem>& items, std::int32_t room) {
     itemTable.assign(items.begin(), items.end());
@@ -95,7 +80,8 @@ TEST(FrontierRepack, AsWideAsTheInstanceItReachesTheOptimum) {
         EXPECT_EQ(summed.value, totals.value) << trial;
         EXPECT_EQ(summed.weight, totals.weight) << trial;
         EXPECT_LE(totals.weight, lab.capacity()) << trial;
-        EXPECT_EQ(bruteForceOptimum(lab), totals.value) << trial << ": " << genesOf(s);
+        EXPECT_EQ(*bruteForceOptimum(lab.items(), lab.capacity()), totals.value)
+            << trial << ": " << genesOf(s);
     }
 }
 

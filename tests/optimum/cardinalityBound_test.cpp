@@ -7,26 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "support/bruteForceOptimum.h"
+
 namespace {
 
 using Choices = std::vector<OpenChoice>;
 
 const Deadline none(60.0);
-
-std::int64_t bruteForce(const Choices& choices, std::int64_t capacity) {
-    std::int64_t best = 0;
-    for (std::uint32_t mask = 0; mask < (1u << choices.size()); ++mask) {
-        std::int64_t value = 0;
-        std::int64_t weight = 0;
-        for (std::size_t k = 0; k < choices.size(); ++k) {
-            if (!((mask >> k) & 1)) continue;
-            value += choices[k].value;
-            weight += choices[k].weight;
-        }
-        if (weight <= capacity) best = std::max(best, value);
-    }
-    return best;
-}
 
 // Values ten above the weights: at most two of them fit in 10, so the bound is 10 + 2 * 10,
 // which the packing 4 + 6 reaches; the LP bound says 13 + 14 + 3/5 of 15 = 36.
@@ -71,7 +58,7 @@ TEST(CardinalityBound, NeverFallsBelowTheOptimum) {
             total += choices[k].weight;
         }
         const std::int64_t capacity = between(0, total);
-        const std::int64_t optimum = bruteForce(choices, capacity);
+        const std::int64_t optimum = *bruteForceOptimum(choices, capacity);
         for (std::int64_t incumbent : {std::int64_t{0}, optimum / 2, optimum - 1, optimum}) {
             SCOPED_TRACE(::testing::Message() << "round " << round << ", incumbent " << incumbent);
             EXPECT_GE(CardinalityBound::compute(choices, capacity, incumbent, none), optimum);

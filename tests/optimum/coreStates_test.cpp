@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "optimum/capacityTable.h"
+#include "support/bruteForceOptimum.h"
 #include "support/selectionTotals.h"
 
 // Every allocation of this test program goes through a header that keeps its size, so that the
@@ -202,21 +203,6 @@ std::vector<OpenChoice> drawChoices(const Family& family, std::size_t count, std
     return choices;
 }
 
-std::int64_t bruteForce(const std::vector<OpenChoice>& choices, std::int64_t capacity) {
-    std::int64_t best = 0;
-    for (std::uint32_t mask = 0; mask < (1u << choices.size()); ++mask) {
-        std::int64_t value = 0;
-        std::int64_t weight = 0;
-        for (std::size_t k = 0; k < choices.size(); ++k) {
-            if (!((mask >> k) & 1)) continue;
-            value += choices[k].value;
-            weight += choices[k].weight;
-        }
-        if (weight <= capacity) best = std::max(best, value);
-    }
-    return best;
-}
-
 // Every fifth of the total weight from a tenth to nine tenths.
 std::vector<std::int64_t> capacities(const std::vector<OpenChoice>& choices) {
     std::int64_t total = 0;
@@ -263,7 +249,7 @@ TEST(CoreStates, TheBoundsNeverCutOffTheOptimum) {
                 for (std::int64_t capacity : capacities(choices)) {
                     SCOPED_TRACE(std::to_string(count) + " choices, capacity " +
                                  std::to_string(capacity));
-                    expectOptimum(choices, capacity, bruteForce(choices, capacity));
+                    expectOptimum(choices, capacity, *bruteForceOptimum(choices, capacity));
                 }
             }
         }

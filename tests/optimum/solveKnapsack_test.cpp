@@ -16,28 +16,13 @@
 #include "optimum/coreStates.h"
 #include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
+#include "support/bruteForceOptimum.h"
 #include "support/selectionTotals.h"
 
 namespace {
 
 using Items = std::vector<KnapsackItem>;
 using Status = KnapsackSolution::Status;
-
-// The best feasible value over all 2^n selections; empty when none fits.
-std::optional<std::int64_t> bruteForce(const Items& items, std::int32_t capacity) {
-    std::optional<std::int64_t> best;
-    for (std::uint32_t mask = 0; mask < (1u << items.size()); ++mask) {
-        std::int64_t value = 0;
-        std::int64_t weight = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!((mask >> i) & 1)) continue;
-            value += items[i].value;
-            weight += items[i].weight;
-        }
-        if (weight <= capacity && (!best || value > *best)) best = value;
-    }
-    return best;
-}
 
 std::string describe(const Items& items, std::int32_t capacity) {
     std::ostringstream text;
@@ -69,7 +54,7 @@ constexpr std::uint64_t manyBytes = std::uint64_t{64} << 20;
 // Each exact method on its own, from nothing packed, then the whole solver.
 void expectMatchesBruteForce(const Items& items, std::int32_t capacity) {
     SCOPED_TRACE(describe(items, capacity));
-    const std::optional<std::int64_t> expected = bruteForce(items, capacity);
+    const std::optional<std::int64_t> expected = bruteForceOptimum(items, capacity);
     const ReducedProblem problem(items, capacity);
     ASSERT_EQ(expected.has_value(), problem.feasible());
     if (!expected) {
