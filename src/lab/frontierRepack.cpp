@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 FrontierRepack::FrontierRepack(const LabInstance& instance, unsigned width)
     : instance(instance), width(width) {
-    if (width > widest) throw std::invalid_argument("the frontier is at most 12 items wide");
+    if (width > widest)
+        throw std::invalid_argument("the frontier is at most " + std::to_string(widest) +
+                                    " items wide");
 }
 
 bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals) {
