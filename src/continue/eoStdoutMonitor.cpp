@@ -34,12 +34,18 @@ void eoStdoutMonitor::writeValues() const {
 }
 
 void eoStdoutMonitor::writeLongValues() const {
-    for (const eoParam& param : shownParams)
-        std::cout << param.name() << ": " << param.toText() << '\n';
+    for (const eoParam& param : shownParams) {
+        std::cout << param.name() << ": ";
+        param.writeText(std::cout);
+        std::cout << '\n';
+    }
     std::cout << "\n****** End of Generation ******\n" << std::endl;
 }
 
 void eoStdoutMonitor::writeLineValues() const {
-    for (const eoParam& param : shownParams) std::cout << param.toText() << separator;
+    for (const eoParam& param : shownParams) {
+        param.writeText(std::cout);
+        std::cout << separator;
+    }
     std::cout << std::endl;
 }

@@ -36,17 +36,37 @@ inline void writeCount(std::ostream& os, std::size_t count) {
     writeWhole(os, static_cast<std::int64_t>(count));
 }
 
+// Any other finite double as the stream's "%g" style writes it: std::to_chars in the general
+// format at a precision is defined as printf's, which is what the stream calls in the classic
+// locale. Infinities and NaNs keep the stream's spelling.
+inline bool writeGeneral(std::ostream& os, double value) {
+    constexpr std::streamsize widestPrecision = 17;
+    const std::streamsize precision = os.precision();
+    if (!std::isfinite(value) || precision < 1 || precision > widestPrecision ||
+        (os.flags() & std::ios::uppercase) != 0)
+        return false;
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                                   static_cast<int>(precision))
+                         .ptr;
+    os.write(text, end - text);
+    return true;
+}
+
 // A number as `os << value` writes it. At the default six significant digits a double that is a
 // whole number of magnitude below 10^6 is written as its integer digits; negative zero keeps its
-// sign, so it is left to the stream, as is any other type.
+// sign, so it takes the general form; any other type is left to the stream.
 template <class T>
 void write(std::ostream& os, const T& value) {
     if constexpr (std::is_same_v<T, double>) {
-        const bool small = value > -1e6 && value < 1e6;
-        if (small && std::trunc(value) == value && !(value == 0.0 && std::signbit(value)) &&
-            os.precision() == 6 && plainStream(os)) {
-            writeWhole(os, static_cast<std::int64_t>(value));
-            return;
+        if (plainStream(os)) {
+            const bool small = value > -1e6 && value < 1e6;
+            if (small && std::trunc(value) == value && !(value == 0.0 && std::signbit(value)) &&
+                os.precision() == 6) {
+                writeWhole(os, static_cast<std::int64_t>(value));
+                return;
+            }
+            if (writeGeneral(os, value)) return;
         }
     }
     os << value;

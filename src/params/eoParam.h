@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 // A named value with its help data, shown as text and set from text.
@@ -15,6 +16,9 @@ class eoParam {
     virtual ~eoParam() = default;
 
     virtual std::string toText() const = 0;
+    // The text of toText() written to a stream; kinds that can write their value straight into
+    // it, with the same characters, spare the string.
+    virtual void writeText(std::ostream& os) const { os << toText(); }
     virtual void fromText(const std::string& text) = 0;
 
     const std::string& name() const { return name_; }

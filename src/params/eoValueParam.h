@@ -1,24 +1,41 @@
 #pragma once
 
+#include <ios>
 #include <istream>
+#include <locale>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "core/plainNumbers.h"
 #include "params/eoParam.h"
 
 namespace valueText {
 
 template <class T>
 void write(std::ostream& os, const T& value) {
-    os << value;
+    plainNumbers::write(os, value);
 }
 
 template <class A, class B>
 void write(std::ostream& os, const std::pair<A, B>& value) {
-    os << value.first << ' ' << value.second;
+    write(os, value.first);
+    os << ' ';
+    write(os, value.second);
+}
+
+// Numbers, and pairs of them, are written alike to any stream shaped as a new one is; other
+// values may shape the stream they are written to, so they get one of their own.
+template <class T>
+constexpr bool plainlyWritten = std::is_arithmetic_v<T>;
+template <class A, class B>
+constexpr bool plainlyWritten<std::pair<A, B>> = plainlyWritten<A>&& plainlyWritten<B>;
+
+inline bool shapedAsNew(const std::ostream& os) {
+    return os.flags() == (std::ios::skipws | std::ios::dec) && os.precision() == 6 &&
+           os.width() == 0 && os.getloc() == std::locale();
 }
 
 // A failed extraction would store 0; only what was actually read replaces the value.
@@ -58,6 +75,18 @@ class eoValueParam : public eoParam {
         std::ostringstream os;
         valueText::write(os, heldValue);
         return os.str();
+    }
+
+    // Once per generation for every statistic shown: a string stream each time would cost more
+    // than the numbers.
+    void writeText(std::ostream& os) const override {
+        if constexpr (valueText::plainlyWritten<T>) {
+            if (valueText::shapedAsNew(os)) {
+                valueText::write(os, heldValue);
+                return;
+            }
+        }
+        os << toText();
     }
 
     // A bare flag arrives as the empty text and switches a bool on.

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,11 @@ const StreamSetup setups[] = {
     {"scientific", [](std::ostream& os) { os << std::scientific; }},
     {"showpos", [](std::ostream& os) { os << std::showpos; }},
     {"showpoint", [](std::ostream& os) { os << std::showpoint; }},
+    {"uppercase", [](std::ostream& os) { os << std::uppercase; }},
+    {"precision 0", [](std::ostream& os) { os << std::setprecision(0); }},
+    {"precision 17", [](std::ostream& os) { os << std::setprecision(17); }},
+    {"precision 18", [](std::ostream& os) { os << std::setprecision(18); }},
+    {"precision -1", [](std::ostream& os) { os << std::setprecision(-1); }},
     {"hex", [](std::ostream& os) { os << std::hex; }},
     {"width", [](std::ostream& os) { os << std::setw(9); }},
     {"grouping",
@@ -75,6 +84,26 @@ TEST(PlainNumbers, DoublesAreWrittenAsTheStreamWritesThem) {
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
+    for (double value : values)
+        expectSameAsTheStream(value, [value](std::ostream& os) { plainNumbers::write(os, value); });
+}
+
+// Averages and deviations of a run are any finite doubles: every bit pattern, quotients of
+// small whole numbers, and numbers on the edge of rounding at each precision.
+TEST(PlainNumbers, EveryKindOfFiniteDoubleIsWrittenAsTheStreamWritesIt) {
+    std::mt19937_64 draw(20261225);
+    std::vector<double> values;
+    while (values.size() < 3000) {
+        const double value = std::bit_cast<double>(draw());
+        if (std::isfinite(value)) values.push_back(value);
+    }
+    for (int i = 0; i < 1000; ++i)
+        values.push_back(double(draw() % 2000000) / double(1 + draw() % 997) - 1000.0);
+    for (double edge : {0.5, 9.5, 99999.95, 999999.5, 9999995.0, 0.000123456785, 1e-5, 1e21})
+        for (double toward : {0.0, edge, std::numeric_limits<double>::infinity()})
+            values.push_back(std::nextafter(edge, toward));
+    values.push_back(std::numeric_limits<double>::denorm_min());
+    values.push_back(-std::numeric_limits<double>::max());
     for (double value : values)
         expectSameAsTheStream(value, [value](std::ostream& os) { plainNumbers::write(os, value); });
 }

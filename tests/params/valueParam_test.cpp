@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iomanip>
+#include <locale>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +49,38 @@ TEST(ValueParam, ToTextOfEveryValueType) {
         {eoValueParam<DoublePair>({1234.5678, 12.5}, "p").toText(), "1234.57 12.5"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
+}
+
+// Written straight into a stream, a value shows as toText() would show it there, however the
+// stream is shaped: a shaped one gets the text, never the shaped number.
+TEST(ValueParam, WriteTextGivesTheCharactersOfToTextOnEveryStream) {
+    const std::vector<std::shared_ptr<const eoParam>> params = {
+        std::make_shared<eoValueParam<unsigned int>>(10, "u"),
+        std::make_shared<eoValueParam<double>>(1234.5678, "d"),
+        std::make_shared<eoValueParam<double>>(-0.0, "d"),
+        std::make_shared<eoValueParam<bool>>(true, "b"),
+        std::make_shared<eoValueParam<DoublePair>>(DoublePair{41903.25, 1e-7}, "p"),
+        std::make_shared<eoValueParam<std::string>>("two words", "s"),
+    };
+    const std::vector<std::function<void(std::ostream&)>> shapes = {
+        [](std::ostream&) {},
+        [](std::ostream& os) { os << std::setw(12) << std::setfill('*'); },
+        [](std::ostream& os) { os << std::fixed << std::setprecision(2); },
+        [](std::ostream& os) { os << std::boolalpha << std::showpos; },
+        [](std::ostream& os) {
+            os.imbue(std::locale(std::locale::classic(), new std::numpunct<char>));
+        },
+    };
+    for (const auto& param : params)
+        for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+            std::ostringstream direct;
+            std::ostringstream viaText;
+            shapes[shape](direct);
+            shapes[shape](viaText);
+            param->writeText(direct);
+            viaText << param->toText();
+            EXPECT_EQ(viaText.str(), direct.str()) << param->name() << ", shape " << shape;
+        }
 }
 
 TEST(ValueParam, NumbersKeepTheirValueUnlessANumberCanBeRead) {
