@@ -4,7 +4,6 @@
 #include <array>
 #include <limits>
 #include <numeric>
-#include <utility>
 
 #include "core/bitWords.h"
 #include "core/vectorLanes.h"
@@ -50,18 +49,22 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void addBlock(
         sums.weights, _mm512_madd_epi16(_mm512_maskz_loadu_epi16(mask, block.weights), ones));
 }
 
-// Adds the 32-bit sums to the 64-bit ones and starts them again. Zero-masking forms throughout:
-// the plain ones trip GCC 12's uninitialised-value warning.
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline void widen(LaneSums& wide,
-                                                                             LaneSums& sums) {
+// The 64-bit sums with the 32-bit ones added. Zero-masking forms: the plain ones trip GCC 12's
+// uninitialised-value warning.
+__attribute__((target("avx512f"), always_inline)) inline __m512i widened(__m512i wide,
+                                                                         __m512i lanes) {
     constexpr __mmask8 all = 0xFF;
-    for (auto [to, from] :
-         {std::pair{&wide.values, &sums.values}, {&wide.weights, &sums.weights}}) {
-        for (const __m256i half : {_mm512_maskz_extracti64x4_epi64(all, *from, 0),
-                                   _mm512_maskz_extracti64x4_epi64(all, *from, 1)})
-            *to = _mm512_add_epi64(*to, _mm512_maskz_cvtepi32_epi64(all, half));
-        *from = _mm512_setzero_si512();
-    }
+    for (const __m256i half : {_mm512_maskz_extracti64x4_epi64(all, lanes, 0),
+                               _mm512_maskz_extracti64x4_epi64(all, lanes, 1)})
+        wide = _mm512_add_epi64(wide, _mm512_maskz_cvtepi32_epi64(all, half));
+    return wide;
+}
+
+// Moves the 32-bit sums into the 64-bit ones.
+__attribute__((target("avx512f"), always_inline)) inline void widen(LaneSums& wide,
+                                                                    LaneSums& sums) {
+    wide = {widened(wide.values, sums.values), widened(wide.weights, sums.weights)};
+    sums = {_mm512_setzero_si512(), _mm512_setzero_si512()};
 }
 
 __attribute__((target("avx512f"))) std::int64_t laneTotal(__m512i lanes) {
