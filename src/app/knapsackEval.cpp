@@ -122,7 +122,7 @@ bool allFitHalfWords(std::size_t items) {
 bool KnapsackEval::narrowLanes() { return narrowLanesPresent; }
 
 KnapsackEval::KnapsackEval() : items(loadedItems()), limit(capacity) {
-    if (!narrowLanes() || items == 0 || !allFitHalfWords(items)) return;
+    if (!narrowLanes() || !allFitHalfWords(items)) return;
     blocks.assign((items + blockItems - 1) / blockItems, Block{});
     for (std::size_t i = 0; i < items; ++i) {
         Block& block = blocks[i / blockItems];
