@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "algo/eoEasyEA.h"
+#include "app/knapsackEval.h"
 #include "app/knapsackProblem.h"
 #include "benchInstances.h"
 #include "continue/eoContinue.h"
 #include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "eval/eoEvalFuncCounter.h"
-#include "eval/eoEvalFuncPtr.h"
 #include "eval/forEachMember.h"
 #include "ops/eo1PtBitXover.h"
 #include "ops/eoBitMutation.h"
@@ -52,6 +52,17 @@ void BM_KnapsackFitness(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * items);
 }
 BENCHMARK(BM_KnapsackFitness)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The run's evaluator on the same instances, whose items all fit in 16 bits.
+void BM_KnapsackEval(benchmark::State& state) {
+    const auto items = static_cast<unsigned>(state.range(0));
+    loadBenchInstance(items, 2);
+    const KnapsackEval eval;
+    const Individual individual = randomBitString<Individual>(items);
+    for (auto _ : state) benchmark::DoNotOptimize(eval.fitness(individual));
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_KnapsackEval)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_BitMutation(benchmark::State& state) {
     const auto items = static_cast<unsigned>(state.range(0));
@@ -98,7 +109,7 @@ void BM_Generation(benchmark::State& state) {
     loadBenchInstance(items, 2);
     rng.setSeed(1);
 
-    eoEvalFuncPtr<Individual, double, const Individual&> fitness(knapsackFitness);
+    KnapsackEval fitness;
     eoEvalFuncCounter<Individual> eval(fitness, "Eval. ");
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Individual> init(items, bits);

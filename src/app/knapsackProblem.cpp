@@ -300,9 +300,6 @@ KnapsackTotals knapsackTotals(const eoBit<double>& individual) {
     return selectedTotals(individual);
 }
 
-// Without a branch: whether a packing fits is a coin toss to the predictor.
 double knapsackFitness(const eoBit<double>& individual) {
-    const Totals totals = selectedTotals(individual);
-    const std::int64_t fits = -static_cast<std::int64_t>(totals.weight <= capacity);
-    return static_cast<double>(totals.value & fits);
+    return fitnessOf(selectedTotals(individual), capacity);
 }

@@ -22,5 +22,12 @@ struct KnapsackTotals {
 };
 KnapsackTotals knapsackTotals(const eoBit<double>& individual);
 
+// The value of the totals, or 0 when they weigh more than `limit`. Without a branch: whether a
+// packing fits is a coin toss to the predictor.
+inline double fitnessOf(const KnapsackTotals& totals, std::int32_t limit) {
+    const std::int64_t fits = -static_cast<std::int64_t>(totals.weight <= limit);
+    return static_cast<double>(totals.value & fits);
+}
+
 // Total value of the packed items, or 0 when they weigh more than the capacity.
 double knapsackFitness(const eoBit<double>& individual);

@@ -11,6 +11,7 @@
 
 #include "app/commandLine.h"
 #include "app/generationalRun.h"
+#include "app/knapsackEval.h"
 #include "app/knapsackProblem.h"
 #include "app/programIo.h"
 #include "app/runAllInstances.h"
@@ -18,7 +19,6 @@
 #include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "eval/eoEvalFuncCounter.h"
-#include "eval/eoEvalFuncPtr.h"
 #include "params/eoParser.h"
 #include "random/eoInitFixedLength.h"
 #include "random/eoRng.h"
@@ -89,7 +89,7 @@ void runInstance(const CommandLine& commandLine) {
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
 
-    eoEvalFuncPtr<Individual, double, const Individual&> fitness(knapsackFitness);
+    KnapsackEval fitness;
     eoEvalFuncCounter<Individual> eval(fitness, "Eval. ");
 
     eoUniformGenerator<bool> bits(true, rng);

@@ -32,5 +32,15 @@ inline bool has512() {
 #endif
 }
 
+// 512-bit lanes of 16-bit numbers: masked loads of 32 of them, pairwise multiply-adds.
+inline bool has512HalfWords() {
+#if defined(VECTOR_LANES_FROM_C_LIBRARY)
+    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+#endif
+}
+
 }  // namespace vectorLanes
 #endif

@@ -1,0 +1,144 @@
+#include "app/knapsackEval.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+
+#include "core/bitWords.h"
+#include "core/vectorLanes.h"
+
+// The packed-only and 256-bit builds of the evaluation's tests leave this path out as well.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KNAPSACK_PACKED_ONLY) && \
+    !defined(KNAPSACK_DENSE_UP_TO_256)
+#include <immintrin.h>
+#define KNAPSACK_NARROW_AVX512 1
+#endif
+
+namespace {
+
+using bitWords::Word;
+using bitWords::wordBits;
+using Block = KnapsackEval::ItemBlock;
+constexpr std::size_t blockItems = std::size(Block{}.values);
+
+bool fitsHalfWord(std::int32_t number) {
+    return number >= std::numeric_limits<std::int16_t>::min() &&
+           number <= std::numeric_limits<std::int16_t>::max();
+}
+
+#if defined(KNAPSACK_NARROW_AVX512)
+// Steps of 32 items between two widenings of the 32-bit sums: a step adds two 16-bit numbers to a
+// lane, at most 2^16 in magnitude together, so 2^14 steps stay within 2^30.
+constexpr std::size_t stepsPerWidening = std::size_t(1) << 14;
+
+struct LaneSums {
+    __m512i values;
+    __m512i weights;
+};
+
+// The 32 items of a block whose genes are the low 32 bits of `genes`, loaded under them as a mask
+// (the masked-off ones are never read) and added in pairs into 32-bit lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void addBlock(
+    LaneSums& sums, Word genes, const Block& block) {
+    const __m512i ones = _mm512_set1_epi16(1);
+    const auto mask = static_cast<__mmask32>(genes);
+    sums.values = _mm512_add_epi32(
+        sums.values, _mm512_madd_epi16(_mm512_maskz_loadu_epi16(mask, block.values), ones));
+    sums.weights = _mm512_add_epi32(
+        sums.weights, _mm512_madd_epi16(_mm512_maskz_loadu_epi16(mask, block.weights), ones));
+}
+
+// The 64-bit sums with the 32-bit ones added. Zero-masking forms: the plain ones trip GCC 12's
+// uninitialised-value warning.
+__attribute__((target("avx512f"), always_inline)) inline __m512i widened(__m512i wide,
+                                                                         __m512i lanes) {
+    constexpr __mmask8 all = 0xFF;
+    for (const __m256i half : {_mm512_maskz_extracti64x4_epi64(all, lanes, 0),
+                               _mm512_maskz_extracti64x4_epi64(all, lanes, 1)})
+        wide = _mm512_add_epi64(wide, _mm512_maskz_cvtepi32_epi64(all, half));
+    return wide;
+}
+
+// Moves the 32-bit sums into the 64-bit ones.
+__attribute__((target("avx512f"), always_inline)) inline void widen(LaneSums& wide,
+                                                                    LaneSums& sums) {
+    wide = {widened(wide.values, sums.values), widened(wide.weights, sums.weights)};
+    sums = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+}
+
+__attribute__((target("avx512f"))) std::int64_t laneTotal(__m512i lanes) {
+    alignas(64) std::array<std::int64_t, 8> stored;
+    _mm512_store_si512(stored.data(), lanes);
+    return std::accumulate(stored.begin(), stored.end(), std::int64_t(0));
+}
+
+__attribute__((target("avx512f,avx512bw"))) KnapsackTotals narrowTotals(
+    const Block* blocks, const std::vector<bool>& genes, std::size_t count) {
+    static_assert(wordBits == 2 * blockItems);
+    LaneSums sums{_mm512_setzero_si512(), _mm512_setzero_si512()};
+    LaneSums wide = sums;
+    // Whole gene words, two blocks each, then the last word as far as its genes reach.
+    std::size_t steps = 0;
+    std::size_t base = 0;
+    for (; base + wordBits <= count; base += wordBits) {
+        const Word word = bitWords::loadWord(genes, base / wordBits);
+        const Block* pair = blocks + base / blockItems;
+        addBlock(sums, word, pair[0]);
+        addBlock(sums, word >> blockItems, pair[1]);
+        steps += 2;
+        if (steps < stepsPerWidening) continue;
+        widen(wide, sums);
+        steps = 0;
+    }
+    if (base < count) {
+        const Word word =
+            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count);
+        const Block* pair = blocks + base / blockItems;
+        addBlock(sums, word, pair[0]);
+        if (count - base > blockItems) addBlock(sums, word >> blockItems, pair[1]);
+    }
+    widen(wide, sums);
+    return {laneTotal(wide.values), laneTotal(wide.weights)};
+}
+
+const bool narrowLanesPresent = vectorLanes::has512HalfWords();
+#else
+constexpr bool narrowLanesPresent = false;
+#endif
+
+// How many items the evaluation reads: those of the instance that the table holds.
+std::size_t loadedItems() { return std::min<std::size_t>(itemCount, itemTable.size()); }
+
+bool allFitHalfWords(std::size_t items) {
+    return std::all_of(itemTable.begin(), itemTable.begin() + std::ptrdiff_t(items),
+                       [](const KnapsackItem& item) {
+                           return fitsHalfWord(item.value) && fitsHalfWord(item.weight);
+                       });
+}
+
+}  // namespace
+
+bool KnapsackEval::narrowLanes() { return narrowLanesPresent; }
+
+KnapsackEval::KnapsackEval() : items(loadedItems()), limit(capacity) {
+    if (!narrowLanes() || !allFitHalfWords(items)) return;
+    blocks.assign((items + blockItems - 1) / blockItems, Block{});
+    for (std::size_t i = 0; i < items; ++i) {
+        Block& block = blocks[i / blockItems];
+        block.values[i % blockItems] = static_cast<std::int16_t>(itemTable[i].value);
+        block.weights[i % blockItems] = static_cast<std::int16_t>(itemTable[i].weight);
+    }
+}
+
+KnapsackTotals KnapsackEval::totals(const eoBit<double>& individual) const {
+#if defined(KNAPSACK_NARROW_AVX512)
+    if (narrow())
+        return narrowTotals(blocks.data(), individual, std::min(items, individual.size()));
+#endif
+    return knapsackTotals(individual);
+}
+
+double KnapsackEval::fitness(const eoBit<double>& individual) const {
+    return narrow() ? fitnessOf(totals(individual), limit) : knapsackFitness(individual);
+}
