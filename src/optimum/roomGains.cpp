@@ -191,24 +191,33 @@ class CountedLine {
     bool fallingPastRoom = false;
 };
 
-// The gains at the rooms of a table from `lowest` up, 2^shift apart, `count` of them; in doubles,
-// which hold these sums to far better than one unit, rounded up with a unit to spare.
-template <class Gain>
-void fill(RoomGains::Table& table, std::int64_t lowest, int shift, std::size_t count,
-          const Gain& gainAt) {
-    table.lowest = lowest;
-    table.shift = shift;
-    table.highest = lowest + (std::int64_t{1} << shift) * static_cast<std::int64_t>(count - 1);
-    table.gains.resize(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const double gain =
-            gainAt(lowest + static_cast<std::int64_t>(k) * (std::int64_t{1} << shift));
-        table.gains[k] = gain <= unreachable / 2
-                             ? std::numeric_limits<std::int64_t>::min() / 2
-                             : static_cast<std::int64_t>(
-                                   std::min(9e18, std::ceil(gain + 1.0 + 1e-9 * std::fabs(gain))));
+// Rooms from `lowest` up, 2^shift apart, with the least gain found for each so far.
+struct Rooms {
+    std::int64_t lowest;
+    int shift;
+    std::vector<double> gains;
+
+    std::int64_t room(std::size_t k) const {
+        return lowest + static_cast<std::int64_t>(k) * (std::int64_t{1} << shift);
     }
-}
+
+    void lowerBy(const CountedLine& line) {
+        for (std::size_t k = 0; k < gains.size(); ++k)
+            gains[k] = std::min(gains[k], line.gainWithin(room(k)));
+    }
+
+    // In doubles, which hold these sums to far better than one unit: rounded up with a unit to
+    // spare.
+    RoomGains::Table tabled() const {
+        RoomGains::Table table{lowest, room(gains.size() - 1), shift, {}};
+        for (const double gain : gains)
+            table.gains.push_back(gain <= unreachable / 2
+                                      ? std::numeric_limits<std::int64_t>::min() / 2
+                                      : static_cast<std::int64_t>(std::min(
+                                            9e18, std::ceil(gain + 1.0 + 1e-9 * std::fabs(gain)))));
+        return table;
+    }
+};
 
 // The least shift at which `count` rooms span `span`.
 int shiftSpanning(std::int64_t span, std::size_t count) {
@@ -245,24 +254,14 @@ RoomGains::RoomGains(const std::vector<OpenChoice>& added, const std::vector<Ope
     double leastTakenRatio = impossible;
     for (const OpenChoice& c : takenOut) leastTakenRatio = std::min(leastTakenRatio, ratio(c));
 
-    // Slopes from a quarter of the ratio of the first choice to add to all of it.
-    std::vector<CountedLine> lines;
-    for (int eighths = 2; eighths <= 8 && several; ++eighths) {
-        CountedLine line(added, takenOut, mostAddedRatio * eighths / 8.0);
-        if (line.usable()) lines.push_back(std::move(line));
-    }
-    const auto byLines = [&](std::int64_t room) {
-        double gain = impossible;
-        for (const CountedLine& line : lines) gain = std::min(gain, line.gainWithin(room));
-        return gain;
-    };
-
     const int nearShift = shiftSpanning(2 * std::max(twoLightest, heaviest), nearRooms);
     const std::int64_t nearStep = std::int64_t{1} << nearShift;
-    const std::int64_t nearLowest = -nearStep * static_cast<std::int64_t>(nearRooms / 2);
+    Rooms nearBy{-nearStep * static_cast<std::int64_t>(nearRooms / 2), nearShift,
+                 std::vector<double>(nearRooms)};
     const TakenOutCost cost(takenOut, nearShift,
-                            static_cast<std::size_t>((heaviest - nearLowest) / nearStep) + 2);
-    fill(near, nearLowest, nearShift, nearRooms, [&](std::int64_t room) {
+                            static_cast<std::size_t>((heaviest - nearBy.lowest) / nearStep) + 2);
+    for (std::size_t k = 0; k < nearRooms; ++k) {
+        const std::int64_t room = nearBy.room(k);
         double gain = -cost.atLeast(-room);
         for (const OpenChoice& c : single)
             gain = std::max(gain, static_cast<double>(c.value) - cost.atLeast(c.weight - room));
@@ -278,8 +277,21 @@ RoomGains::RoomGains(const std::vector<OpenChoice>& added, const std::vector<Ope
                                           leastTakenRatio * static_cast<double>(out));
             }
         }
-        return std::min(gain, byLines(room));
-    });
-    if (lines.empty() || mostRoom <= leastRoom) return;
-    fill(far, leastRoom, shiftSpanning(mostRoom - leastRoom, farRooms), farRooms, byLines);
+        nearBy.gains[k] = gain;
+    }
+
+    // Slopes from a quarter of the ratio of the first choice to add to all of it, one line at a
+    // time: each counts over all the choices.
+    Rooms farBy{leastRoom, shiftSpanning(std::max<std::int64_t>(1, mostRoom - leastRoom), farRooms),
+                std::vector<double>(farRooms, impossible)};
+    bool counted = false;
+    for (int eighths = 2; eighths <= 8 && several; ++eighths) {
+        const CountedLine line(added, takenOut, mostAddedRatio * eighths / 8.0);
+        if (!line.usable()) continue;
+        nearBy.lowerBy(line);
+        farBy.lowerBy(line);
+        counted = true;
+    }
+    near = nearBy.tabled();
+    if (counted) far = farBy.tabled();
 }
