@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::size_t nearRooms = 2048;
 constexpr std::size_t farRooms = 8192;
+// The counting lines' slopes, in steps of this part of the best ratio among the choices to add:
+// which slope gives the least gain varies with the room, and on the larger circle instances 32
+// parts take a third to a quarter of the time 8 do.
+constexpr int slopeParts = 32;
 constexpr double unreachable = -1e300;
 constexpr double impossible = 1e300;  // the value given up where no choices make the room
 
@@ -112,12 +116,6 @@ class NetCounts {
         return step;
     }
 
-    // The most net choices added within `room`; leastCount() - 1 where none is possible.
-    std::int64_t mostWithin(std::int64_t room) const {
-        const auto end = std::upper_bound(weights.begin(), weights.end(), room);
-        return least + (end - weights.begin()) - 1;
-    }
-
   private:
     std::int64_t least = 0;
     std::vector<std::int64_t> weights;  // [k - least]: nondecreasing in k
@@ -158,10 +156,44 @@ class CountedLine {
     // taken out cost more than it gives.
     bool usable() const { return lightWeight == 0 || lightRatio >= slope; }
 
-    double gainWithin(std::int64_t room) const {
+    // The most net choices within each of a rising series of rooms, found by walking up.
+    class Walk {
+      public:
+        explicit Walk(const NetCounts& counts) : counts(counts), most(counts.leastCount() - 1) {}
+        std::int64_t mostWithin(std::int64_t room) {
+            while (most < counts.mostCount() && counts.weightFor(most + 1) <= room) ++most;
+            return most;
+        }
+
+      private:
+        const NetCounts& counts;
+        std::int64_t most;
+    };
+
+    // For rooms that rise from one call to the next.
+    class Gains {
+      public:
+        explicit Gains(const CountedLine& line)
+            : line(line), withinRoom(line.counts), withinLight(line.counts) {}
+        double within(std::int64_t room) {
+            return line.gainWithin(room, withinRoom.mostWithin(room),
+                                   withinLight.mostWithin(room + line.lightWeight));
+        }
+
+      private:
+        const CountedLine& line;
+        Walk withinRoom;
+        Walk withinLight;
+    };
+
+  private:
+    // `mostInRoom` and `mostWithLight`: the most net choices within the room, and within the
+    // room and all the light weight.
+    double gainWithin(std::int64_t room, std::int64_t mostInRoom,
+                      std::int64_t mostWithLight) const {
         constexpr std::int64_t countsTried = 8;
         double gain = unreachable;
-        std::int64_t k = std::max(counts.leastCount(), counts.mostWithin(room));
+        std::int64_t k = std::max(counts.leastCount(), mostInRoom);
         const std::int64_t last =
             fallingPastRoom ? std::min(k + 1, counts.mostCount()) : counts.mostCount();
         for (std::int64_t tried = 0; k <= last; ++k, ++tried) {
@@ -169,9 +201,8 @@ class CountedLine {
             if (light > lightWeight) break;
             if (tried == countsTried) {
                 // The rest at once: no more light weight than this, no more than all of it.
-                const std::int64_t most = counts.mostWithin(room + lightWeight);
                 gain = std::max(gain, (slope - lightRatio) * static_cast<double>(light) +
-                                          intercept * static_cast<double>(most));
+                                          intercept * static_cast<double>(mostWithLight));
                 break;
             }
             gain = std::max(gain, (slope - lightRatio) * static_cast<double>(light) +
@@ -180,7 +211,6 @@ class CountedLine {
         return gain <= unreachable ? gain : slope * static_cast<double>(room) + gain;
     }
 
-  private:
     static double margin(double x) { return 1.0 + 1e-9 * std::fabs(x); }
 
     double slope;
@@ -202,8 +232,9 @@ struct Rooms {
     }
 
     void lowerBy(const CountedLine& line) {
+        CountedLine::Gains lineGains(line);
         for (std::size_t k = 0; k < gains.size(); ++k)
-            gains[k] = std::min(gains[k], line.gainWithin(room(k)));
+            gains[k] = std::min(gains[k], lineGains.within(room(k)));
     }
 
     // In doubles, which hold these sums to far better than one unit: rounded up with a unit to
@@ -285,8 +316,8 @@ RoomGains::RoomGains(const std::vector<OpenChoice>& added, const std::vector<Ope
     Rooms farBy{leastRoom, shiftSpanning(std::max<std::int64_t>(1, mostRoom - leastRoom), farRooms),
                 std::vector<double>(farRooms, impossible)};
     bool counted = false;
-    for (int eighths = 2; eighths <= 8 && several; ++eighths) {
-        const CountedLine line(added, takenOut, mostAddedRatio * eighths / 8.0);
+    for (int parts = slopeParts / 4; parts <= slopeParts && several; ++parts) {
+        const CountedLine line(added, takenOut, mostAddedRatio * parts / double{slopeParts});
         if (!line.usable()) continue;
         nearBy.lowerBy(line);
         farBy.lowerBy(line);
