@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 
 namespace {
 
@@ -67,13 +66,12 @@ class TakenOutCost {
 // out, paired as long as a pair is lighter than nothing.
 class NetCounts {
   public:
+    // `added` lightest first, `heavier` heaviest first.
     NetCounts(const std::vector<OpenChoice>& added, const std::vector<OpenChoice>& heavier) {
         std::vector<std::int64_t> up;
         for (const OpenChoice& c : added) up.push_back(c.weight);
-        std::sort(up.begin(), up.end());
         std::vector<std::int64_t> down;
         for (const OpenChoice& c : heavier) down.push_back(c.weight);
-        std::sort(down.begin(), down.end(), std::greater<>());
         const auto sums = [](const std::vector<std::int64_t>& w) {
             std::vector<std::int64_t> s(1, 0);
             for (std::int64_t x : w) s.push_back(s.back() + x);
@@ -127,6 +125,7 @@ class NetCounts {
 // + intercept * (the most net choices within room + x) - x * that ratio; without them, x = 0.
 class CountedLine {
   public:
+    // `added` lightest first, `takenOut` heaviest first.
     CountedLine(const std::vector<OpenChoice>& added, const std::vector<OpenChoice>& takenOut,
                 double slope)
         : slope(slope) {
@@ -142,8 +141,7 @@ class CountedLine {
                 continue;
             }
             lightWeight += c.weight;
-            lightRatio =
-                std::min(lightRatio, static_cast<double>(c.value) / static_cast<double>(c.weight));
+            lightRatio = std::min(lightRatio, ratio(c));
         }
         counts = NetCounts(added, heavier);
         // Then each net choice past the room costs more in light weight than it adds.
@@ -315,9 +313,12 @@ RoomGains::RoomGains(const std::vector<OpenChoice>& added, const std::vector<Ope
     // time: each counts over all the choices.
     Rooms farBy{leastRoom, shiftSpanning(std::max<std::int64_t>(1, mostRoom - leastRoom), farRooms),
                 std::vector<double>(farRooms, impossible)};
+    std::vector<OpenChoice> heaviestOut = takenOut;
+    std::sort(heaviestOut.begin(), heaviestOut.end(),
+              [](const OpenChoice& a, const OpenChoice& b) { return a.weight > b.weight; });
     bool counted = false;
     for (int parts = slopeParts / 4; parts <= slopeParts && several; ++parts) {
-        const CountedLine line(added, takenOut, mostAddedRatio * parts / double{slopeParts});
+        const CountedLine line(byWeight, heaviestOut, mostAddedRatio * parts / double{slopeParts});
         if (!line.usable()) continue;
         nearBy.lowerBy(line);
         farBy.lowerBy(line);
