@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "optimum/capacityTable.h"
@@ -274,7 +276,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> everySum(
     const std::vector<OpenChoice>& choices) {
     std::vector<std::pair<std::int64_t, std::int64_t>> sums(std::size_t{1} << choices.size());
     for (std::size_t mask = 1; mask < sums.size(); ++mask) {
-        const std::size_t low = static_cast<std::size_t>(__builtin_ctzll(mask));
+        const auto low = static_cast<std::size_t>(std::countr_zero(mask));
         const auto& rest = sums[mask & (mask - 1)];
         sums[mask] = {rest.first + choices[low].weight, rest.second + choices[low].value};
     }
