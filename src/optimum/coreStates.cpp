@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "optimum/roomGains.h"
 #include "optimum/searchResult.h"
 
 namespace {
@@ -27,6 +28,11 @@ constexpr std::int64_t unreachableWeight = std::numeric_limits<std::int64_t>::ma
 // still open as flags beside it: a record is written only when a block closes, for the states
 // that differ from the break packing in it.
 constexpr std::size_t blockDecisions = 32;
+
+// The gains in whole choices are tabled again, as a block closes, once this many states per
+// choice have been merged since they last were: tabling them costs about as much as merging a
+// few states per choice.
+constexpr std::uint64_t mergedPerGains = 256;
 
 // The decisions of a closed block that differ from the break packing, and the record of an
 // earlier block that goes on from there.
@@ -55,10 +61,11 @@ struct Prospect {
     // For the room below the lightest added: the products that do not depend on the state.
     Wide lightestGain;
     std::int64_t droppedPerAdded, bothWeights;
+    const RoomGains* gains;
 
     Prospect(std::int64_t capacity, std::int64_t beating, std::int64_t addedValue,
              std::int64_t addedWeight, std::int64_t droppedValue, std::int64_t droppedWeight,
-             std::int64_t lightestAdded)
+             std::int64_t lightestAdded, const RoomGains& gains)
         : capacity(capacity),
           beating(beating),
           addedValue(addedValue),
@@ -68,11 +75,16 @@ struct Prospect {
           lightestAdded(lightestAdded),
           lightestGain(Wide(lightestAdded) * addedValue * droppedWeight),
           droppedPerAdded(droppedValue * addedWeight),
-          bothWeights(addedWeight * droppedWeight) {}
+          bothWeights(addedWeight * droppedWeight),
+          gains(&gains) {}
 
     bool operator()(const State& state) const { return operator()(state.weight, state.value); }
 
     bool operator()(std::int64_t weight, std::int64_t value) const {
+        return byRatio(weight, value) && gains->atMost(capacity - weight) >= beating - value;
+    }
+
+    bool byRatio(std::int64_t weight, std::int64_t value) const {
         if (weight <= capacity) {
             const std::int64_t missing = beating - value;
             if (missing <= 0) return true;
@@ -489,7 +501,24 @@ class CoreStates::Search {
                 adding ? choices[back].weight : 1,
                 dropping ? choices[front - 1].value : 1,
                 dropping ? choices[front - 1].weight : 0,
-                adding ? lightestFrom[back] : capacity + 1};
+                adding ? lightestFrom[back] : capacity + 1,
+                gains};
+    }
+
+    // The gains in whole choices from the choices still undecided, less those that keep their
+    // break decision in every packing worth reaching. The undecided choices only become fewer
+    // and those that keep their decision more, so gains tabled earlier stay valid, only looser.
+    void refreshGains() {
+        std::vector<OpenChoice> added;
+        std::vector<OpenChoice> takenOut;
+        for (std::size_t k = back; k < choices.size(); ++k)
+            if (flippedBound(k) > best) added.push_back(choices[k]);
+        for (std::size_t k = 0; k < front; ++k)
+            if (flippedBound(k) > best) takenOut.push_back(choices[k]);
+        const std::span<const State> states = store.states();
+        gains = RoomGains(added, takenOut, capacity - states.back().weight,
+                          capacity - states.front().weight);
+        mergedSinceGains = 0;
     }
 
     // Where no choice after the core fits in the room, one can only be added with more weight
@@ -530,7 +559,11 @@ class CoreStates::Search {
 
     bool step(std::size_t k, bool pack, const Deadline& deadline, std::uint64_t memoryBytes) {
         if (deadline.passed() || !makeRoom(memoryBytes)) return false;
-        if (openDecisions == blockDecisions) closeBlock();
+        if (openDecisions == blockDecisions) {
+            if (mergedSinceGains >= mergedPerGains * choices.size()) refreshGains();
+            closeBlock();
+        }
+        mergedSinceGains += store.size();
         decide(k, pack);
         return true;
     }
@@ -618,6 +651,8 @@ class CoreStates::Search {
     std::size_t openDecisions = 0;  // made in the open block
     StateStore store;
     std::vector<Record> records;
+    RoomGains gains;
+    std::uint64_t mergedSinceGains = 0;
 };
 
 CoreStates::CoreStates(const RatioSortedChoices& choices, std::int64_t capacity)

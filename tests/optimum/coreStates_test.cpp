@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "optimum/capacityTable.h"
@@ -262,6 +264,59 @@ TEST(CoreStates, TheBoundsNeverCutOffTheOptimum) {
                 const auto table = CapacityTable::solve(choices, capacity, Deadline(60.0));
                 ASSERT_TRUE(table);
                 expectOptimum(choices, capacity, table->value);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Every (weight, value) that some of `choices` sum to.
+std::vector<std::pair<std::int64_t, std::int64_t>> everySum(
+    const std::vector<OpenChoice>& choices) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> sums(std::size_t{1} << choices.size());
+    for (std::size_t mask = 1; mask < sums.size(); ++mask) {
+        const auto low = static_cast<std::size_t>(std::countr_zero(mask));
+        const auto& rest = sums[mask & (mask - 1)];
+        sums[mask] = {rest.first + choices[low].weight, rest.second + choices[low].value};
+    }
+    return sums;
+}
+
+// The optimum by both halves' sums: for every sum of the first half, the best sum of the second
+// that fits beside it. Exact for any weights, for as many choices as twice what 2^k sums allow.
+std::int64_t splitOptimum(const std::vector<OpenChoice>& choices, std::int64_t capacity) {
+    const auto middle = choices.begin() + static_cast<std::ptrdiff_t>(choices.size() / 2);
+    const auto first = everySum({choices.begin(), middle});
+    auto second = everySum({middle, choices.end()});
+    std::sort(second.begin(), second.end());
+    for (std::size_t i = 1; i < second.size(); ++i)
+        second[i].second = std::max(second[i].second, second[i - 1].second);
+    std::int64_t best = 0;
+    for (const auto& [weight, value] : first) {
+        if (weight > capacity) continue;
+        const auto fits = std::upper_bound(
+            second.begin(), second.end(),
+            std::pair{capacity - weight, std::numeric_limits<std::int64_t>::max()});
+        best = std::max(best, value + std::prev(fits)->second);
+    }
+    return best;
+}
+
+}  // namespace
+
+// Thirty-six choices with values and weights up to 10^6: the states grow to thousands, so that
+// the gains in whole choices are tabled while the best packing is still below the optimum
+// (searched from nothing and from the greedy packing). Against both halves' sums.
+TEST(CoreStates, TheGainsInWholeChoicesNeverCutOffTheOptimum) {
+    std::mt19937 draw(37);
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.name);
+        for (int round = 0; round < 6; ++round) {
+            const std::vector<OpenChoice> choices = drawChoices(family, 36, 1000000, draw);
+            for (std::int64_t capacity : capacities(choices)) {
+                SCOPED_TRACE(std::to_string(round) + ", capacity " + std::to_string(capacity));
+                expectOptimum(choices, capacity, splitOptimum(choices, capacity));
             }
         }
     }
