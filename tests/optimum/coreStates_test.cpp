@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <random>
+#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "optimum/capacityTable.h"
@@ -271,37 +270,56 @@ TEST(CoreStates, TheBoundsNeverCutOffTheOptimum) {
 
 namespace {
 
-// Every (weight, value) that some of `choices` sum to.
-std::vector<std::pair<std::int64_t, std::int64_t>> everySum(
-    const std::vector<OpenChoice>& choices) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> sums(std::size_t{1} << choices.size());
-    for (std::size_t mask = 1; mask < sums.size(); ++mask) {
-        const auto low = static_cast<std::size_t>(std::countr_zero(mask));
-        const auto& rest = sums[mask & (mask - 1)];
-        sums[mask] = {rest.first + choices[low].weight, rest.second + choices[low].value};
+struct Sum {
+    std::int64_t weight;
+    std::int64_t value;
+};
+
+// Every (weight, value) that some of `choices` sum to, by increasing weight: each choice merges
+// the sums without it with those sums and it, so no sort is needed.
+std::vector<Sum> sortedSums(std::span<const OpenChoice> choices) {
+    std::vector<Sum> sums = {{0, 0}};
+    std::vector<Sum> with;
+    std::vector<Sum> merged;
+    const auto lighter = [](const Sum& a, const Sum& b) { return a.weight < b.weight; };
+    for (const OpenChoice& c : choices) {
+        with.clear();
+        for (const Sum& sum : sums) with.push_back({sum.weight + c.weight, sum.value + c.value});
+        merged.resize(2 * sums.size());
+        std::merge(sums.begin(), sums.end(), with.begin(), with.end(), merged.begin(), lighter);
+        sums.swap(merged);
     }
     return sums;
 }
 
-// The optimum by both halves' sums: for every sum of the first half, the best sum of the second
-// that fits beside it. Exact for any weights, for as many choices as twice what 2^k sums allow.
-std::int64_t splitOptimum(const std::vector<OpenChoice>& choices, std::int64_t capacity) {
-    const auto middle = choices.begin() + static_cast<std::ptrdiff_t>(choices.size() / 2);
-    const auto first = everySum({choices.begin(), middle});
-    auto second = everySum({middle, choices.end()});
-    std::sort(second.begin(), second.end());
-    for (std::size_t i = 1; i < second.size(); ++i)
-        second[i].second = std::max(second[i].second, second[i - 1].second);
-    std::int64_t best = 0;
-    for (const auto& [weight, value] : first) {
-        if (weight > capacity) continue;
-        const auto fits = std::upper_bound(
-            second.begin(), second.end(),
-            std::pair{capacity - weight, std::numeric_limits<std::int64_t>::max()});
-        best = std::max(best, value + std::prev(fits)->second);
+// The optimum by both halves' sums at any capacity: for every sum of the first half, the best
+// sum of the second that fits beside it, found by one sweep down the second as the first grows
+// heavier. Exact for any positive weights, for as many choices as twice what 2^k sums allow.
+class SplitOptimum {
+  public:
+    explicit SplitOptimum(const std::vector<OpenChoice>& choices) {
+        const std::span<const OpenChoice> all(choices);
+        first = sortedSums(all.first(all.size() / 2));
+        second = sortedSums(all.subspan(all.size() / 2));
+        for (std::size_t i = 1; i < second.size(); ++i)
+            second[i].value = std::max(second[i].value, second[i - 1].value);
     }
-    return best;
-}
+
+    std::int64_t at(std::int64_t capacity) const {
+        std::int64_t best = 0;
+        std::size_t fitting = second.size();
+        for (const Sum& sum : first) {
+            while (fitting > 0 && second[fitting - 1].weight > capacity - sum.weight) --fitting;
+            if (fitting == 0) break;
+            best = std::max(best, sum.value + second[fitting - 1].value);
+        }
+        return best;
+    }
+
+  private:
+    std::vector<Sum> first;
+    std::vector<Sum> second;
+};
 
 }  // namespace
 
@@ -314,9 +332,10 @@ TEST(CoreStates, TheGainsInWholeChoicesNeverCutOffTheOptimum) {
         SCOPED_TRACE(family.name);
         for (int round = 0; round < 6; ++round) {
             const std::vector<OpenChoice> choices = drawChoices(family, 36, 1000000, draw);
+            const SplitOptimum optimum(choices);
             for (std::int64_t capacity : capacities(choices)) {
                 SCOPED_TRACE(std::to_string(round) + ", capacity " + std::to_string(capacity));
-                expectOptimum(choices, capacity, splitOptimum(choices, capacity));
+                expectOptimum(choices, capacity, optimum.at(capacity));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,12 +39,27 @@ std::vector<Exchange> everyExchange(const std::vector<OpenChoice>& added,
 
 constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
 
-std::int64_t bestGainWithin(const std::vector<Exchange>& exchanges, std::int64_t room) {
-    std::int64_t best = none;
-    for (const Exchange& e : exchanges)
-        if (e.weight <= room) best = std::max(best, e.value);
-    return best;
-}
+// The best gain of an exchange weighing at most a room, for any room: the exchanges by weight,
+// each with the best gain up to it.
+class BestGains {
+  public:
+    explicit BestGains(std::vector<Exchange> exchanges) : byWeight(std::move(exchanges)) {
+        std::sort(byWeight.begin(), byWeight.end(),
+                  [](const Exchange& a, const Exchange& b) { return a.weight < b.weight; });
+        for (std::size_t i = 1; i < byWeight.size(); ++i)
+            byWeight[i].value = std::max(byWeight[i].value, byWeight[i - 1].value);
+    }
+
+    std::int64_t within(std::int64_t room) const {
+        const auto past =
+            std::upper_bound(byWeight.begin(), byWeight.end(), room,
+                             [](std::int64_t r, const Exchange& e) { return r < e.weight; });
+        return past == byWeight.begin() ? none : std::prev(past)->value;
+    }
+
+  private:
+    std::vector<Exchange> byWeight;
+};
 
 // Values from weights in [1, range] by the rules of the families where the gains matter, and
 // values and weights drawn apart.
@@ -118,13 +134,14 @@ TEST(RoomGains, NeverBelowTheBestExchangeWithinTheRoom) {
                 for (const Exchange& e : exchanges) spread = std::max(spread, std::abs(e.weight));
                 const std::int64_t statesSpread = round % 2 ? spread : spread / 4;
                 const RoomGains gains(sides.added, sides.takenOut, -statesSpread, statesSpread);
+                const BestGains bestGains(exchanges);
                 std::vector<std::int64_t> tried = {-3 * spread, 0, 3 * spread};
                 for (const Exchange& e : exchanges) {
                     tried.push_back(e.weight);
                     tried.push_back(e.weight - 1);
                 }
                 for (std::int64_t room : tried) {
-                    const std::int64_t best = bestGainWithin(exchanges, room);
+                    const std::int64_t best = bestGains.within(room);
                     const std::int64_t tabled = gains.atMost(room);
                     ASSERT_GE(tabled, best) << "room " << room << ", round " << round;
                     ++rooms;
