@@ -15,6 +15,10 @@ constexpr int slopeParts = 32;
 constexpr double unreachable = -1e300;
 constexpr double impossible = 1e300;  // the value given up where no choices make the room
 
+// What a bound computed in doubles is raised by: a unit, and far more than the rounding of these
+// sums, which stays below n * 2^-53 of the values summed.
+double margin(double x) { return 1.0 + 1e-9 * std::fabs(x); }
+
 double ratio(const OpenChoice& c) {
     return static_cast<double>(c.value) / static_cast<double>(c.weight);
 }
@@ -209,8 +213,6 @@ class CountedLine {
         return gain <= unreachable ? gain : slope * static_cast<double>(room) + gain;
     }
 
-    static double margin(double x) { return 1.0 + 1e-9 * std::fabs(x); }
-
     double slope;
     double intercept = 0;
     std::int64_t lightWeight = 0;
@@ -235,15 +237,14 @@ struct Rooms {
             gains[k] = std::min(gains[k], lineGains.within(room(k)));
     }
 
-    // In doubles, which hold these sums to far better than one unit: rounded up with a unit to
-    // spare.
+    // In doubles, which hold these sums to far better than one unit: rounded up with the margin.
     RoomGains::Table tabled() const {
         RoomGains::Table table{lowest, room(gains.size() - 1), shift, {}};
         for (const double gain : gains)
-            table.gains.push_back(gain <= unreachable / 2
-                                      ? std::numeric_limits<std::int64_t>::min() / 2
-                                      : static_cast<std::int64_t>(std::min(
-                                            9e18, std::ceil(gain + 1.0 + 1e-9 * std::fabs(gain)))));
+            table.gains.push_back(
+                gain <= unreachable / 2
+                    ? std::numeric_limits<std::int64_t>::min() / 2
+                    : static_cast<std::int64_t>(std::min(9e18, std::ceil(gain + margin(gain)))));
         return table;
     }
 };
