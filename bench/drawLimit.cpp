@@ -1,9 +1,10 @@
 // The two figures of the "draw limit" of a run: how many words the run draws from the generator,
-// and the best time per word of that generator in a tight loop, over its ways of drawing. Runs the
-// program's instance loop on podaci.txt with the given options, in-process, output to standard
-// output as the program writes it; the figures go to standard error as "draws N" and "ns_per_draw
-// X". The count is that of the last instance, since every instance reseeds the generator;
-// "draw_path" names the fastest way.
+// and the best time per draw of that generator in a tight loop, one call per draw, as a program
+// takes a word it needs the value of. Runs the program's instance loop on podaci.txt with the given
+// options, in-process, output to standard output as the program writes it; the figures go to
+// standard error as "draws N" and "ns_per_draw X". The count is that of the last instance, since
+// every instance reseeds the generator. The time per word of the generator's buffered ways
+// follows as "ns_per_draw_<way>", for the ratios against them.
 //
 //   knapsack_draw_limit [program options] >/dev/null
 #include <algorithm>
@@ -18,7 +19,9 @@
 
 namespace {
 
-constexpr std::uint64_t drawsPerRound = std::uint64_t(1) << 26;
+// About 15 ms a round at one call per word: short enough that the rates are taken at the same
+// moment of a shared machine as the run beside them.
+constexpr std::uint64_t drawsPerRound = std::uint64_t(1) << 24;
 
 // Nanoseconds per word of one way of drawing, the fastest of several rounds, so that a busy moment
 // of the machine does not count. Each round draws drawsPerRound words into a sink that keeps the
@@ -46,8 +49,8 @@ struct DrawPath {
 };
 
 // The generator's ways of handing out words: one call per word, runs read from its buffer, and
-// coin words compared while the buffer is made (the per-bit mutation's). The best time per draw is
-// the fastest of them, since a run draws by all three.
+// coin words compared while the buffer is made (the per-bit mutation's). The first is the draw
+// limit's: the buffered ways hand out many words a call and serve only loops that take a series.
 std::vector<DrawPath> drawPaths() {
     return {
         {"word_by_word", bestNanosecondsPerWord([](eoRng& g) {
@@ -79,12 +82,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     const std::uint64_t draws = rng.wordsDrawn();
     const std::vector<DrawPath> paths = drawPaths();
-    const DrawPath& fastest = *std::min_element(
-        paths.begin(), paths.end(),
-        [](const DrawPath& a, const DrawPath& b) { return a.nanoseconds < b.nanoseconds; });
-    std::cerr << "draws " << draws << '\n'
-              << "ns_per_draw " << fastest.nanoseconds << '\n'
-              << "draw_path " << fastest.name << '\n';
+    std::cerr << "draws " << draws << '\n' << "ns_per_draw " << paths.front().nanoseconds << '\n';
     for (const DrawPath& path : paths)
         std::cerr << "ns_per_draw_" << path.name << ' ' << path.nanoseconds << '\n';
     return 0;

@@ -9,12 +9,12 @@
 #   KIT=dir BINARY=file RUNS=5 CPU=1 WORKLOADS=W-pop,W-long SCALING=0 bench/workloads.sh
 #   QUICK=1 bench/workloads.sh            a short pass of everything, for a smoke test
 #
-# After the table, the "draw limit" ratio of every workload: the program's median time divided by
-# (the words its run draws x the best time per word of its own generator in a tight loop, the
-# fastest of its ways of drawing), both figures from DRAW_TOOL (bench/drawLimit.cpp). 1.0 would be
-# a program that does nothing but draw. The last column divides by one call per word instead, which
-# the generator's buffered ways beat by four to five times.
-# The ratio of the fastest run beside it is the one a busy machine disturbs least.
+# After the table, the "draw limit" ratio of every workload: the program's time divided by (the
+# words its run draws x the best time per draw of its own generator in a tight loop, one call per
+# draw), both figures from DRAW_TOOL (bench/drawLimit.cpp), the median of per-round ratios. 1.0
+# would be a program that does nothing but draw. The last two columns divide by the generator's
+# buffered ways instead (runs read from its buffer, coin words compared as it is made), which beat
+# one call per draw three to four times but serve only loops that take a whole series of words.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,45 +52,76 @@ args=(--workloads "$workloads" --runs "$runs" --short-runs "$short_runs" --tools
 /usr/bin/python3 tools/measure.py "${args[@]}" >/dev/null
 cat "$scratch/table.md"
 
-# The draws of one run of each workload (its seed is the clock's, as in the timed runs) and the
-# generator's best time per word, then the ratio to the program's median time of the table.
+# The draw-limit ratio of each workload, paired round by round: each round times one whole run of
+# the program and, just before or after it (the order alternates), runs DRAW_TOOL, which counts the
+# draws of the same run (its seed is the clock's, as in the timed runs) and times the generator, so
+# that a shared machine's changes of speed touch both sides of a round alike.
 draw_limit() {
-  local name items pop gens dir
   echo
-  echo "== draw limit: program time / (draws x best time per draw of its generator)," \
-       "with the ratio to the floor"
+  echo "== draw limit: program time / (draws x best time per draw of its generator, one call" \
+       "per draw), paired by round"
   if [ ! -x "$draw_tool" ]; then
     echo "(no $draw_tool: configure with -DKNAPSACK_BENCHMARKS=ON and build knapsack_draw_limit)"
     return 0
   fi
-  echo "| workload | x floor (paired) | program time (s) | draws | best ns / draw | fastest way |" \
-       "draws alone (s) | draw limit ratio | fastest run's ratio | ratio at one call per word |"
-  echo "|---|---:|---:|---:|---:|---|---:|---:|---:|---:|"
+  echo "| workload | rounds | program time (s) | draws | ns / draw | draws alone (s) |" \
+       "draw limit ratio | lowest .. highest | against buffered runs | against coin words |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---|---:|---:|"
+  local name
   for name in ${workloads//,/ }; do
-    read -r items pop gens < <(/usr/bin/python3 -c '
-import sys; sys.path.insert(0, "tools"); import measure
-instance, pop, gens = measure.WORKLOADS[sys.argv[1]]
-print(instance.split("w")[-1].split(".")[0], pop, gens)' "$name")
-    dir="$scratch/draws-$name"
-    mkdir -p "$dir"
-    cp "instances/w$items.txt" "$dir/podaci.txt"
-    (cd "$dir" && "${pin[@]}" "$draw_tool" "-P$pop" "-E$gens" "-F$gens" "-G$gens" -H1e18 \
-       >/dev/null 2>figures) || { echo "workloads: $draw_tool failed on $name" >&2; exit 1; }
-    /usr/bin/python3 - "$name" "$scratch/table.json" "$dir/figures" <<'EOF'
-import json, sys
-name, table, figures = sys.argv[1:4]
-row = next(r for r in json.load(open(table))["results"]
-           if r["workload"] == name and r["tool"] == "project")
-got = dict(line.split() for line in open(figures) if line.strip())
-draws, per_draw = int(got["draws"]), float(got["ns_per_draw"])
-alone = draws * per_draw * 1e-9
-# The same run against the time of one call per word, the ratio's measure in earlier rounds.
-per_call = draws * float(got["ns_per_draw_word_by_word"]) * 1e-9
-time = row["wall_s_median"]
-# W-default's time is hyperfine's; its single runs are timed with the process-time tool around them.
-fastest = time if row["timer"] == "hyperfine" else min(row["wall_s_raw"])
-print(f"| {name} | {row['ratio_to_limit']:.2f} | {time:.4g} | {draws} | {per_draw:.3f} | {got['draw_path']} "
-      f"| {alone:.4g} | {time / alone:.2f} | {fastest / alone:.2f} | {time / per_call:.2f} |")
+    /usr/bin/python3 - "$name" "$binary" "$draw_tool" "$scratch/draws-$name" "$runs" "$cpu" <<'EOF'
+import os, shutil, statistics, subprocess, sys, time
+sys.path.insert(0, "tools")
+import measure
+name, binary, tool, folder, rounds, cpu = sys.argv[1:7]
+if cpu != "none":
+    os.sched_setaffinity(0, {int(cpu)})
+instance, pop, gens = measure.WORKLOADS[name]
+os.makedirs(folder, exist_ok=True)
+shutil.copy(instance, os.path.join(folder, "podaci.txt"))
+options = [f"-P{pop}", f"-E{gens}", f"-F{gens}", f"-G{gens}", "-H1e18"]
+
+
+def timed_run():
+    start = time.perf_counter()
+    status = subprocess.run([binary] + options, cwd=folder, stdout=subprocess.DEVNULL).returncode
+    took = time.perf_counter() - start
+    # The program ends with status 1 after the last instance, by design.
+    if status != 1:
+        sys.exit(f"workloads: the program failed with status {status} on {name}")
+    return took
+
+
+def figures():
+    done = subprocess.run([tool] + options, cwd=folder, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        sys.exit(f"workloads: {tool} failed on {name}")
+    return {key: float(value) for key, value in
+            (line.split() for line in done.stderr.splitlines() if line.strip())}
+
+
+times, got = [], []
+for round in range(int(rounds)):
+    if round % 2:
+        got.append(figures())
+        times.append(timed_run())
+    else:
+        times.append(timed_run())
+        got.append(figures())
+
+
+def ratios(way):
+    return [t / (g["draws"] * g[way] * 1e-9) for t, g in zip(times, got)]
+
+
+limit = ratios("ns_per_draw")
+draws = statistics.median(g["draws"] for g in got)
+per_draw = statistics.median(g["ns_per_draw"] for g in got)
+print(f"| {name} | {rounds} | {statistics.median(times):.4g} | {draws:.0f} | {per_draw:.3f} "
+      f"| {draws * per_draw * 1e-9:.4g} | {statistics.median(limit):.2f} "
+      f"| {min(limit):.2f} .. {max(limit):.2f} | {statistics.median(ratios('ns_per_draw_runs')):.2f} "
+      f"| {statistics.median(ratios('ns_per_draw_coin_words')):.2f} |")
 EOF
   done
 }
