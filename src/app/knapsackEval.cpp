@@ -122,7 +122,11 @@ bool allFitHalfWords(std::size_t items) {
 bool KnapsackEval::narrowLanes() { return narrowLanesPresent; }
 
 KnapsackEval::KnapsackEval() : items(loadedItems()), limit(capacity) {
-    if (!narrowLanes() || !allFitHalfWords(items)) return;
+    if (!narrowLanes() || !allFitHalfWords(items)) {
+        packedCopy = knapsackTotalsPacked();
+        if (packedCopy) packed.pack(itemTable.data(), items);
+        return;
+    }
     blocks.assign((items + blockItems - 1) / blockItems, Block{});
     for (std::size_t i = 0; i < items; ++i) {
         Block& block = blocks[i / blockItems];
@@ -136,9 +140,10 @@ KnapsackTotals KnapsackEval::totals(const eoBit<double>& individual) const {
     if (narrow())
         return narrowTotals(blocks.data(), individual, std::min(items, individual.size()));
 #endif
+    if (packedCopy) return packed.totals(individual, std::min(items, individual.size()));
     return knapsackTotals(individual);
 }
 
 double KnapsackEval::fitness(const eoBit<double>& individual) const {
-    return narrow() ? fitnessOf(totals(individual), limit) : knapsackFitness(individual);
+    return fitnessOf(totals(individual), limit);
 }

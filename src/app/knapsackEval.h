@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "app/knapsackProblem.h"
+#include "app/packedKnapsackItems.h"
 #include "core/eoBit.h"
 #include "eval/eoEvalFunc.h"
 
 // A run's evaluator: knapsackFitness of the instance loaded when it is made, which must stay
 // loaded while it lives. When every value and weight fits in 16 bits and the processor has 512-bit
 // lanes of 16-bit numbers, it keeps its own copy of the items as 16-bit numbers, half the bytes of
-// the item table, and sums 32 of them a step; otherwise it calls knapsackFitness. Read-only once
-// made, so members may be evaluated in parallel.
+// the item table, and sums 32 of them a step. Where knapsackTotals would sum packed words, it keeps
+// those, made once instead of checked against the table at every call; otherwise it calls
+// knapsackTotals. Read-only once made, so members may be evaluated in parallel.
 class KnapsackEval : public eoEvalFunc<eoBit<double>> {
   public:
     KnapsackEval();
@@ -38,6 +40,8 @@ class KnapsackEval : public eoEvalFunc<eoBit<double>> {
 
   private:
     std::vector<ItemBlock> blocks;
+    bool packedCopy = false;
+    PackedKnapsackItems packed;
     std::size_t items = 0;
     std::int32_t limit = 0;
 };

@@ -22,6 +22,10 @@ struct KnapsackTotals {
 };
 KnapsackTotals knapsackTotals(const eoBit<double>& individual);
 
+// Whether knapsackTotals sums a packed copy of the items, checked against the table at every call:
+// on processors without wide lanes. A run's evaluator then keeps a copy of its own.
+bool knapsackTotalsPacked();
+
 // The value of the totals, or 0 when they weigh more than `limit`. Without a branch: whether a
 // packing fits is a coin toss to the predictor.
 inline double fitnessOf(const KnapsackTotals& totals, std::int32_t limit) {
