@@ -54,14 +54,14 @@ void SelectionScore::operator()(Selection& selection) {
 }
 
 SelectionScore::Penalised::Measure SelectionScore::measure(const Selection& selection) {
-    const KnapsackTotals totals = knapsackTotals(selection);
+    const KnapsackTotals totals = sums.totals(selection);
     answer.consider(selection, totals);
     const std::int64_t excess = std::max<std::int64_t>(0, totals.weight - instance.capacity());
     return {static_cast<double>(totals.value), static_cast<double>(excess)};
 }
 
 bool RandomRepair::operator()(Selection& selection) {
-    KnapsackTotals totals = knapsackTotals(selection);
+    KnapsackTotals totals = sums.totals(selection);
     if (totals.weight <= instance.capacity()) return false;
     packed.clear();
     for (std::uint32_t i = 0; i < selection.size(); ++i)
@@ -124,7 +124,7 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
 }
 
 bool GreedyRepair::operator()(Selection& selection) {
-    KnapsackTotals totals = knapsackTotals(selection);
+    KnapsackTotals totals = sums.totals(selection);
     const auto& order = instance.ratioOrder();
     const auto& items = instance.items();
     bool changed = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/knapsackEval.h"
 #include "core/eoPerm.h"
 #include "eval/eoEvalFunc.h"
 #include "eval/eoPenaltyEval.h"
@@ -35,6 +36,7 @@ enum class Scoring { death, logarithmic, linear, quadratic };
 
 // Fitness of a selection as it stands: its value, or for one that does not fit 0 (death) or its
 // value less the penalty of its excess weight; every selection is shown to the answer.
+// Made while its instance is loaded: it sums with a run's evaluator, made from the loaded items.
 class SelectionScore : public eoEvalFunc<Selection> {
   public:
     SelectionScore(const LabInstance& instance, LabAnswer& answer, Scoring scoring);
@@ -49,9 +51,11 @@ class SelectionScore : public eoEvalFunc<Selection> {
     LabAnswer& answer;
     Scoring scoring;
     Penalised penalised;
+    KnapsackEval sums;
 };
 
-// Drops packed items in random order until the selection fits.
+// Drops packed items in random order until the selection fits. Made while its instance is loaded,
+// as the score.
 class RandomRepair : public eoMonOp<Selection> {
   public:
     explicit RandomRepair(const LabInstance& instance) : instance(instance) {}
@@ -60,6 +64,7 @@ class RandomRepair : public eoMonOp<Selection> {
   private:
     const LabInstance& instance;
     std::vector<std::uint32_t> packed;
+    KnapsackEval sums;
 };
 
 // Improves a selection that fits by the best exchange of one packed item for one unpacked item
@@ -84,7 +89,7 @@ class ExchangeImprovement {
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the
 // others of most value per unit of weight that still fit, makes the best exchange that gains and,
-// given a width, re-packs the frontier.
+// given a width, re-packs the frontier. Made while its instance is loaded, as the score.
 class GreedyRepair : public eoMonOp<Selection> {
   public:
     explicit GreedyRepair(const LabInstance& instance, unsigned frontierWidth = 0)
@@ -95,6 +100,7 @@ class GreedyRepair : public eoMonOp<Selection> {
     const LabInstance& instance;
     ExchangeImprovement improve;
     FrontierRepack repack;
+    KnapsackEval sums;
 };
 
 // A random selection thinned to one that fits by the random repair.
