@@ -366,14 +366,8 @@ class CoreStates::Search {
         while (front > 0 && flippedBound(front - 1) <= best) --front;
     }
 
-    // The LP bound of the packings that take the other decision for choice k than the break
-    // packing: packed, k's value on top of the bound with its weight less room; left out, the
-    // bound with its weight more room (where it is packed whole) less its value.
     std::int64_t flippedBound(std::size_t k) const {
-        const OpenChoice& c = choices[k];
-        if (k < initialBreak) return choices.bound(0, capacity + c.weight) - c.value;
-        if (c.weight > capacity) return std::numeric_limits<std::int64_t>::min();
-        return c.value + choices.bound(0, capacity - c.weight);
+        return choices.otherDecisionBound(k, capacity, initialBreak);
     }
 
     void setBest(std::int64_t value) {

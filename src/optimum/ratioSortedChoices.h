@@ -20,6 +20,17 @@ class RatioSortedChoices {
     // the values' greatest common divisor: no 0/1 packing of them beats it.
     std::int64_t bound(std::size_t first, std::int64_t room) const;
 
+    // The first choice that does not fit where the choices are packed in ratio order into
+    // `capacity` (size() where all fit): the break packing takes those before it.
+    std::size_t breakChoice(std::int64_t capacity) const;
+
+    // The LP bound of the packings that take the other decision for choice k than the break
+    // packing whose break choice is `breakAt`: packed, k's value on top of the bound with its
+    // weight less room; left out, the bound with its weight more room (where it is packed
+    // whole) less its value.
+    std::int64_t otherDecisionBound(std::size_t k, std::int64_t capacity,
+                                    std::size_t breakAt) const;
+
     // Every packing is worth a multiple of this.
     std::int64_t valueStep() const { return valueStep_; }
 

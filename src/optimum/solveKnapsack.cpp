@@ -53,20 +53,15 @@ ChoiceSearch withCardinalityBound(const std::vector<OpenChoice>& choices,
     return incumbent;
 }
 
-ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
-                           const SolverLimits& limits, const Deadline& deadline) {
-    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
-    if (auto all = everythingFits(choices, capacity)) return *all;
-    const RatioSortedChoices sorted(choices);
-    const ChoiceSearch greedy = sorted.greedy(capacity);
-    if (greedy.proven || deadline.passed()) return greedy;
-
+ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
+                            const RatioSortedChoices& sorted, std::int64_t capacity,
+                            ChoiceSearch best, const SolverLimits& limits,
+                            const Deadline& deadline) {
     // Rounds of growing effort up to the memory limit, so that no method runs long where another
     // would have ended at once: each round the branch-and-bound starts again with twice the
     // nodes, the same core states go on with four times the memory, and the capacity table is
     // built in the first round whose memory it fits. What time is left after the last round
     // goes to the branch-and-bound alone.
-    ChoiceSearch best = greedy;
     const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
     std::uint64_t nodes = firstRoundNodes;
     std::uint64_t bytes = firstRoundBytes;
@@ -94,6 +89,74 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     return BranchAndBound::solve(sorted, capacity, best, deadline);
 }
 
+// The choices whose other decision than the break packing's can still lead past `toBeat` by
+// the LP bound, with the decisions of the rest, which every packing worth more keeps.
+struct Narrowed {
+    std::vector<OpenChoice> open;  // item: the choice's place among those narrowed
+    std::vector<bool> packed;      // the decisions kept, by the choices' places
+    std::int64_t packedValue = 0;
+    std::int64_t packedWeight = 0;
+};
+
+Narrowed narrowed(const std::vector<OpenChoice>& choices, const RatioSortedChoices& sorted,
+                  std::int64_t capacity, std::int64_t toBeat) {
+    const std::size_t breakAt = sorted.breakChoice(capacity);
+    std::vector<bool> keptSorted(sorted.size());
+    std::vector<bool> packedSorted(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        keptSorted[k] = sorted.otherDecisionBound(k, capacity, breakAt) <= toBeat;
+        packedSorted[k] = keptSorted[k] && k < breakAt;
+    }
+    const std::vector<bool> kept = sorted.inGivenOrder(keptSorted);
+    Narrowed result;
+    result.packed = sorted.inGivenOrder(packedSorted);
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        if (!kept[k]) {
+            result.open.push_back({choices[k].value, choices[k].weight, k});
+        } else if (result.packed[k]) {
+            result.packedValue += choices[k].value;
+            result.packedWeight += choices[k].weight;
+        }
+    }
+    return result;
+}
+
+// Narrowing again once it keeps fewer than this share of the choices: each round costs a sort
+// of those left, and below that share the rounds soon end.
+constexpr std::size_t narrowingShare = 2;
+
+// The best packing worth more than `toBeat`, or a search whose value is `toBeat` and whose
+// packing is not one where none is (or where the one found is worth no more).
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
+                           std::int64_t toBeat, const SolverLimits& limits,
+                           const Deadline& deadline) {
+    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
+    if (auto all = everythingFits(choices, capacity)) return *all;
+    const RatioSortedChoices sorted(choices);
+    ChoiceSearch best = sorted.greedy(capacity);
+    if (best.value < toBeat) {
+        best.value = toBeat;
+        best.proven = best.value >= best.upperBound;
+    }
+    if (best.proven || deadline.passed()) return best;
+
+    // Every packing worth more than the best keeps the decisions the bounds fix: the search
+    // goes on over the rest, where they are few enough to make that pay.
+    const Narrowed narrow = narrowed(choices, sorted, capacity, best.value);
+    if (narrowingShare * narrow.open.size() >= choices.size())
+        return searchInRounds(choices, sorted, capacity, best, limits, deadline);
+    const ChoiceSearch rest = searchChoices(narrow.open, capacity - narrow.packedWeight,
+                                            best.value - narrow.packedValue, limits, deadline);
+    best.proven = rest.proven;
+    best.upperBound = std::max(best.value, narrow.packedValue + rest.upperBound);
+    if (narrow.packedValue + rest.value <= best.value) return best;
+    best.value = narrow.packedValue + rest.value;
+    best.taken = narrow.packed;
+    for (std::size_t k = 0; k < narrow.open.size(); ++k)
+        if (rest.taken[k]) best.taken[narrow.open[k].item] = true;
+    return best;
+}
+
 }  // namespace
 
 KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
@@ -108,7 +171,7 @@ KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int3
     if (!problem.feasible()) return solution;
 
     const ChoiceSearch search =
-        searchChoices(problem.choices(), problem.remainingCapacity(), limits, deadline);
+        searchChoices(problem.choices(), problem.remainingCapacity(), 0, limits, deadline);
     solution.status =
         search.proven ? KnapsackSolution::Status::optimal : KnapsackSolution::Status::unproven;
     solution.selection = problem.selectionFor(search.taken);

@@ -125,7 +125,8 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
     }
 }
 
-// Too many items for brute force: the three exact methods must agree with each other on the
+// Too many items for brute force: the three exact methods, and the whole solver, which hands
+// them only the choices whose decisions the bounds leave open, must agree with each other on the
 // classic hard families, where value follows weight.
 TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
     struct Family {
@@ -166,6 +167,10 @@ TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
                 EXPECT_EQ(table.value,
                           selectionTotals(items, problem.selectionFor(search.taken)).value);
             }
+            const KnapsackSolution whole = solveKnapsack(items, capacity, SolverLimits{});
+            EXPECT_EQ(Status::optimal, whole.status);
+            EXPECT_EQ(problem.settledValue() + table.value, whole.value);
+            expectConsistent(items, capacity, whole);
         }
     }
 }
