@@ -16,10 +16,12 @@
 namespace {
 
 // The first round of the search: a short branch-and-bound settles most instances whose items
-// differ in value per weight, and small core states most of the rest.
-constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 18;
+// differ in value per weight once the bounds have fixed most decisions, and small core states
+// most of the rest. Where it does not end at once it rarely ends within a few hundred thousand
+// nodes: a longer first round only delays the core states on every instance it leaves.
+constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 12;
 constexpr std::uint64_t firstRoundBytes = std::uint64_t{4} << 20;
-constexpr std::uint64_t nodeGrowth = 2;
+constexpr std::uint64_t nodeGrowth = 4;
 constexpr std::uint64_t memoryGrowth = 4;
 
 std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choices,
@@ -58,7 +60,7 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
                             ChoiceSearch best, const SolverLimits& limits,
                             const Deadline& deadline) {
     // Rounds of growing effort up to the memory limit, so that no method runs long where another
-    // would have ended at once: each round the branch-and-bound starts again with twice the
+    // would have ended at once: each round the branch-and-bound starts again with four times the
     // nodes, the same core states go on with four times the memory, and the capacity table is
     // built in the first round whose memory it fits. What time is left after the last round
     // goes to the branch-and-bound alone.
