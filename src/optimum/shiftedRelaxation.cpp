@@ -86,15 +86,18 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
         packed += static_cast<double>(parts.richEnd - low);
         if (parts.equalWeight > room) {
             // Choices of one ratio fill the room at that ratio whichever are taken whole.
-            value += room * pivot.value / pivot.weight;
-            packed += static_cast<double>(room) / static_cast<double>(parts.equalWeight) *
-                      static_cast<double>(parts.poorBegin - parts.richEnd);
-            return {true, value, packed};
+            const double share = static_cast<double>(room) / static_cast<double>(parts.equalWeight);
+            return {true,
+                    value + room * pivot.value / pivot.weight,
+                    packed + share * static_cast<double>(parts.poorBegin - parts.richEnd),
+                    value,
+                    room,
+                    pivot};
         }
         value += parts.equalValue;
         room -= parts.equalWeight;
         packed += static_cast<double>(parts.poorBegin - parts.richEnd);
         low = parts.poorBegin;
     }
-    return {true, value, packed};
+    return {true, value, packed, value, room};
 }

@@ -4,6 +4,8 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "optimum/branchAndBound.h"
 #include "optimum/capacityTable.h"
@@ -12,6 +14,7 @@
 #include "optimum/deadline.h"
 #include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
+#include "optimum/shiftedRelaxation.h"
 
 namespace {
 
@@ -123,30 +126,111 @@ Narrowed narrowed(const std::vector<OpenChoice>& choices, const RatioSortedChoic
     return result;
 }
 
-// Narrowing again once it keeps fewer than this share of the choices: each round costs a sort
+using Wide = ShiftedRelaxation::Wide;
+
+// The choices closest in ratio to the split the greedy packing is made of: past them it
+// rarely packs anything the room left would not take in any order.
+constexpr std::size_t greedyCoreSize = 128;
+
+// The same narrowing before any sort, at the ratio where the LP optimum splits a choice, found by
+// partitions in linear expected time: taking the other decision for a choice costs the LP at
+// least the distance of its value from that ratio times its weight (Dembo and Hammer's bound).
+// That is weaker than the bound with the decision forced, but found in one pass where the sort
+// would take most of the time. `packing` gets what it is tested against: every choice richer than
+// the split, then the greedy packing of the choices closest to it in ratio, and last that of
+// those of the rest light enough for the room left.
+struct SplitNarrowing {
+    Narrowed narrowed;
+    ChoiceSearch packing;
+};
+
+// Narrowing pays once it keeps fewer than this share of the choices: each round costs a sort
 // of those left, and below that share the rounds soon end.
 constexpr std::size_t narrowingShare = 2;
 
-// The best packing worth more than `toBeat`, or a search whose value is `toBeat` and whose
-// packing is not one where none is (or where the one found is worth no more).
+std::optional<SplitNarrowing> narrowedAtSplit(const std::vector<OpenChoice>& choices,
+                                              std::int64_t capacity, std::int64_t toBeat) {
+    const ShiftedRelaxation::Optimum lp = ShiftedRelaxation().solve(choices, capacity, 0, 0);
+    const Wide splitValue = lp.split.value;
+    const Wide splitWeight = lp.split.weight;
+    const auto magnitude = [](Wide x) { return x < 0 ? -x : x; };
+    // Positive for the choices richer than the split, negative for the poorer, times its weight.
+    const auto gainOf = [&](const OpenChoice& c) {
+        return Wide(c.value) * splitWeight - splitValue * c.weight;
+    };
+    // Even a packing one short of the LP bound, the best that would leave anything to prove,
+    // keeps these open: where they are too many no packing found here can make narrowing pay.
+    const Wide lpTimesWeight = lp.wholeValue * splitWeight + lp.splitRoom * splitValue;
+    const Wide hopeful = Wide(static_cast<std::int64_t>(lp.value)) * splitWeight;
+    std::vector<Wide> gains;
+    gains.reserve(choices.size());
+    std::size_t leftOpen = 0;
+    for (const OpenChoice& c : choices) {
+        gains.push_back(gainOf(c));
+        leftOpen += lpTimesWeight - magnitude(gains.back()) >= hopeful;
+        if (narrowingShare * leftOpen >= choices.size()) return std::nullopt;
+    }
+    const auto distance = [&](std::size_t k) { return magnitude(gains[k]); };
+
+    std::vector<std::size_t> core(choices.size());
+    std::iota(core.begin(), core.end(), std::size_t{0});
+    const auto closer = [&](std::size_t a, std::size_t b) {
+        return distance(a) * choices[b].weight < distance(b) * choices[a].weight;
+    };
+    if (core.size() > greedyCoreSize) {
+        std::nth_element(core.begin(), core.begin() + greedyCoreSize, core.end(), closer);
+        core.resize(greedyCoreSize);
+    }
+    std::vector<bool> inCore(choices.size(), false);
+    for (std::size_t k : core) inCore[k] = true;
+    const auto richerFirst = [&](std::size_t a, std::size_t b) {
+        return choices[a].value * choices[b].weight > choices[b].value * choices[a].weight;
+    };
+    std::sort(core.begin(), core.end(), richerFirst);
+
+    ChoiceSearch packing{false, 0, static_cast<std::int64_t>(lp.value),
+                         std::vector<bool>(choices.size(), false)};
+    std::int64_t room = capacity;
+    const auto pack = [&](std::size_t k) {
+        if (packing.taken[k] || choices[k].weight > room) return;
+        packing.taken[k] = true;
+        packing.value += choices[k].value;
+        room -= choices[k].weight;
+    };
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        if (!inCore[k] && gains[k] > 0) pack(k);
+    for (std::size_t k : core) pack(k);
+    std::vector<std::size_t> fitting;
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        if (!packing.taken[k] && choices[k].weight <= room) fitting.push_back(k);
+    std::sort(fitting.begin(), fitting.end(), richerFirst);
+    for (std::size_t k : fitting) pack(k);
+
+    const Wide beating = (Wide(std::max(toBeat, packing.value)) + 1) * splitWeight;
+    Narrowed result;
+    result.packed.assign(choices.size(), false);
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        const OpenChoice& c = choices[k];
+        if (lpTimesWeight - distance(k) >= beating) {
+            result.open.push_back({c.value, c.weight, k});
+        } else if (gains[k] > 0) {
+            result.packed[k] = true;
+            result.packedValue += c.value;
+            result.packedWeight += c.weight;
+        }
+    }
+    if (narrowingShare * result.open.size() >= choices.size()) return std::nullopt;
+    return SplitNarrowing{std::move(result), std::move(packing)};
+}
+
 ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
                            std::int64_t toBeat, const SolverLimits& limits,
-                           const Deadline& deadline) {
-    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
-    if (auto all = everythingFits(choices, capacity)) return *all;
-    const RatioSortedChoices sorted(choices);
-    ChoiceSearch best = sorted.greedy(capacity);
-    if (best.value < toBeat) {
-        best.value = toBeat;
-        best.proven = best.value >= best.upperBound;
-    }
-    if (best.proven || deadline.passed()) return best;
+                           const Deadline& deadline);
 
-    // Every packing worth more than the best keeps the decisions the bounds fix: the search
-    // goes on over the rest, where they are few enough to make that pay.
-    const Narrowed narrow = narrowed(choices, sorted, capacity, best.value);
-    if (narrowingShare * narrow.open.size() >= choices.size())
-        return searchInRounds(choices, sorted, capacity, best, limits, deadline);
+// The search over the choices the narrowing left open, its packing joined to the decisions the
+// narrowing kept; `best` where it finds nothing worth more.
+ChoiceSearch searchNarrowed(const Narrowed& narrow, std::int64_t capacity, ChoiceSearch best,
+                            const SolverLimits& limits, const Deadline& deadline) {
     const ChoiceSearch rest = searchChoices(narrow.open, capacity - narrow.packedWeight,
                                             best.value - narrow.packedValue, limits, deadline);
     best.proven = rest.proven;
@@ -157,6 +241,41 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     for (std::size_t k = 0; k < narrow.open.size(); ++k)
         if (rest.taken[k]) best.taken[narrow.open[k].item] = true;
     return best;
+}
+
+// A packing worth `toBeat` is known elsewhere: a search below it claims that value, whatever its
+// packing.
+ChoiceSearch atLeast(ChoiceSearch search, std::int64_t toBeat) {
+    if (search.value >= toBeat) return search;
+    search.value = toBeat;
+    search.proven = search.value >= search.upperBound;
+    return search;
+}
+
+// The best packing worth more than `toBeat`, or a search whose value is `toBeat` and whose
+// packing is not one where none is (or where the one found is worth no more).
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
+                           std::int64_t toBeat, const SolverLimits& limits,
+                           const Deadline& deadline) {
+    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
+    if (auto all = everythingFits(choices, capacity)) return *all;
+
+    // Every packing worth more than the best keeps the decisions the bounds fix: the search
+    // goes on over the rest, where they are few enough to make that pay; first without a sort.
+    if (auto atSplit =
+            deadline.passed() ? std::nullopt : narrowedAtSplit(choices, capacity, toBeat)) {
+        const ChoiceSearch cheap = atLeast(atSplit->packing, toBeat);
+        if (cheap.proven) return cheap;
+        return searchNarrowed(atSplit->narrowed, capacity, cheap, limits, deadline);
+    }
+
+    const RatioSortedChoices sorted(choices);
+    const ChoiceSearch best = atLeast(sorted.greedy(capacity), toBeat);
+    if (best.proven || deadline.passed()) return best;
+    const Narrowed narrow = narrowed(choices, sorted, capacity, best.value);
+    if (narrowingShare * narrow.open.size() < choices.size())
+        return searchNarrowed(narrow, capacity, best, limits, deadline);
+    return searchInRounds(choices, sorted, capacity, best, limits, deadline);
 }
 
 }  // namespace
