@@ -1,6 +1,6 @@
 #include "optimum/shiftedRelaxation.h"
 
-#include <utility>
+#include <cstdint>
 
 namespace {
 
@@ -11,35 +11,30 @@ using Shifted = ShiftedRelaxation::Shifted;
 // below 2^64, and the partitions compare them far faster in 64 bits than wide.
 bool richer(const Shifted& a, const Shifted& b) { return a.value * b.weight > b.value * a.weight; }
 
-// What a partition around a pivot found: [begin, richEnd) worth more per unit of weight than the
-// pivot, [richEnd, poorBegin) as much, [poorBegin, end) less, with the weights and values of the
-// first two parts.
-struct Parts {
-    Shifted* richEnd;
-    Shifted* poorBegin;
-    Wide richWeight, richValue, equalWeight, equalValue;
+// The choices a partition moved to the front of a range, and their sums: shifted weights stay
+// below 2^34 and the choices far fewer than 2^30, so the sums fit in 64 bits.
+struct Front {
+    Shifted* end;
+    std::uint64_t weight;
+    std::uint64_t value;
 };
 
-// One pass, three ways (Dijkstra's flag), summing as it goes: where many choices share a ratio a
-// two-way partition would make no progress on them.
-Parts partition(Shifted* begin, Shifted* end, Shifted pivot) {
-    Parts parts{begin, end, 0, 0, 0, 0};
-    Shifted* next = begin;
-    while (next != parts.poorBegin) {
+// Moves the choices that `keep` holds to the front, in one pass without a branch on the outcome
+// (which the ratios near the pivot leave unpredictable): each choice is swapped with the first
+// not kept, and the front grows by one where it is kept.
+template <class Keep>
+Front moveToFront(Shifted* begin, Shifted* end, const Keep& keep) {
+    Front front{begin, 0, 0};
+    for (Shifted* next = begin; next != end; ++next) {
         const Shifted c = *next;
-        if (richer(c, pivot)) {
-            parts.richWeight += c.weight;
-            parts.richValue += c.value;
-            std::swap(*parts.richEnd++, *next++);
-        } else if (richer(pivot, c)) {
-            std::swap(*--parts.poorBegin, *next);
-        } else {
-            parts.equalWeight += c.weight;
-            parts.equalValue += c.value;
-            ++next;
-        }
+        const std::uint64_t kept = keep(c) ? 1 : 0;
+        front.weight += c.weight * kept;
+        front.value += c.value * kept;
+        *next = *front.end;
+        *front.end = c;
+        front.end += kept;
     }
-    return parts;
+    return front;
 }
 
 // The median of three choices spread over the range: a pivot near the middle of the order on
@@ -76,28 +71,33 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
     Shifted* high = open.data() + open.size();
     while (low != high) {
         const Shifted pivot = pivotOf(low, high);
-        const Parts parts = partition(low, high, pivot);
-        if (parts.richWeight > room) {
-            high = parts.richEnd;
+        const Front rich =
+            moveToFront(low, high, [&](const Shifted& c) { return richer(c, pivot); });
+        if (Wide(rich.weight) > room) {
+            high = rich.end;
             continue;
         }
-        value += parts.richValue;
-        room -= parts.richWeight;
-        packed += static_cast<double>(parts.richEnd - low);
-        if (parts.equalWeight > room) {
+        value += rich.value;
+        room -= rich.weight;
+        packed += static_cast<double>(rich.end - low);
+        // None left is richer than the pivot: those not poorer share its ratio. Taking them apart
+        // only now keeps choices of one ratio from stalling the partitions.
+        const Front equal =
+            moveToFront(rich.end, high, [&](const Shifted& c) { return !richer(pivot, c); });
+        if (Wide(equal.weight) > room) {
             // Choices of one ratio fill the room at that ratio whichever are taken whole.
-            const double share = static_cast<double>(room) / static_cast<double>(parts.equalWeight);
+            const double share = static_cast<double>(room) / static_cast<double>(equal.weight);
             return {true,
                     value + room * pivot.value / pivot.weight,
-                    packed + share * static_cast<double>(parts.poorBegin - parts.richEnd),
+                    packed + share * static_cast<double>(equal.end - rich.end),
                     value,
                     room,
                     pivot};
         }
-        value += parts.equalValue;
-        room -= parts.equalWeight;
-        packed += static_cast<double>(parts.poorBegin - parts.richEnd);
-        low = parts.poorBegin;
+        value += equal.value;
+        room -= equal.weight;
+        packed += static_cast<double>(equal.end - rich.end);
+        low = equal.end;
     }
     return {true, value, packed, value, room};
 }
