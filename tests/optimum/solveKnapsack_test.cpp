@@ -175,6 +175,45 @@ TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
     }
 }
 
+// Thousands of choices, most of them settled by the bounds before any search: by the ratio at
+// which the LP splits a choice before the sort, then by the LP with each decision forced, each
+// pass leaving the next far fewer. The whole solver must find what the capacity table finds,
+// where a bound a unit too low would settle a choice the optimum takes the other way.
+TEST(SolveKnapsack, TheSearchesOverTheChoicesTheBoundsLeaveFindTheTablesOptimum) {
+    struct Family {
+        const char* name;
+        int (*value)(int weight, std::mt19937& draw);
+    };
+    const Family families[] = {
+        {"uncorrelated", [](int, std::mt19937& d) { return 1 + static_cast<int>(d() % 100); }},
+        {"weakly correlated",
+         [](int w, std::mt19937& d) { return std::max(1, w - 10 + static_cast<int>(d() % 21)); }},
+        {"two ratios, many of each",
+         [](int w, std::mt19937& d) { return w * (2 + static_cast<int>(d() % 2)); }},
+    };
+    std::mt19937 draw(31);
+    for (const Family& family : families) {
+        Items items(2000);
+        std::int64_t total = 0;
+        for (KnapsackItem& item : items) {
+            item.weight = 1 + static_cast<int>(draw() % 100);
+            item.value = std::max(1, family.value(item.weight, draw));
+            total += item.weight;
+        }
+        for (const std::int64_t share : {1, 2}) {
+            const auto capacity = static_cast<std::int32_t>(total * share / 3);
+            SCOPED_TRACE(std::string(family.name) + ", capacity " + std::to_string(capacity));
+            const ReducedProblem problem(items, capacity);
+            const ChoiceSearch table =
+                *CapacityTable::solve(problem.choices(), problem.remainingCapacity(), noDeadline);
+            const KnapsackSolution whole = solveKnapsack(items, capacity, SolverLimits{});
+            EXPECT_EQ(Status::optimal, whole.status);
+            EXPECT_EQ(problem.settledValue() + table.value, whole.value);
+            expectConsistent(items, capacity, whole);
+        }
+    }
+}
+
 // Values a fixed amount above the weights, weights up to 10^4: the quick search gives up and the
 // table would pass the memory limit, but the states around the break choice prove the optimum;
 // cut short, their bound still holds.
