@@ -388,11 +388,14 @@ class CoreStates::Search {
         statesAtLastPairing = store.size();
         const std::span<const State> states = store.states();
         if (byWeight.empty()) {
-            byWeight.resize(choices.size());
-            for (std::size_t k = 0; k < byWeight.size(); ++k) byWeight[k] = k;
-            std::sort(byWeight.begin(), byWeight.end(), [&](std::size_t a, std::size_t b) {
-                return choices[a].weight < choices[b].weight;
-            });
+            // Sorted as pairs side by side, so that no comparison reaches into the choices.
+            std::vector<std::pair<std::int64_t, std::size_t>> weighed;
+            weighed.reserve(choices.size());
+            for (std::size_t k = 0; k < choices.size(); ++k)
+                weighed.emplace_back(choices[k].weight, k);
+            std::sort(weighed.begin(), weighed.end());
+            byWeight.reserve(weighed.size());
+            for (const auto& [weight, k] : weighed) byWeight.push_back(k);
         }
         std::vector<std::size_t> far;
         std::vector<std::size_t> near;

@@ -1,6 +1,7 @@
 #include "optimum/solveKnapsack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -172,15 +173,22 @@ std::optional<SplitNarrowing> narrowedAtSplit(const std::vector<OpenChoice>& cho
     }
     const auto distance = [&](std::size_t k) { return magnitude(gains[k]); };
 
-    std::vector<std::size_t> core(choices.size());
-    std::iota(core.begin(), core.end(), std::size_t{0});
-    const auto closer = [&](std::size_t a, std::size_t b) {
-        return distance(a) * choices[b].weight < distance(b) * choices[a].weight;
+    // Closeness in ratio only picks the choices the packing is made of, so a double will do.
+    struct Near {
+        double distance;
+        std::size_t choice;
     };
-    if (core.size() > greedyCoreSize) {
-        std::nth_element(core.begin(), core.begin() + greedyCoreSize, core.end(), closer);
-        core.resize(greedyCoreSize);
-    }
+    std::vector<Near> near;
+    near.reserve(choices.size());
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        near.push_back(
+            {static_cast<double>(distance(k)) / static_cast<double>(choices[k].weight), k});
+    const std::size_t coreSize = std::min(greedyCoreSize, near.size());
+    std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(coreSize) - 1,
+                     near.end(),
+                     [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    std::vector<std::size_t> core;
+    for (std::size_t i = 0; i < coreSize; ++i) core.push_back(near[i].choice);
     std::vector<bool> inCore(choices.size(), false);
     for (std::size_t k : core) inCore[k] = true;
     const auto richerFirst = [&](std::size_t a, std::size_t b) {
