@@ -13,9 +13,9 @@
 #include "optimum/cardinalityBound.h"
 #include "optimum/coreStates.h"
 #include "optimum/deadline.h"
+#include "optimum/narrowedChoices.h"
 #include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
-#include "optimum/shiftedRelaxation.h"
 
 namespace {
 
@@ -95,149 +95,13 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
     return BranchAndBound::solve(sorted, capacity, best, deadline);
 }
 
-// The choices whose other decision than the break packing's can still lead past `toBeat` by
-// the LP bound, with the decisions of the rest, which every packing worth more keeps.
-struct Narrowed {
-    std::vector<OpenChoice> open;  // item: the choice's place among those narrowed
-    std::vector<bool> packed;      // the decisions kept, by the choices' places
-    std::int64_t packedValue = 0;
-    std::int64_t packedWeight = 0;
-};
-
-Narrowed narrowed(const std::vector<OpenChoice>& choices, const RatioSortedChoices& sorted,
-                  std::int64_t capacity, std::int64_t toBeat) {
-    const std::size_t breakAt = sorted.breakChoice(capacity);
-    std::vector<bool> keptSorted(sorted.size());
-    std::vector<bool> packedSorted(sorted.size());
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-        keptSorted[k] = sorted.otherDecisionBound(k, capacity, breakAt) <= toBeat;
-        packedSorted[k] = keptSorted[k] && k < breakAt;
-    }
-    const std::vector<bool> kept = sorted.inGivenOrder(keptSorted);
-    Narrowed result;
-    result.packed = sorted.inGivenOrder(packedSorted);
-    for (std::size_t k = 0; k < choices.size(); ++k) {
-        if (!kept[k]) {
-            result.open.push_back({choices[k].value, choices[k].weight, k});
-        } else if (result.packed[k]) {
-            result.packedValue += choices[k].value;
-            result.packedWeight += choices[k].weight;
-        }
-    }
-    return result;
-}
-
-using Wide = ShiftedRelaxation::Wide;
-
-// The choices closest in ratio to the split the greedy packing is made of: past them it
-// rarely packs anything the room left would not take in any order.
-constexpr std::size_t greedyCoreSize = 128;
-
-// The same narrowing before any sort, at the ratio where the LP optimum splits a choice, found by
-// partitions in linear expected time: taking the other decision for a choice costs the LP at
-// least the distance of its value from that ratio times its weight (Dembo and Hammer's bound).
-// That is weaker than the bound with the decision forced, but found in one pass where the sort
-// would take most of the time. `packing` gets what it is tested against: every choice richer than
-// the split, then the greedy packing of the choices closest to it in ratio, and last that of
-// those of the rest light enough for the room left.
-struct SplitNarrowing {
-    Narrowed narrowed;
-    ChoiceSearch packing;
-};
-
-// Narrowing pays once it keeps fewer than this share of the choices: each round costs a sort
-// of those left, and below that share the rounds soon end.
-constexpr std::size_t narrowingShare = 2;
-
-std::optional<SplitNarrowing> narrowedAtSplit(const std::vector<OpenChoice>& choices,
-                                              std::int64_t capacity, std::int64_t toBeat) {
-    const ShiftedRelaxation::Optimum lp = ShiftedRelaxation().solve(choices, capacity, 0, 0);
-    const Wide splitValue = lp.split.value;
-    const Wide splitWeight = lp.split.weight;
-    const auto magnitude = [](Wide x) { return x < 0 ? -x : x; };
-    // Positive for the choices richer than the split, negative for the poorer, times its weight.
-    const auto gainOf = [&](const OpenChoice& c) {
-        return Wide(c.value) * splitWeight - splitValue * c.weight;
-    };
-    // Even a packing one short of the LP bound, the best that would leave anything to prove,
-    // keeps these open: where they are too many no packing found here can make narrowing pay.
-    const Wide lpTimesWeight = lp.wholeValue * splitWeight + lp.splitRoom * splitValue;
-    const Wide hopeful = Wide(static_cast<std::int64_t>(lp.value)) * splitWeight;
-    std::vector<Wide> gains;
-    gains.reserve(choices.size());
-    std::size_t leftOpen = 0;
-    for (const OpenChoice& c : choices) {
-        gains.push_back(gainOf(c));
-        leftOpen += lpTimesWeight - magnitude(gains.back()) >= hopeful;
-        if (narrowingShare * leftOpen >= choices.size()) return std::nullopt;
-    }
-    const auto distance = [&](std::size_t k) { return magnitude(gains[k]); };
-
-    // Closeness in ratio only picks the choices the packing is made of, so a double will do.
-    struct Near {
-        double distance;
-        std::size_t choice;
-    };
-    std::vector<Near> near;
-    near.reserve(choices.size());
-    for (std::size_t k = 0; k < choices.size(); ++k)
-        near.push_back(
-            {static_cast<double>(distance(k)) / static_cast<double>(choices[k].weight), k});
-    const std::size_t coreSize = std::min(greedyCoreSize, near.size());
-    std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(coreSize) - 1,
-                     near.end(),
-                     [](const Near& a, const Near& b) { return a.distance < b.distance; });
-    std::vector<std::size_t> core;
-    for (std::size_t i = 0; i < coreSize; ++i) core.push_back(near[i].choice);
-    std::vector<bool> inCore(choices.size(), false);
-    for (std::size_t k : core) inCore[k] = true;
-    const auto richerFirst = [&](std::size_t a, std::size_t b) {
-        return choices[a].value * choices[b].weight > choices[b].value * choices[a].weight;
-    };
-    std::sort(core.begin(), core.end(), richerFirst);
-
-    ChoiceSearch packing{false, 0, static_cast<std::int64_t>(lp.value),
-                         std::vector<bool>(choices.size(), false)};
-    std::int64_t room = capacity;
-    const auto pack = [&](std::size_t k) {
-        if (packing.taken[k] || choices[k].weight > room) return;
-        packing.taken[k] = true;
-        packing.value += choices[k].value;
-        room -= choices[k].weight;
-    };
-    for (std::size_t k = 0; k < choices.size(); ++k)
-        if (!inCore[k] && gains[k] > 0) pack(k);
-    for (std::size_t k : core) pack(k);
-    std::vector<std::size_t> fitting;
-    for (std::size_t k = 0; k < choices.size(); ++k)
-        if (!packing.taken[k] && choices[k].weight <= room) fitting.push_back(k);
-    std::sort(fitting.begin(), fitting.end(), richerFirst);
-    for (std::size_t k : fitting) pack(k);
-
-    const Wide beating = (Wide(std::max(toBeat, packing.value)) + 1) * splitWeight;
-    Narrowed result;
-    result.packed.assign(choices.size(), false);
-    for (std::size_t k = 0; k < choices.size(); ++k) {
-        const OpenChoice& c = choices[k];
-        if (lpTimesWeight - distance(k) >= beating) {
-            result.open.push_back({c.value, c.weight, k});
-        } else if (gains[k] > 0) {
-            result.packed[k] = true;
-            result.packedValue += c.value;
-            result.packedWeight += c.weight;
-        }
-    }
-    if (narrowingShare * result.open.size() >= choices.size()) return std::nullopt;
-    return SplitNarrowing{std::move(result), std::move(packing)};
-}
-
 ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
                            std::int64_t toBeat, const SolverLimits& limits,
                            const Deadline& deadline);
 
 // The search over the choices the narrowing left open, its packing joined to the decisions the
 // narrowing kept; `best` where it finds nothing worth more.
-ChoiceSearch searchNarrowed(const Narrowed& narrow, std::int64_t capacity, ChoiceSearch best,
+ChoiceSearch searchNarrowed(const NarrowedChoices& narrow, std::int64_t capacity, ChoiceSearch best,
                             const SolverLimits& limits, const Deadline& deadline) {
     const ChoiceSearch rest = searchChoices(narrow.open, capacity - narrow.packedWeight,
                                             best.value - narrow.packedValue, limits, deadline);
@@ -270,19 +134,20 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
 
     // Every packing worth more than the best keeps the decisions the bounds fix: the search
     // goes on over the rest, where they are few enough to make that pay; first without a sort.
-    if (auto atSplit =
-            deadline.passed() ? std::nullopt : narrowedAtSplit(choices, capacity, toBeat)) {
-        const ChoiceSearch cheap = atLeast(atSplit->packing, toBeat);
+    ChoiceSearch cheap;
+    if (auto atSplit = deadline.passed()
+                           ? std::nullopt
+                           : NarrowedChoices::atSplit(choices, capacity, toBeat, cheap)) {
+        cheap = atLeast(cheap, toBeat);
         if (cheap.proven) return cheap;
-        return searchNarrowed(atSplit->narrowed, capacity, cheap, limits, deadline);
+        return searchNarrowed(*atSplit, capacity, cheap, limits, deadline);
     }
 
     const RatioSortedChoices sorted(choices);
     const ChoiceSearch best = atLeast(sorted.greedy(capacity), toBeat);
     if (best.proven || deadline.passed()) return best;
-    const Narrowed narrow = narrowed(choices, sorted, capacity, best.value);
-    if (narrowingShare * narrow.open.size() < choices.size())
-        return searchNarrowed(narrow, capacity, best, limits, deadline);
+    if (auto narrow = NarrowedChoices::byForcedBounds(choices, sorted, capacity, best.value))
+        return searchNarrowed(*narrow, capacity, best, limits, deadline);
     return searchInRounds(choices, sorted, capacity, best, limits, deadline);
 }
 
