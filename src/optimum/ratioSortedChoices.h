@@ -45,6 +45,9 @@ class RatioSortedChoices {
     // Every choice that still fits, in ratio order.
     ChoiceSearch greedy(std::int64_t capacity) const;
 
+    // The place among the choices given of the choice k-th in ratio order.
+    std::size_t placeOf(std::size_t k) const { return given[k]; }
+
     // Packing flags in ratio order turned into flags in the order the choices were given.
     std::vector<bool> inGivenOrder(const std::vector<bool>& takenSorted) const;
 

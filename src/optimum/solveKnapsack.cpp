@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "optimum/branchAndBound.h"
+#include "optimum/bundledChoices.h"
 #include "optimum/capacityTable.h"
 #include "optimum/cardinalityBound.h"
 #include "optimum/coreStates.h"
@@ -115,6 +116,21 @@ ChoiceSearch searchNarrowed(const NarrowedChoices& narrow, std::int64_t capacity
     return best;
 }
 
+// The search over the bundles of choices alike, its packing turned into one of the choices;
+// `best` where it finds nothing worth more.
+ChoiceSearch searchBundled(const BundledChoices& bundled, std::size_t choiceCount,
+                           std::int64_t capacity, ChoiceSearch best, const SolverLimits& limits,
+                           const Deadline& deadline) {
+    const ChoiceSearch inBundles =
+        searchChoices(bundled.bundles, capacity, best.value, limits, deadline);
+    best.proven = inBundles.proven;
+    best.upperBound = std::max(best.value, inBundles.upperBound);
+    if (inBundles.value <= best.value) return best;
+    best.value = inBundles.value;
+    best.taken = bundled.choicesTaken(inBundles.taken, choiceCount);
+    return best;
+}
+
 // A packing worth `toBeat` is known elsewhere: a search below it claims that value, whatever its
 // packing.
 ChoiceSearch atLeast(ChoiceSearch search, std::int64_t toBeat) {
@@ -148,6 +164,8 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     if (best.proven || deadline.passed()) return best;
     if (auto narrow = NarrowedChoices::byForcedBounds(choices, sorted, capacity, best.value))
         return searchNarrowed(*narrow, capacity, best, limits, deadline);
+    if (auto bundled = BundledChoices::of(sorted))
+        return searchBundled(*bundled, choices.size(), capacity, best, limits, deadline);
     return searchInRounds(choices, sorted, capacity, best, limits, deadline);
 }
 
