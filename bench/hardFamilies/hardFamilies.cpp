@@ -141,6 +141,7 @@ struct Options {
     std::vector<std::int64_t> sizes = {50, 1000, 10000};
     std::vector<std::int64_t> ranges = {1000, 100000, 10000000};
     int instances = 1;
+    int repeats = 1;  // solves per instance, the least time counted
     std::string writeFolder;
     std::string only;  // one family by name, or all
 };
@@ -167,13 +168,15 @@ bool parse(int argc, char** argv, Options& options) {
             options.ranges = numbers(v);
         else if (const char* v = value("--instances="))
             options.instances = std::stoi(v);
+        else if (const char* v = value("--repeat="))
+            options.repeats = std::max(1, std::stoi(v));
         else if (const char* v = value("--write="))
             options.writeFolder = v;
         else if (const char* v = value("--family="))
             options.only = v;
         else {
             std::cerr << "usage: hard_families [--time-limit=S] [--sizes=N,..] [--ranges=R,..] "
-                         "[--instances=K] [--family=NAME] [--write=FOLDER]\n";
+                         "[--instances=K] [--repeat=K] [--family=NAME] [--write=FOLDER]\n";
             return false;
         }
     }
@@ -244,12 +247,16 @@ int main(int argc, char** argv) {
                             writeInstance(options.writeFolder, name, items, capacity);
                             continue;
                         }
-                        const auto start = std::chrono::steady_clock::now();
-                        const KnapsackSolution s =
-                            solveKnapsack(items, capacity, SolverLimits{options.seconds});
-                        const double seconds =
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                                .count();
+                        KnapsackSolution s;
+                        double seconds = std::numeric_limits<double>::max();
+                        for (int r = 0; r < options.repeats; ++r) {
+                            const auto start = std::chrono::steady_clock::now();
+                            s = solveKnapsack(items, capacity, SolverLimits{options.seconds});
+                            seconds =
+                                std::min(seconds, std::chrono::duration<double>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count());
+                        }
                         const bool proven = s.status == KnapsackSolution::Status::optimal;
                         const std::string check = crossCheck(items, capacity, s);
                         Tally& t = tallies[family.name];

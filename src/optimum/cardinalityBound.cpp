@@ -5,76 +5,13 @@
 #include <functional>
 #include <limits>
 
+#include "optimum/shiftedRelaxation.h"
+
 namespace {
 
-__extension__ typedef __int128 Wide;
+using Wide = ShiftedRelaxation::Wide;
 
 constexpr int bisectionSteps = 40;
-
-// The LP optimum of the choices with every weight shifted by `shift` and the room by `shift`
-// times `count`, and how many choices (with the fraction) that optimum packs. Choices whose
-// shifted weight is not positive are packed whole; the rest are split at the break choice of
-// their ratio order, found by partitions in linear expected time rather than a sort.
-struct Relaxed {
-    bool feasible;
-    Wide value;
-    double packed;
-};
-
-// A choice with its weight shifted, kept side by side for the partitions.
-struct Shifted {
-    std::uint64_t value;
-    std::uint64_t weight;
-};
-
-Relaxed surrogateLp(const std::vector<OpenChoice>& choices, std::int64_t capacity,
-                    std::int64_t count, std::int64_t shift, std::vector<Shifted>& open) {
-    Wide room = Wide(capacity) + Wide(shift) * count;
-    Wide value = 0;
-    double packed = 0;
-    open.clear();
-    for (const OpenChoice& c : choices) {
-        if (c.weight + shift > 0) {
-            open.push_back({static_cast<std::uint64_t>(c.value),
-                            static_cast<std::uint64_t>(c.weight + shift)});
-            continue;
-        }
-        value += c.value;
-        room -= c.weight + shift;
-        packed += 1;
-    }
-    if (room < 0) return {false, 0, 0};
-    // Values are at most 2^31 and shifted weights at most three times that: the cross products
-    // stay below 2^64, and the partitions compare them far faster in 64 bits than wide.
-    const auto richer = [](const Shifted& a, const Shifted& b) {
-        return a.value * b.weight > b.value * a.weight;
-    };
-    auto low = open.begin();
-    auto high = open.end();
-    while (low != high) {
-        const auto pivot = low + (high - low) / 2;
-        std::nth_element(low, pivot, high, richer);
-        Wide before = 0;
-        for (auto k = low; k != pivot; ++k) before += k->weight;
-        if (before > room) {
-            high = pivot;
-            continue;
-        }
-        for (auto k = low; k != pivot; ++k) value += k->value;
-        room -= before;
-        packed += static_cast<double>(pivot - low);
-        if (Wide(pivot->weight) > room) {
-            value += room * pivot->value / pivot->weight;
-            packed += static_cast<double>(room) / static_cast<double>(pivot->weight);
-            return {true, value, packed};
-        }
-        value += pivot->value;
-        room -= pivot->weight;
-        packed += 1;
-        low = pivot + 1;
-    }
-    return {true, value, packed};
-}
 
 // The least LP bound over the shifts a bisection visits between `low` and `high`, moving toward
 // the shift at which the LP packs `count` choices; `fewerWithHigherShift` tells which way that is.
@@ -82,10 +19,10 @@ Relaxed surrogateLp(const std::vector<OpenChoice>& choices, std::int64_t capacit
 Wide bestSurrogate(const std::vector<OpenChoice>& choices, std::int64_t capacity,
                    std::int64_t count, std::int64_t low, std::int64_t high, Wide bestSoFar,
                    std::int64_t incumbent, const Deadline& deadline) {
-    std::vector<Shifted> open;
+    ShiftedRelaxation relaxation;
     for (int step = 0; step < bisectionSteps && low <= high && !deadline.passed(); ++step) {
         const std::int64_t shift = low + (high - low) / 2;
-        const Relaxed lp = surrogateLp(choices, capacity, count, shift, open);
+        const ShiftedRelaxation::Optimum lp = relaxation.solve(choices, capacity, count, shift);
         if (!lp.feasible) return std::numeric_limits<std::int64_t>::min();
         bestSoFar = std::min(bestSoFar, lp.value);
         if (bestSoFar <= incumbent) break;  // nothing lower would prove more
@@ -96,6 +33,38 @@ Wide bestSurrogate(const std::vector<OpenChoice>& choices, std::int64_t capacity
             high = shift - 1;
     }
     return bestSoFar;
+}
+
+// How many of the positive `numbers`, taken in the order `first`, sum to at most `limit` (not
+// negative): found by partitions in linear expected time rather than a sort. The numbers are
+// left reordered.
+template <class First>
+std::int64_t countWithin(std::vector<std::int64_t>& numbers, std::int64_t limit,
+                         const First& first) {
+    std::int64_t count = 0;
+    auto low = numbers.begin();
+    auto high = numbers.end();
+    while (low != high) {
+        const std::int64_t pivot = *(low + (high - low) / 2);
+        const auto equalBegin =
+            std::partition(low, high, [&](std::int64_t x) { return first(x, pivot); });
+        const auto equalEnd =
+            std::partition(equalBegin, high, [&](std::int64_t x) { return x == pivot; });
+        Wide before = 0;
+        for (auto k = low; k != equalBegin; ++k) before += *k;
+        if (before > limit) {
+            high = equalBegin;
+            continue;
+        }
+        limit -= static_cast<std::int64_t>(before);
+        count += equalBegin - low;
+        const std::int64_t equal = equalEnd - equalBegin;
+        if (limit < Wide(pivot) * equal) return count + limit / pivot;
+        limit -= pivot * equal;
+        count += equal;
+        low = equalEnd;
+    }
+    return count;
 }
 
 }  // namespace
@@ -109,29 +78,33 @@ std::int64_t CardinalityBound::compute(const std::vector<OpenChoice>& choices,
         weights.push_back(c.weight);
         values.push_back(c.value);
     }
-    std::sort(weights.begin(), weights.end());
-    std::sort(values.begin(), values.end(), std::greater<>());
-    const std::int64_t heaviest = weights.empty() ? 0 : weights.back();
-    const std::int64_t richest = values.empty() ? 0 : values.front();
+    const std::int64_t heaviest =
+        weights.empty() ? 0 : *std::max_element(weights.begin(), weights.end());
+    const std::int64_t richest =
+        values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 
-    std::int64_t most = 0;
-    for (std::int64_t room = capacity; most < static_cast<std::int64_t>(weights.size()) &&
-                                       weights[static_cast<std::size_t>(most)] <= room;)
-        room -= weights[static_cast<std::size_t>(most++)];
+    const std::int64_t most = countWithin(weights, capacity, std::less<>());
+    // To beat the incumbent a packing needs one more than the most valuable summing to it.
     std::int64_t fewest = 0;
-    for (std::int64_t sum = 0; sum <= incumbent; ++fewest) {
-        if (fewest == static_cast<std::int64_t>(values.size())) return incumbent;
-        sum += values[static_cast<std::size_t>(fewest)];
+    if (incumbent >= 0) {
+        fewest = countWithin(values, incumbent, std::greater<>()) + 1;
+        if (fewest > static_cast<std::int64_t>(values.size())) return incumbent;
     }
     if (fewest > most) return incumbent;
 
     // Shifts from 0 up for the largest count and from 0 down for the smallest: past the largest
-    // value or weight nothing changes in the order the LP packs.
+    // value or weight nothing changes in the order the LP packs. A count the plain LP already
+    // keeps to gains nothing from its shifts, whose best is then the plain LP at shift 0.
+    const double packedUnshifted = ShiftedRelaxation().solve(choices, capacity, 0, 0).packed;
     Wide bound = std::numeric_limits<std::int64_t>::max();
-    bound =
-        bestSurrogate(choices, capacity, most, 0, richest + heaviest, bound, incumbent, deadline);
-    const Wide fewer = bestSurrogate(choices, capacity, fewest, -heaviest, 0,
-                                     std::numeric_limits<std::int64_t>::max(), incumbent, deadline);
-    bound = std::min(bound, std::max(fewer, Wide(incumbent)));
+    if (packedUnshifted > static_cast<double>(most))
+        bound = bestSurrogate(choices, capacity, most, 0, richest + heaviest, bound, incumbent,
+                              deadline);
+    if (packedUnshifted < static_cast<double>(fewest)) {
+        const Wide fewer =
+            bestSurrogate(choices, capacity, fewest, -heaviest, 0,
+                          std::numeric_limits<std::int64_t>::max(), incumbent, deadline);
+        bound = std::min(bound, std::max(fewer, Wide(incumbent)));
+    }
     return static_cast<std::int64_t>(std::max(bound, Wide(incumbent)));
 }

@@ -366,14 +366,8 @@ class CoreStates::Search {
         while (front > 0 && flippedBound(front - 1) <= best) --front;
     }
 
-    // The LP bound of the packings that take the other decision for choice k than the break
-    // packing: packed, k's value on top of the bound with its weight less room; left out, the
-    // bound with its weight more room (where it is packed whole) less its value.
     std::int64_t flippedBound(std::size_t k) const {
-        const OpenChoice& c = choices[k];
-        if (k < initialBreak) return choices.bound(0, capacity + c.weight) - c.value;
-        if (c.weight > capacity) return std::numeric_limits<std::int64_t>::min();
-        return c.value + choices.bound(0, capacity - c.weight);
+        return choices.otherDecisionBound(k, capacity, initialBreak);
     }
 
     void setBest(std::int64_t value) {
@@ -394,11 +388,14 @@ class CoreStates::Search {
         statesAtLastPairing = store.size();
         const std::span<const State> states = store.states();
         if (byWeight.empty()) {
-            byWeight.resize(choices.size());
-            for (std::size_t k = 0; k < byWeight.size(); ++k) byWeight[k] = k;
-            std::sort(byWeight.begin(), byWeight.end(), [&](std::size_t a, std::size_t b) {
-                return choices[a].weight < choices[b].weight;
-            });
+            // Sorted as pairs side by side, so that no comparison reaches into the choices.
+            std::vector<std::pair<std::int64_t, std::size_t>> weighed;
+            weighed.reserve(choices.size());
+            for (std::size_t k = 0; k < choices.size(); ++k)
+                weighed.emplace_back(choices[k].weight, k);
+            std::sort(weighed.begin(), weighed.end());
+            byWeight.reserve(weighed.size());
+            for (const auto& [weight, k] : weighed) byWeight.push_back(k);
         }
         std::vector<std::size_t> far;
         std::vector<std::size_t> near;

@@ -1,6 +1,7 @@
 #include "optimum/ratioSortedChoices.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 RatioSortedChoices::RatioSortedChoices(const std::vector<OpenChoice>& choices)
@@ -33,6 +34,19 @@ std::int64_t RatioSortedChoices::bound(std::size_t first, std::int64_t room) con
         value += left * sorted[critical].value / sorted[critical].weight;
     }
     return roundedDown(value);
+}
+
+std::size_t RatioSortedChoices::breakChoice(std::int64_t capacity) const {
+    const auto fitting = std::upper_bound(weightBefore.begin(), weightBefore.end(), capacity);
+    return static_cast<std::size_t>(fitting - weightBefore.begin()) - 1;
+}
+
+std::int64_t RatioSortedChoices::otherDecisionBound(std::size_t k, std::int64_t capacity,
+                                                    std::size_t breakAt) const {
+    const OpenChoice& c = sorted[k];
+    if (k < breakAt) return bound(0, capacity + c.weight) - c.value;
+    if (c.weight > capacity) return std::numeric_limits<std::int64_t>::min();
+    return c.value + bound(0, capacity - c.weight);
 }
 
 ChoiceSearch RatioSortedChoices::greedy(std::int64_t capacity) const {

@@ -20,6 +20,17 @@ class RatioSortedChoices {
     // the values' greatest common divisor: no 0/1 packing of them beats it.
     std::int64_t bound(std::size_t first, std::int64_t room) const;
 
+    // The first choice that does not fit where the choices are packed in ratio order into
+    // `capacity` (size() where all fit): the break packing takes those before it.
+    std::size_t breakChoice(std::int64_t capacity) const;
+
+    // The LP bound of the packings that take the other decision for choice k than the break
+    // packing whose break choice is `breakAt`: packed, k's value on top of the bound with its
+    // weight less room; left out, the bound with its weight more room (where it is packed
+    // whole) less its value.
+    std::int64_t otherDecisionBound(std::size_t k, std::int64_t capacity,
+                                    std::size_t breakAt) const;
+
     // Every packing is worth a multiple of this.
     std::int64_t valueStep() const { return valueStep_; }
 
@@ -33,6 +44,9 @@ class RatioSortedChoices {
 
     // Every choice that still fits, in ratio order.
     ChoiceSearch greedy(std::int64_t capacity) const;
+
+    // The place among the choices given of the choice k-th in ratio order.
+    std::size_t placeOf(std::size_t k) const { return given[k]; }
 
     // Packing flags in ratio order turned into flags in the order the choices were given.
     std::vector<bool> inGivenOrder(const std::vector<bool>& takenSorted) const;

@@ -1,25 +1,32 @@
 #include "optimum/solveKnapsack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <numeric>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "optimum/branchAndBound.h"
+#include "optimum/bundledChoices.h"
 #include "optimum/capacityTable.h"
 #include "optimum/cardinalityBound.h"
 #include "optimum/coreStates.h"
 #include "optimum/deadline.h"
+#include "optimum/narrowedChoices.h"
 #include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
 
 namespace {
 
 // The first round of the search: a short branch-and-bound settles most instances whose items
-// differ in value per weight, and small core states most of the rest.
-constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 18;
+// differ in value per weight once the bounds have fixed most decisions, and small core states
+// most of the rest. Where it does not end at once it rarely ends within a few hundred thousand
+// nodes: a longer first round only delays the core states on every instance it leaves.
+constexpr std::uint64_t firstRoundNodes = std::uint64_t{1} << 12;
 constexpr std::uint64_t firstRoundBytes = std::uint64_t{4} << 20;
-constexpr std::uint64_t nodeGrowth = 2;
+constexpr std::uint64_t nodeGrowth = 4;
 constexpr std::uint64_t memoryGrowth = 4;
 
 std::optional<ChoiceSearch> everythingFits(const std::vector<OpenChoice>& choices,
@@ -53,20 +60,15 @@ ChoiceSearch withCardinalityBound(const std::vector<OpenChoice>& choices,
     return incumbent;
 }
 
-ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
-                           const SolverLimits& limits, const Deadline& deadline) {
-    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
-    if (auto all = everythingFits(choices, capacity)) return *all;
-    const RatioSortedChoices sorted(choices);
-    const ChoiceSearch greedy = sorted.greedy(capacity);
-    if (greedy.proven || deadline.passed()) return greedy;
-
+ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
+                            const RatioSortedChoices& sorted, std::int64_t capacity,
+                            ChoiceSearch best, const SolverLimits& limits,
+                            const Deadline& deadline) {
     // Rounds of growing effort up to the memory limit, so that no method runs long where another
-    // would have ended at once: each round the branch-and-bound starts again with twice the
+    // would have ended at once: each round the branch-and-bound starts again with four times the
     // nodes, the same core states go on with four times the memory, and the capacity table is
     // built in the first round whose memory it fits. What time is left after the last round
     // goes to the branch-and-bound alone.
-    ChoiceSearch best = greedy;
     const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
     std::uint64_t nodes = firstRoundNodes;
     std::uint64_t bytes = firstRoundBytes;
@@ -94,6 +96,79 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     return BranchAndBound::solve(sorted, capacity, best, deadline);
 }
 
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
+                           std::int64_t toBeat, const SolverLimits& limits,
+                           const Deadline& deadline);
+
+// The search over the choices the narrowing left open, its packing joined to the decisions the
+// narrowing kept; `best` where it finds nothing worth more.
+ChoiceSearch searchNarrowed(const NarrowedChoices& narrow, std::int64_t capacity, ChoiceSearch best,
+                            const SolverLimits& limits, const Deadline& deadline) {
+    const ChoiceSearch rest = searchChoices(narrow.open, capacity - narrow.packedWeight,
+                                            best.value - narrow.packedValue, limits, deadline);
+    best.proven = rest.proven;
+    best.upperBound = std::max(best.value, narrow.packedValue + rest.upperBound);
+    if (narrow.packedValue + rest.value <= best.value) return best;
+    best.value = narrow.packedValue + rest.value;
+    best.taken = narrow.packed;
+    for (std::size_t k = 0; k < narrow.open.size(); ++k)
+        if (rest.taken[k]) best.taken[narrow.open[k].item] = true;
+    return best;
+}
+
+// The search over the bundles of choices alike, its packing turned into one of the choices;
+// `best` where it finds nothing worth more.
+ChoiceSearch searchBundled(const BundledChoices& bundled, std::size_t choiceCount,
+                           std::int64_t capacity, ChoiceSearch best, const SolverLimits& limits,
+                           const Deadline& deadline) {
+    const ChoiceSearch inBundles =
+        searchChoices(bundled.bundles, capacity, best.value, limits, deadline);
+    best.proven = inBundles.proven;
+    best.upperBound = std::max(best.value, inBundles.upperBound);
+    if (inBundles.value <= best.value) return best;
+    best.value = inBundles.value;
+    best.taken = bundled.choicesTaken(inBundles.taken, choiceCount);
+    return best;
+}
+
+// A packing worth `toBeat` is known elsewhere: a search below it claims that value, whatever its
+// packing.
+ChoiceSearch atLeast(ChoiceSearch search, std::int64_t toBeat) {
+    if (search.value >= toBeat) return search;
+    search.value = toBeat;
+    search.proven = search.value >= search.upperBound;
+    return search;
+}
+
+// The best packing worth more than `toBeat`, or a search whose value is `toBeat` and whose
+// packing is not one where none is (or where the one found is worth no more).
+ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t givenCapacity,
+                           std::int64_t toBeat, const SolverLimits& limits,
+                           const Deadline& deadline) {
+    const std::int64_t capacity = usableCapacity(choices, givenCapacity);
+    if (auto all = everythingFits(choices, capacity)) return *all;
+
+    // Every packing worth more than the best keeps the decisions the bounds fix: the search
+    // goes on over the rest, where they are few enough to make that pay; first without a sort.
+    ChoiceSearch cheap;
+    if (auto atSplit = deadline.passed()
+                           ? std::nullopt
+                           : NarrowedChoices::atSplit(choices, capacity, toBeat, cheap)) {
+        cheap = atLeast(cheap, toBeat);
+        if (cheap.proven) return cheap;
+        return searchNarrowed(*atSplit, capacity, cheap, limits, deadline);
+    }
+
+    const RatioSortedChoices sorted(choices);
+    const ChoiceSearch best = atLeast(sorted.greedy(capacity), toBeat);
+    if (best.proven || deadline.passed()) return best;
+    if (auto narrow = NarrowedChoices::byForcedBounds(choices, sorted, capacity, best.value))
+        return searchNarrowed(*narrow, capacity, best, limits, deadline);
+    if (auto bundled = BundledChoices::of(sorted))
+        return searchBundled(*bundled, choices.size(), capacity, best, limits, deadline);
+    return searchInRounds(choices, sorted, capacity, best, limits, deadline);
+}
+
 }  // namespace
 
 KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
@@ -108,7 +183,7 @@ KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int3
     if (!problem.feasible()) return solution;
 
     const ChoiceSearch search =
-        searchChoices(problem.choices(), problem.remainingCapacity(), limits, deadline);
+        searchChoices(problem.choices(), problem.remainingCapacity(), 0, limits, deadline);
     solution.status =
         search.proven ? KnapsackSolution::Status::optimal : KnapsackSolution::Status::unproven;
     solution.selection = problem.selectionFor(search.taken);

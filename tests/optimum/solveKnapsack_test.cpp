@@ -101,6 +101,7 @@ const RandomCase randomCases[] = {
     {"negative capacity", -20, 20, -30, 10, -60, -1},
     {"items heavier than the capacity", 1, 100, 50, 500, 0, 120},
     {"equal ratios", 1, 1, 1, 1, 0, 30},
+    {"few kinds, many alike", 2, 3, 2, 3, 0, 25, 5, 3},
     {"values and weights sharing divisors", 1, 40, 1, 40, 0, 700, 3, 2},
     {"even weights under odd capacities", 1, 9, 1, 9, 0, 201, 1, 2},
     {"extremes of the 32-bit range", std::numeric_limits<std::int32_t>::min(),
@@ -125,7 +126,8 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
     }
 }
 
-// Too many items for brute force: the three exact methods must agree with each other on the
+// Too many items for brute force: the three exact methods, and the whole solver, which hands
+// them only the choices whose decisions the bounds leave open, must agree with each other on the
 // classic hard families, where value follows weight.
 TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
     struct Family {
@@ -166,6 +168,65 @@ TEST(SolveKnapsack, EveryExactMethodAgreesOnCorrelatedInstances) {
                 EXPECT_EQ(table.value,
                           selectionTotals(items, problem.selectionFor(search.taken)).value);
             }
+            const KnapsackSolution whole = solveKnapsack(items, capacity, SolverLimits{});
+            EXPECT_EQ(Status::optimal, whole.status);
+            EXPECT_EQ(problem.settledValue() + table.value, whole.value);
+            expectConsistent(items, capacity, whole);
+        }
+    }
+}
+
+// Thousands of choices, most of them settled by the bounds before any search (by the ratio at
+// which the LP splits a choice before the sort, then by the LP with each decision forced, each
+// pass leaving the next far fewer), or alike and searched as bundles. The whole solver must find
+// what the capacity table finds, where a bound a unit too low would settle a choice the optimum
+// takes the other way, and bundles that missed a count would miss a packing.
+TEST(SolveKnapsack, TheSearchesOverTheChoicesTheBoundsLeaveFindTheTablesOptimum) {
+    struct Family {
+        const char* name;
+        KnapsackItem (*draw)(std::mt19937& draw);
+    };
+    const Family families[] = {
+        {"uncorrelated",
+         [](std::mt19937& d) {
+             return KnapsackItem{1 + static_cast<int>(d() % 100), 1 + static_cast<int>(d() % 100)};
+         }},
+        {"weakly correlated",
+         [](std::mt19937& d) {
+             const int w = 1 + static_cast<int>(d() % 100);
+             return KnapsackItem{std::max(1, w - 10 + static_cast<int>(d() % 21)), w};
+         }},
+        {"two ratios, many of each",
+         [](std::mt19937& d) {
+             const int w = 1 + static_cast<int>(d() % 100);
+             return KnapsackItem{w * (2 + static_cast<int>(d() % 2)), w};
+         }},
+        // Multiples 1 to 10 of two items: a score of kinds, each choice one of a hundred alike.
+        {"multiples of two items",
+         [](std::mt19937& d) {
+             const int times = 1 + static_cast<int>(d() % 10);
+             return d() % 2 ? KnapsackItem{5 * times, 3 * times}
+                            : KnapsackItem{9 * times, 7 * times};
+         }},
+    };
+    std::mt19937 draw(31);
+    for (const Family& family : families) {
+        Items items(2000);
+        std::int64_t total = 0;
+        for (KnapsackItem& item : items) {
+            item = family.draw(draw);
+            total += item.weight;
+        }
+        for (const std::int64_t share : {1, 2}) {
+            const auto capacity = static_cast<std::int32_t>(total * share / 3);
+            SCOPED_TRACE(std::string(family.name) + ", capacity " + std::to_string(capacity));
+            const ReducedProblem problem(items, capacity);
+            const ChoiceSearch table =
+                *CapacityTable::solve(problem.choices(), problem.remainingCapacity(), noDeadline);
+            const KnapsackSolution whole = solveKnapsack(items, capacity, SolverLimits{});
+            EXPECT_EQ(Status::optimal, whole.status);
+            EXPECT_EQ(problem.settledValue() + table.value, whole.value);
+            expectConsistent(items, capacity, whole);
         }
     }
 }
