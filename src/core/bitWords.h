@@ -110,18 +110,33 @@ inline bool equalPrefix(const std::vector<bool>& a, const std::vector<bool>& b, 
     return true;
 }
 
-// Exchanges bits [from, to) between a and b; both must hold at least `to` bits.
-inline void swapRange(std::vector<bool>& a, std::vector<bool>& b, std::size_t from,
+// Exchanges the bits of word `index` that `mask` selects between a and b; whether any of them
+// differed. Both words are written back either way: whether a random pair differs is a branch the
+// predictor cannot learn.
+inline bool exchangeMasked(std::vector<bool>& a, std::vector<bool>& b, std::size_t index,
+                           Word mask) {
+    const Word wordA = loadWord(a, index);
+    const Word wordB = loadWord(b, index);
+    const Word exchanged = (wordA ^ wordB) & mask;
+    storeWord(a, index, wordA ^ exchanged);
+    storeWord(b, index, wordB ^ exchanged);
+    return exchanged != 0;
+}
+
+// Exchanges bits [from, to) between a and b; both must hold at least `to` bits. Whether any bit
+// changed.
+inline bool swapRange(std::vector<bool>& a, std::vector<bool>& b, std::size_t from,
                       std::size_t to) {
-    for (std::size_t base = from - from % wordBits; base < to; base += wordBits) {
-        const std::size_t index = base / wordBits;
-        const Word wordA = loadWord(a, index);
-        const Word wordB = loadWord(b, index);
-        const Word exchanged = (wordA ^ wordB) & rangeMask(base, from, to);
-        if (exchanged == 0) continue;
-        storeWord(a, index, wordA ^ exchanged);
-        storeWord(b, index, wordB ^ exchanged);
-    }
+    bool changed = false;
+    for (std::size_t base = from - from % wordBits; base < to; base += wordBits)
+        changed |= exchangeMasked(a, b, base / wordBits, rangeMask(base, from, to));
+    return changed;
+}
+
+// Bit i of the result is the parity of bits 0 to i of `word`.
+inline Word prefixParity(Word word) {
+    for (std::size_t shift = 1; shift < wordBits; shift *= 2) word ^= word << shift;
+    return word;
 }
 
 // For every position below `count` where a and b differ, in increasing order, asks swap() whether

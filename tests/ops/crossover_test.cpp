@@ -190,4 +190,50 @@ TEST(NPointCrossover, PlacesExactlySizeMinusOnePointsWhenMoreAreAsked) {
     EXPECT_EQ(seen, patterns);
 }
 
+// The exchanged genes against the points replayed from the same draws and toggled gene by gene,
+// across word boundaries, unequal lengths (only the common part counts) and point counts from one
+// to more than the genes.
+TEST(NPointCrossover, ExchangesBetweenAlternatePointsAsAGeneByGeneReplay) {
+    struct Case {
+        std::size_t sizeA, sizeB;
+        std::uint32_t points;
+    };
+    const std::vector<Case> cases = {{2, 2, 1},     {63, 63, 2},   {64, 64, 2},    {65, 65, 3},
+                                     {100, 100, 2}, {100, 70, 5},  {64, 130, 7},   {128, 128, 64},
+                                     {129, 129, 1}, {300, 300, 9}, {200, 199, 500}};
+    for (const Case& c : cases) {
+        eoNPtsBitXover<Bits> xover(c.points);  // reused across sizes within a case
+        for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(std::to_string(c.sizeA) + "/" + std::to_string(c.sizeB) + ", " +
+                         std::to_string(c.points) + " points, seed " + std::to_string(seed));
+            eoRng genes(seed + 1000);
+            Bits a(c.sizeA), b(c.sizeB);
+            for (std::size_t i = 0; i < a.size(); ++i) a[i] = genes.chance(0.5);
+            for (std::size_t i = 0; i < b.size(); ++i) b[i] = genes.chance(0.5);
+            Bits wantA = a, wantB = b;
+
+            const std::size_t common = std::min(c.sizeA, c.sizeB);
+            eoRng replay(seed);
+            std::set<std::size_t> placed;
+            const std::size_t wanted = std::min<std::size_t>(common - 1, c.points);
+            while (placed.size() < wanted)
+                placed.insert(replay.indexBelow(static_cast<std::uint32_t>(common)) + 1);
+            bool exchanging = false;
+            for (std::size_t i = 0; i < common; ++i) {
+                exchanging ^= placed.count(i) != 0;
+                if (!exchanging) continue;
+                const bool gene = wantA[i];
+                wantA[i] = wantB[i];
+                wantB[i] = gene;
+            }
+
+            rng.setSeed(seed);
+            EXPECT_TRUE(xover(a, b));
+            EXPECT_EQ(genesOf(a), genesOf(wantA));
+            EXPECT_EQ(genesOf(b), genesOf(wantB));
+            EXPECT_EQ(rng.nextWord(), replay.nextWord());
+        }
+    }
+}
+
 }  // namespace
