@@ -45,6 +45,16 @@ std::size_t expectedWinner(const std::vector<double>& fitnesses, unsigned size, 
     return best;
 }
 
+// Few distinct values, so that ties are common, with signed zeros, not-a-number and infinities.
+std::vector<double> mixedFitnesses(std::size_t count) {
+    const double values[] = {3.0,       -1.0, 0.0,   -0.0,     7.5, std::nan(""), 7.5,
+                             -HUGE_VAL, 2.0,  1e300, HUGE_VAL, 2.0, 0.5};
+    std::vector<double> fitnesses(count);
+    eoRng generator(count);
+    for (double& f : fitnesses) f = values[generator.indexBelow(std::size(values))];
+    return fitnesses;
+}
+
 std::string quietConstruction(unsigned size) {
     testing::internal::CaptureStdout();
     eoDetTournamentSelect<Bits> select(size);
@@ -97,7 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TournamentCase{"tiesKeepFirstDrawn", {2, 2, 2, 2, 2}, 3, 40},
                       TournamentCase{"oneMember", {7}, 4, 5},
                       TournamentCase{"notANumberNeverWins", {1, std::nan(""), 3, -2}, 3, 60},
-                      TournamentCase{"acrossRefills", {5, 1, 5, 8, 0, 8, 3, 7, 7}, 3, 400}),
+                      TournamentCase{"acrossRefills", {5, 1, 5, 8, 0, 8, 3, 7, 7}, 3, 400},
+                      // Long series: groups of tournaments side by side, with runs of the
+                      // generator's buffer ending inside groups and inside tournaments.
+                      TournamentCase{"pairsSeries", mixedFitnesses(300), 2, 1001},
+                      TournamentCase{"triplesSeries", mixedFitnesses(1000), 3, 2003},
+                      TournamentCase{"fivesSeries", mixedFitnesses(77), 5, 777},
+                      TournamentCase{"tensSeries", mixedFitnesses(4000), 10, 509}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TournamentSizeTest, SizesBelowTwoWarnOnceAndBehaveAsTwo) {
