@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bitWords.h"
 #include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "random/eoRng.h"
@@ -343,6 +344,45 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+std::vector<const void*> geneAddresses(const eoPop<Bits>& pop) {
+    std::vector<const void*> addresses;
+    for (const Bits& member : pop) addresses.push_back(bitWords::wordAddress(member, 0));
+    return addresses;
+}
+
+bool ascending(const std::vector<const void*>& addresses) {
+    return std::adjacent_find(addresses.begin(), addresses.end(), [](const void* a, const void* b) {
+               return !std::less<>()(a, b);
+           }) == addresses.end();
+}
+
+// Members sorted out of the order their genes were stored in make the selection in place lay the
+// genes out afresh, once; the members are the selection's either way, generation after generation.
+TEST(SelectInPlaceLayoutTest, GenesOutOfOrderAreLaidOutAgainOnceAndTheMembersStayTheSelections) {
+    for (const bool reversed : {false, true}) {
+        eoPop<Bits> inPlace = randomPopulation(300, {100}, {});
+        if (reversed) std::reverse(inPlace.begin(), inPlace.end());
+        eoPop<Bits> apart = inPlace;
+        eoDetTournamentSelect<Bits> tournament(3);
+        eoSelectPerc<Bits> inPlaceSelect(tournament, 1.0f), apartSelect(tournament, 1.0f);
+        for (std::uint32_t generation = 0; generation < 3; ++generation) {
+            SCOPED_TRACE(std::string(reversed ? "reversed" : "as built") + ", generation " +
+                         std::to_string(generation));
+            const std::vector<const void*> before = geneAddresses(inPlace);
+            rng.setSeed(seed + generation);
+            eoPop<Bits> selected;
+            apartSelect(apart, selected);
+            apart.swapMembers(selected);
+            rng.setSeed(seed + generation);
+            ASSERT_TRUE(inPlaceSelect.replaceByPicks(inPlace));
+            for (std::size_t i = 0; i < apart.size(); ++i)
+                ASSERT_EQ(described(inPlace[i]), described(apart[i])) << "member " << i;
+            const bool relaid = geneAddresses(inPlace) != before;
+            EXPECT_EQ(relaid, generation == 0 && !ascending(before));
+        }
+    }
+}
 
 TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
     const eoPop<Bits> source = traceablePopulation({1, 2});
