@@ -118,6 +118,54 @@ TEST(UniformCrossover, DrawsOneCoinPerDifferingGeneInOrder) {
     }
 }
 
+// Long parents: one coin per differing gene, in gene order, across word boundaries, words where
+// every gene differs and none does, and runs of coins that cross the generator's refills.
+TEST(UniformCrossover, LongParentsExchangeAsAGeneByGeneReplay) {
+    struct Case {
+        std::size_t size;
+        float preference;
+        const char* relation;  // how b is made from a: random, complement, equal
+    };
+    const std::vector<Case> cases = {{63, 0.5f, "random"},   {64, 0.5f, "complement"},
+                                     {65, 0.3f, "random"},   {130, 0.5f, "equal"},
+                                     {1000, 0.5f, "random"}, {1000, 0.9f, "complement"},
+                                     {200, 0.01f, "random"}};
+    for (const Case& c : cases) {
+        eoUBitXover<Bits> xover(c.preference);
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::to_string(c.size) + " " + c.relation + " at " +
+                         std::to_string(c.preference) + ", seed " + std::to_string(seed));
+            eoRng genes(seed + 500);
+            Bits a(c.size), b(c.size);
+            for (std::size_t i = 0; i < c.size; ++i) a[i] = genes.chance(0.5);
+            const std::string relation = c.relation;
+            for (std::size_t i = 0; i < c.size; ++i)
+                b[i] =
+                    relation == "random" ? genes.chance(0.5) : (relation == "complement") != a[i];
+            // Draws before the crossover put its coins at another place in the buffer each time.
+            rng.setSeed(seed);
+            eoRng replay(seed);
+            for (std::uint32_t k = 0; k < seed * 61; ++k) {
+                rng.nextWord();
+                replay.nextWord();
+            }
+            Bits wantA = a, wantB = b;
+            bool wantChanged = false;
+            for (std::size_t i = 0; i < c.size; ++i) {
+                if (wantA[i] == wantB[i] || !replay.chance(static_cast<double>(c.preference)))
+                    continue;
+                wantA[i] = !wantA[i];
+                wantB[i] = !wantB[i];
+                wantChanged = true;
+            }
+            EXPECT_EQ(xover(a, b), wantChanged);
+            EXPECT_EQ(genesOf(a), genesOf(wantA));
+            EXPECT_EQ(genesOf(b), genesOf(wantB));
+            EXPECT_EQ(rng.nextWord(), replay.nextWord());
+        }
+    }
+}
+
 TEST(NPointCrossover, RejectsZeroPoints) {
     try {
         eoNPtsBitXover<Bits> xover(0);
