@@ -94,9 +94,14 @@ class eoSelectPerc : public eoSelect<EOT> {
     // In member order, so the pass reads the population as it lies in memory. False for members
     // of several lengths.
     bool saveParents(const eoPop<EOT>& pop) {
+        return withWordCount(wordsPerMember(pop),
+                             [&](auto words) { return saveParentsOf(pop, words); });
+    }
+
+    template <class Words>
+    bool saveParentsOf(const eoPop<EOT>& pop, Words words) {
         const std::size_t length = pop.front().size();
         savedLength = length;
-        const std::size_t words = wordsPerMember(pop);
         savedGenes.resize(pop.size() * words);
         savedFitness.resize(pop.size());
         savedValid.resize(pop.size());
@@ -144,7 +149,11 @@ class eoSelectPerc : public eoSelect<EOT> {
 
     // Each place in order takes its pick from the saved block, which is small enough to stay near.
     void writePicks(eoPop<EOT>& pop) {
-        const std::size_t words = wordsPerMember(pop);
+        withWordCount(wordsPerMember(pop), [&](auto words) { writePicksOf(pop, words); });
+    }
+
+    template <class Words>
+    void writePicksOf(eoPop<EOT>& pop, Words words) {
         // Through local pointers, as in the saving pass.
         const EOT* const* picked = picks.data();
         const bitWords::Word* genes = savedGenes.data();
@@ -160,6 +169,20 @@ class eoSelectPerc : public eoSelect<EOT> {
                 member.setFitness(fitness[from]);
             else
                 member.invalidate();
+        }
+    }
+
+    // body(words) with the word counts of short strings as constants: their copies then need no
+    // loop.
+    template <class Body>
+    static decltype(auto) withWordCount(std::size_t words, Body body) {
+        switch (words) {
+            case 1:
+                return body(std::integral_constant<std::size_t, 1>{});
+            case 2:
+                return body(std::integral_constant<std::size_t, 2>{});
+            default:
+                return body(words);
         }
     }
 
