@@ -45,6 +45,48 @@ TEST(OnePointCrossover, ExchangesTheLeadingGenesUpToTheSite) {
     }
 }
 
+// Against a gene-by-gene replay of the site: short and long strings, word boundaries, unequal
+// lengths and identical leading parts.
+TEST(OnePointCrossover, ExchangesAsAGeneByGeneReplayOfTheSite) {
+    struct Case {
+        std::size_t sizeA, sizeB;
+        bool sameStart;  // b begins as a copy of a, so that short sites change nothing
+    };
+    const std::vector<Case> cases = {{1, 1, false},     {63, 70, false},   {64, 64, false},
+                                     {65, 65, false},   {100, 100, false}, {100, 100, true},
+                                     {256, 300, false}, {257, 257, false}, {257, 257, true},
+                                     {1000, 999, false}};
+    eo1PtBitXover<Bits> xover;
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(std::to_string(c.sizeA) + "/" + std::to_string(c.sizeB) +
+                         (c.sameStart ? " same start" : "") + ", seed " + std::to_string(seed));
+            eoRng genes(seed + 2000);
+            Bits a(c.sizeA), b(c.sizeB);
+            for (std::size_t i = 0; i < a.size(); ++i) a[i] = genes.chance(0.5);
+            for (std::size_t i = 0; i < b.size(); ++i) b[i] = genes.chance(0.5);
+            const std::size_t common = std::min(c.sizeA, c.sizeB);
+            if (c.sameStart)
+                for (std::size_t i = 0; i < common / 2; ++i) b[i] = a[i];
+            Bits wantA = a, wantB = b;
+            eoRng replay(seed);
+            const std::size_t site = replay.indexBelow(static_cast<std::uint32_t>(common));
+            bool wantChanged = false;
+            for (std::size_t i = 0; i < site; ++i) {
+                if (wantA[i] == wantB[i]) continue;
+                wantA[i] = !wantA[i];
+                wantB[i] = !wantB[i];
+                wantChanged = true;
+            }
+            rng.setSeed(seed);
+            EXPECT_EQ(xover(a, b), wantChanged);
+            EXPECT_EQ(genesOf(a), genesOf(wantA));
+            EXPECT_EQ(genesOf(b), genesOf(wantB));
+            EXPECT_EQ(rng.nextWord(), replay.nextWord());
+        }
+    }
+}
+
 TEST(OnePointCrossover, IdenticalParentsNeverChange) {
     eo1PtBitXover<Bits> xover;
     for (std::uint32_t seed = 1; seed <= 50; ++seed) {
