@@ -8,6 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/vectorLanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(BIT_WORDS_PLAIN_DEPOSIT)
+#include <immintrin.h>
+#define BIT_WORDS_DEPOSIT_INSTRUCTION 1
+#endif
+
 // Word-wide loops over bit strings: one step per 64 genes instead of one per gene. libstdc++ packs
 // std::vector<bool> into 64-bit words (bit i of the array is bit i % 64 of word i / 64) and the
 // words are read in place; elsewhere (or with BIT_WORDS_GENE_BY_GENE defined) a word is gathered
@@ -110,18 +117,56 @@ inline bool equalPrefix(const std::vector<bool>& a, const std::vector<bool>& b, 
     return true;
 }
 
-// Exchanges bits [from, to) between a and b; both must hold at least `to` bits.
-inline void swapRange(std::vector<bool>& a, std::vector<bool>& b, std::size_t from,
+// Exchanges the bits of word `index` that `mask` selects between a and b; whether any of them
+// differed. Both words are written back either way: whether a random pair differs is a branch the
+// predictor cannot learn.
+inline bool exchangeMasked(std::vector<bool>& a, std::vector<bool>& b, std::size_t index,
+                           Word mask) {
+    const Word wordA = loadWord(a, index);
+    const Word wordB = loadWord(b, index);
+    const Word exchanged = (wordA ^ wordB) & mask;
+    storeWord(a, index, wordA ^ exchanged);
+    storeWord(b, index, wordB ^ exchanged);
+    return exchanged != 0;
+}
+
+// Exchanges bits [from, to) between a and b; both must hold at least `to` bits. Whether any bit
+// changed.
+inline bool swapRange(std::vector<bool>& a, std::vector<bool>& b, std::size_t from,
                       std::size_t to) {
-    for (std::size_t base = from - from % wordBits; base < to; base += wordBits) {
-        const std::size_t index = base / wordBits;
-        const Word wordA = loadWord(a, index);
-        const Word wordB = loadWord(b, index);
-        const Word exchanged = (wordA ^ wordB) & rangeMask(base, from, to);
-        if (exchanged == 0) continue;
-        storeWord(a, index, wordA ^ exchanged);
-        storeWord(b, index, wordB ^ exchanged);
-    }
+    bool changed = false;
+    for (std::size_t base = from - from % wordBits; base < to; base += wordBits)
+        changed |= exchangeMasked(a, b, base / wordBits, rangeMask(base, from, to));
+    return changed;
+}
+
+#if defined(BIT_WORDS_DEPOSIT_INSTRUCTION)
+__attribute__((target("bmi2"))) inline Word depositByInstruction(Word bits, Word mask) {
+    return _pdep_u64(bits, mask);
+}
+
+inline bool depositInstructionFast() {
+    static const bool fast = vectorLanes::hasFastDeposit();
+    return fast;
+}
+#endif
+
+// The low bits of `bits` placed, in order, at the set bits of `mask`, lowest first; the rest 0.
+// One instruction where the processor has a fast one (not with BIT_WORDS_PLAIN_DEPOSIT defined),
+// otherwise a step per set bit of the mask.
+inline Word depositBits(Word bits, Word mask) {
+#if defined(BIT_WORDS_DEPOSIT_INSTRUCTION)
+    if (depositInstructionFast()) return depositByInstruction(bits, mask);
+#endif
+    Word deposited = 0;
+    for (; mask != 0; mask &= mask - 1, bits >>= 1) deposited |= mask & -mask & -(bits & 1);
+    return deposited;
+}
+
+// Bit i of the result is the parity of bits 0 to i of `word`.
+inline Word prefixParity(Word word) {
+    for (std::size_t shift = 1; shift < wordBits; shift *= 2) word ^= word << shift;
+    return word;
 }
 
 // For every position below `count` where a and b differ, in increasing order, asks swap() whether

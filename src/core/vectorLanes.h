@@ -42,5 +42,16 @@ inline bool has512HalfWords() {
 #endif
 }
 
+// A bit deposit (BMI2's pdep) of one fast step. Processors with 512-bit lanes all have one; earlier
+// ones may take a microcoded step per deposited bit, which is no faster than a loop.
+inline bool hasFastDeposit() {
+#if defined(VECTOR_LANES_FROM_C_LIBRARY)
+    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(BMI2);
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("bmi2") != 0;
+#endif
+}
+
 }  // namespace vectorLanes
 #endif

@@ -16,8 +16,6 @@ class eo1PtBitXover : public eoQuadOp<EOT> {
 
     bool operator()(EOT& a, EOT& b) override {
         const auto site = rng.indexBelow(static_cast<std::uint32_t>(std::min(a.size(), b.size())));
-        if (bitWords::equalPrefix(a, b, site)) return false;
-        bitWords::swapRange(a, b, 0, site);
-        return true;
+        return bitWords::swapRange(a, b, 0, site);
     }
 };

@@ -25,32 +25,38 @@ class eoNPtsBitXover : public eoQuadOp<EOT> {
     bool operator()(EOT& a, EOT& b) override {
         const std::size_t size = std::min(a.size(), b.size());
         placePoints(size);
-        // Every point below size switches exchanging on or off from its position onward.
-        bool swapping = false;
-        std::size_t segmentStart = 0;
-        bitWords::forEachSetBit(pointFlags, size, [&](std::size_t point) {
-            if (swapping) bitWords::swapRange(a, b, segmentStart, point);
-            segmentStart = point;
-            swapping = !swapping;
-        });
-        if (swapping) bitWords::swapRange(a, b, segmentStart, size);
+        // Every point switches exchanging on or off from its position onward, so a gene is
+        // exchanged where an odd number of points lie at or below it: a word at a time, the
+        // parity carried from the words below.
+        Word below = 0;
+        for (std::size_t base = 0; base < size; base += bitWords::wordBits) {
+            const std::size_t index = base / bitWords::wordBits;
+            const Word exchanging = bitWords::prefixParity(pointWords[index]) ^ below;
+            below = Word(0) - (exchanging >> (bitWords::wordBits - 1));
+            bitWords::exchangeMasked(a, b, index, exchanging & bitWords::rangeMask(base, 0, size));
+        }
         return true;
     }
 
   private:
+    using Word = bitWords::Word;
+
     // Points lie in 1..size; one at size counts as placed but switches nothing.
     void placePoints(std::size_t size) {
         std::size_t toPlace = size == 0 ? 0 : std::min<std::size_t>(size - 1, pointCount);
-        pointFlags.assign(size + 1, false);
+        pointWords.assign(size / bitWords::wordBits + 1, 0);
         while (toPlace > 0) {
             const std::size_t point = rng.indexBelow(static_cast<std::uint32_t>(size)) + 1;
-            if (pointFlags[point]) continue;
-            pointFlags[point] = true;
+            Word& word = pointWords[point / bitWords::wordBits];
+            const Word flag = Word(1) << point % bitWords::wordBits;
+            if ((word & flag) != 0) continue;
+            word |= flag;
             --toPlace;
         }
     }
 
     std::uint32_t pointCount;
-    // Reused across calls so that a crossover allocates only when individuals grow.
-    std::vector<bool> pointFlags;
+    // Bit p % 64 of word p / 64 marks point p. Reused across calls so that a crossover allocates
+    // only when individuals grow.
+    std::vector<Word> pointWords;
 };

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "ops/weightedWordChoice.h"
 #include "random/eoRng.h"
 
 // What the unary and the two-parent mixtures share: the operators with their rates, the rate
@@ -29,8 +30,12 @@ class eoPropCombinedOp : public Op {
 
   protected:
     // The choice costs exactly one uniform draw; the generator always answers with an index
-    // inside the list, even when all rates are 0.
-    Op& chosenOperator() const { return *operatorList[rng.weightedIndex(rateList, rateTotal)]; }
+    // inside the list, even when all rates are 0. The tabled choice gives the generator's answer
+    // for the same word without its walk, whose exit the predictor misses on every other call.
+    Op& chosenOperator() const {
+        if (choice.tabled()) return *operatorList[choice.indexFor(rng.nextWord())];
+        return *operatorList[rng.weightedIndex(rateList, rateTotal)];
+    }
 
   private:
     // The total grows in list order, so it is the very sum the generator would take.
@@ -38,9 +43,11 @@ class eoPropCombinedOp : public Op {
         operatorList.push_back(&op);
         rateList.push_back(rate);
         rateTotal += rate;
+        choice.table(rateList, rateTotal);
     }
 
     std::vector<Op*> operatorList;
     std::vector<double> rateList;
     double rateTotal = 0.0;
+    WeightedWordChoice choice;
 };

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -46,6 +48,7 @@ class eoSelectPerc : public eoSelect<EOT> {
         } else {
             const std::size_t count = pop.size();
             if (count == 0 || pickCount(count) != count || !saveParents(pop)) return false;
+            if (!genesInOrder && !genesRelaid) relayGenes(pop);
             // The tournament reads the fitnesses just saved instead of copying them again.
             if (allValid && typeid(oneSelector) == typeid(eoDetTournamentSelect<EOT>)) {
                 oneSelector.prepare(pop);
@@ -91,9 +94,14 @@ class eoSelectPerc : public eoSelect<EOT> {
     // In member order, so the pass reads the population as it lies in memory. False for members
     // of several lengths.
     bool saveParents(const eoPop<EOT>& pop) {
+        return withWordCount(wordsPerMember(pop),
+                             [&](auto words) { return saveParentsOf(pop, words); });
+    }
+
+    template <class Words>
+    bool saveParentsOf(const eoPop<EOT>& pop, Words words) {
         const std::size_t length = pop.front().size();
         savedLength = length;
-        const std::size_t words = wordsPerMember(pop);
         savedGenes.resize(pop.size() * words);
         savedFitness.resize(pop.size());
         savedValid.resize(pop.size());
@@ -103,9 +111,16 @@ class eoSelectPerc : public eoSelect<EOT> {
         typename EOT::Fitness* fitness = savedFitness.data();
         unsigned char* valid = savedValid.data();
         bool everyValid = true;
+        bool ascending = true;
+        const void* previous = nullptr;
         for (std::size_t m = 0; m < pop.size(); ++m) {
             const EOT& member = pop[m];
             if (member.size() != length) return false;
+            if (words > 0) {
+                const void* at = bitWords::wordAddress(member, 0);
+                ascending = ascending && std::less<>()(previous, at);
+                previous = at;
+            }
             for (std::size_t w = 0; w < words; ++w)
                 genes[m * words + w] = bitWords::loadWord(member, w);
             const bool isValid = !member.isInvalid();
@@ -114,12 +129,31 @@ class eoSelectPerc : public eoSelect<EOT> {
             everyValid = everyValid && isValid;
         }
         allValid = everyValid;
+        genesInOrder = ascending;
         return true;
+    }
+
+    // Each member's genes copied into storage taken in member order and exchanged for its own, so
+    // that the passes over the population read the genes in the order they lie, not in the order
+    // a sort of the members left them. Once per selector: an allocator that does not hand out
+    // ascending storage is not asked again. Without the memory for the copies, the genes stay.
+    void relayGenes(eoPop<EOT>& pop) {
+        genesRelaid = true;
+        try {
+            std::vector<std::vector<bool>> copies(pop.begin(), pop.end());
+            for (std::size_t m = 0; m < pop.size(); ++m)
+                static_cast<std::vector<bool>&>(pop[m]).swap(copies[m]);
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // Each place in order takes its pick from the saved block, which is small enough to stay near.
     void writePicks(eoPop<EOT>& pop) {
-        const std::size_t words = wordsPerMember(pop);
+        withWordCount(wordsPerMember(pop), [&](auto words) { writePicksOf(pop, words); });
+    }
+
+    template <class Words>
+    void writePicksOf(eoPop<EOT>& pop, Words words) {
         // Through local pointers, as in the saving pass.
         const EOT* const* picked = picks.data();
         const bitWords::Word* genes = savedGenes.data();
@@ -135,6 +169,20 @@ class eoSelectPerc : public eoSelect<EOT> {
                 member.setFitness(fitness[from]);
             else
                 member.invalidate();
+        }
+    }
+
+    // body(words) with the word counts of short strings as constants: their copies then need no
+    // loop.
+    template <class Body>
+    static decltype(auto) withWordCount(std::size_t words, Body body) {
+        switch (words) {
+            case 1:
+                return body(std::integral_constant<std::size_t, 1>{});
+            case 2:
+                return body(std::integral_constant<std::size_t, 2>{});
+            default:
+                return body(words);
         }
     }
 
@@ -179,4 +227,6 @@ class eoSelectPerc : public eoSelect<EOT> {
     std::vector<unsigned char> savedValid;
     std::size_t savedLength = 0;
     bool allValid = false;
+    bool genesInOrder = true;  // whether the saved members' genes lay at ascending addresses
+    bool genesRelaid = false;
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "random/eoRng.h"
@@ -55,11 +56,51 @@ TEST(BitWords, PrefixComparisonAndRangeSwapMatchGeneByGeneWork) {
                     expectedA[i] = b[i];
                     expectedB[i] = a[i];
                 }
-                bitWords::swapRange(a, b, from, to);
+                const bool anyDiffered = expectedA != a;
+                EXPECT_EQ(anyDiffered, bitWords::swapRange(a, b, from, to));
                 EXPECT_EQ(expectedA, a) << size << ' ' << from << ' ' << to;
                 EXPECT_EQ(expectedB, b) << size << ' ' << from << ' ' << to;
             }
         }
+    }
+}
+
+TEST(BitWords, PrefixParityIsTheParityOfEachBitAndThoseBelow) {
+    using bitWords::Word;
+    eoRng generator(8);
+    std::vector<Word> words = {0, 1, Word(1) << 63, ~Word(0), 0b101, 0x8000000000000001u};
+    for (int k = 0; k < 200; ++k)
+        words.push_back(Word(generator.nextWord()) << 32 | generator.nextWord());
+    for (const Word word : words) {
+        Word expected = 0;
+        bool parity = false;
+        for (std::size_t i = 0; i < bitWords::wordBits; ++i) {
+            parity ^= ((word >> i) & 1) != 0;
+            expected |= Word(parity) << i;
+        }
+        EXPECT_EQ(expected, bitWords::prefixParity(word)) << std::hex << word;
+    }
+}
+
+TEST(BitWords, DepositPlacesTheLowBitsOnTheMasksBitsInOrder) {
+    using bitWords::Word;
+    eoRng generator(9);
+    const auto randomWord = [&] { return Word(generator.nextWord()) << 32 | generator.nextWord(); };
+    std::vector<std::pair<Word, Word>> cases = {{0, 0},
+                                                {~Word(0), 0},
+                                                {~Word(0), ~Word(0)},
+                                                {0b10, 0b1010},
+                                                {1, Word(1) << 63},
+                                                {0b1011, 0xF0F0},
+                                                {Word(1) << 40, ~Word(0)},
+                                                {0xABCD, 0x8000000000000001u}};
+    for (int k = 0; k < 200; ++k) cases.emplace_back(randomWord(), randomWord());
+    for (const auto& [bits, mask] : cases) {
+        Word expected = 0;
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < bitWords::wordBits; ++i)
+            if ((mask >> i) & 1) expected |= ((bits >> taken++) & 1) << i;
+        EXPECT_EQ(expected, bitWords::depositBits(bits, mask)) << std::hex << bits << ' ' << mask;
     }
 }
 

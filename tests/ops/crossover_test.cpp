@@ -45,6 +45,48 @@ TEST(OnePointCrossover, ExchangesTheLeadingGenesUpToTheSite) {
     }
 }
 
+// Against a gene-by-gene replay of the site: short and long strings, word boundaries, unequal
+// lengths and identical leading parts.
+TEST(OnePointCrossover, ExchangesAsAGeneByGeneReplayOfTheSite) {
+    struct Case {
+        std::size_t sizeA, sizeB;
+        bool sameStart;  // b begins as a copy of a, so that short sites change nothing
+    };
+    const std::vector<Case> cases = {{1, 1, false},     {63, 70, false},   {64, 64, false},
+                                     {65, 65, false},   {100, 100, false}, {100, 100, true},
+                                     {256, 300, false}, {257, 257, false}, {257, 257, true},
+                                     {1000, 999, false}};
+    eo1PtBitXover<Bits> xover;
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(std::to_string(c.sizeA) + "/" + std::to_string(c.sizeB) +
+                         (c.sameStart ? " same start" : "") + ", seed " + std::to_string(seed));
+            eoRng genes(seed + 2000);
+            Bits a(c.sizeA), b(c.sizeB);
+            for (std::size_t i = 0; i < a.size(); ++i) a[i] = genes.chance(0.5);
+            for (std::size_t i = 0; i < b.size(); ++i) b[i] = genes.chance(0.5);
+            const std::size_t common = std::min(c.sizeA, c.sizeB);
+            if (c.sameStart)
+                for (std::size_t i = 0; i < common / 2; ++i) b[i] = a[i];
+            Bits wantA = a, wantB = b;
+            eoRng replay(seed);
+            const std::size_t site = replay.indexBelow(static_cast<std::uint32_t>(common));
+            bool wantChanged = false;
+            for (std::size_t i = 0; i < site; ++i) {
+                if (wantA[i] == wantB[i]) continue;
+                wantA[i] = !wantA[i];
+                wantB[i] = !wantB[i];
+                wantChanged = true;
+            }
+            rng.setSeed(seed);
+            EXPECT_EQ(xover(a, b), wantChanged);
+            EXPECT_EQ(genesOf(a), genesOf(wantA));
+            EXPECT_EQ(genesOf(b), genesOf(wantB));
+            EXPECT_EQ(rng.nextWord(), replay.nextWord());
+        }
+    }
+}
+
 TEST(OnePointCrossover, IdenticalParentsNeverChange) {
     eo1PtBitXover<Bits> xover;
     for (std::uint32_t seed = 1; seed <= 50; ++seed) {
@@ -118,6 +160,54 @@ TEST(UniformCrossover, DrawsOneCoinPerDifferingGeneInOrder) {
     }
 }
 
+// Long parents: one coin per differing gene, in gene order, across word boundaries, words where
+// every gene differs and none does, and runs of coins that cross the generator's refills.
+TEST(UniformCrossover, LongParentsExchangeAsAGeneByGeneReplay) {
+    struct Case {
+        std::size_t size;
+        float preference;
+        const char* relation;  // how b is made from a: random, complement, equal
+    };
+    const std::vector<Case> cases = {{63, 0.5f, "random"},   {64, 0.5f, "complement"},
+                                     {65, 0.3f, "random"},   {130, 0.5f, "equal"},
+                                     {1000, 0.5f, "random"}, {1000, 0.9f, "complement"},
+                                     {200, 0.01f, "random"}};
+    for (const Case& c : cases) {
+        eoUBitXover<Bits> xover(c.preference);
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::to_string(c.size) + " " + c.relation + " at " +
+                         std::to_string(c.preference) + ", seed " + std::to_string(seed));
+            eoRng genes(seed + 500);
+            Bits a(c.size), b(c.size);
+            for (std::size_t i = 0; i < c.size; ++i) a[i] = genes.chance(0.5);
+            const std::string relation = c.relation;
+            for (std::size_t i = 0; i < c.size; ++i)
+                b[i] =
+                    relation == "random" ? genes.chance(0.5) : (relation == "complement") != a[i];
+            // Draws before the crossover put its coins at another place in the buffer each time.
+            rng.setSeed(seed);
+            eoRng replay(seed);
+            for (std::uint32_t k = 0; k < seed * 61; ++k) {
+                rng.nextWord();
+                replay.nextWord();
+            }
+            Bits wantA = a, wantB = b;
+            bool wantChanged = false;
+            for (std::size_t i = 0; i < c.size; ++i) {
+                if (wantA[i] == wantB[i] || !replay.chance(static_cast<double>(c.preference)))
+                    continue;
+                wantA[i] = !wantA[i];
+                wantB[i] = !wantB[i];
+                wantChanged = true;
+            }
+            EXPECT_EQ(xover(a, b), wantChanged);
+            EXPECT_EQ(genesOf(a), genesOf(wantA));
+            EXPECT_EQ(genesOf(b), genesOf(wantB));
+            EXPECT_EQ(rng.nextWord(), replay.nextWord());
+        }
+    }
+}
+
 TEST(NPointCrossover, RejectsZeroPoints) {
     try {
         eoNPtsBitXover<Bits> xover(0);
@@ -188,6 +278,52 @@ TEST(NPointCrossover, PlacesExactlySizeMinusOnePointsWhenMoreAreAsked) {
         seen.insert(genesOf(b));
     }
     EXPECT_EQ(seen, patterns);
+}
+
+// The exchanged genes against the points replayed from the same draws and toggled gene by gene,
+// across word boundaries, unequal lengths (only the common part counts) and point counts from one
+// to more than the genes.
+TEST(NPointCrossover, ExchangesBetweenAlternatePointsAsAGeneByGeneReplay) {
+    struct Case {
+        std::size_t sizeA, sizeB;
+        std::uint32_t points;
+    };
+    const std::vector<Case> cases = {{2, 2, 1},     {63, 63, 2},   {64, 64, 2},    {65, 65, 3},
+                                     {100, 100, 2}, {100, 70, 5},  {64, 130, 7},   {128, 128, 64},
+                                     {129, 129, 1}, {300, 300, 9}, {200, 199, 500}};
+    for (const Case& c : cases) {
+        eoNPtsBitXover<Bits> xover(c.points);  // reused across sizes within a case
+        for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(std::to_string(c.sizeA) + "/" + std::to_string(c.sizeB) + ", " +
+                         std::to_string(c.points) + " points, seed " + std::to_string(seed));
+            eoRng genes(seed + 1000);
+            Bits a(c.sizeA), b(c.sizeB);
+            for (std::size_t i = 0; i < a.size(); ++i) a[i] = genes.chance(0.5);
+            for (std::size_t i = 0; i < b.size(); ++i) b[i] = genes.chance(0.5);
+            Bits wantA = a, wantB = b;
+
+            const std::size_t common = std::min(c.sizeA, c.sizeB);
+            eoRng replay(seed);
+            std::set<std::size_t> placed;
+            const std::size_t wanted = std::min<std::size_t>(common - 1, c.points);
+            while (placed.size() < wanted)
+                placed.insert(replay.indexBelow(static_cast<std::uint32_t>(common)) + 1);
+            bool exchanging = false;
+            for (std::size_t i = 0; i < common; ++i) {
+                exchanging ^= placed.count(i) != 0;
+                if (!exchanging) continue;
+                const bool gene = wantA[i];
+                wantA[i] = wantB[i];
+                wantB[i] = gene;
+            }
+
+            rng.setSeed(seed);
+            EXPECT_TRUE(xover(a, b));
+            EXPECT_EQ(genesOf(a), genesOf(wantA));
+            EXPECT_EQ(genesOf(b), genesOf(wantB));
+            EXPECT_EQ(rng.nextWord(), replay.nextWord());
+        }
+    }
 }
 
 }  // namespace

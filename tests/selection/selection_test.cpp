@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bitWords.h"
 #include "core/eoBit.h"
 #include "core/eoPop.h"
 #include "random/eoRng.h"
@@ -43,6 +44,16 @@ std::size_t expectedWinner(const std::vector<double>& fitnesses, unsigned size, 
         if (fitnesses[best] < fitnesses[contestant]) best = contestant;
     }
     return best;
+}
+
+// Few distinct values, so that ties are common, with signed zeros, not-a-number and infinities.
+std::vector<double> mixedFitnesses(std::size_t count) {
+    const double values[] = {3.0,       -1.0, 0.0,   -0.0,     7.5, std::nan(""), 7.5,
+                             -HUGE_VAL, 2.0,  1e300, HUGE_VAL, 2.0, 0.5};
+    std::vector<double> fitnesses(count);
+    eoRng generator(count);
+    for (double& f : fitnesses) f = values[generator.indexBelow(std::size(values))];
+    return fitnesses;
 }
 
 std::string quietConstruction(unsigned size) {
@@ -97,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TournamentCase{"tiesKeepFirstDrawn", {2, 2, 2, 2, 2}, 3, 40},
                       TournamentCase{"oneMember", {7}, 4, 5},
                       TournamentCase{"notANumberNeverWins", {1, std::nan(""), 3, -2}, 3, 60},
-                      TournamentCase{"acrossRefills", {5, 1, 5, 8, 0, 8, 3, 7, 7}, 3, 400}),
+                      TournamentCase{"acrossRefills", {5, 1, 5, 8, 0, 8, 3, 7, 7}, 3, 400},
+                      // Long series: groups of tournaments side by side, with runs of the
+                      // generator's buffer ending inside groups and inside tournaments.
+                      TournamentCase{"pairsSeries", mixedFitnesses(300), 2, 1001},
+                      TournamentCase{"triplesSeries", mixedFitnesses(1000), 3, 2003},
+                      TournamentCase{"fivesSeries", mixedFitnesses(77), 5, 777},
+                      TournamentCase{"tensSeries", mixedFitnesses(4000), 10, 509}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TournamentSizeTest, SizesBelowTwoWarnOnceAndBehaveAsTwo) {
@@ -327,6 +344,45 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+std::vector<const void*> geneAddresses(const eoPop<Bits>& pop) {
+    std::vector<const void*> addresses;
+    for (const Bits& member : pop) addresses.push_back(bitWords::wordAddress(member, 0));
+    return addresses;
+}
+
+bool ascending(const std::vector<const void*>& addresses) {
+    return std::adjacent_find(addresses.begin(), addresses.end(), [](const void* a, const void* b) {
+               return !std::less<>()(a, b);
+           }) == addresses.end();
+}
+
+// Members sorted out of the order their genes were stored in make the selection in place lay the
+// genes out afresh, once; the members are the selection's either way, generation after generation.
+TEST(SelectInPlaceLayoutTest, GenesOutOfOrderAreLaidOutAgainOnceAndTheMembersStayTheSelections) {
+    for (const bool reversed : {false, true}) {
+        eoPop<Bits> inPlace = randomPopulation(300, {100}, {});
+        if (reversed) std::reverse(inPlace.begin(), inPlace.end());
+        eoPop<Bits> apart = inPlace;
+        eoDetTournamentSelect<Bits> tournament(3);
+        eoSelectPerc<Bits> inPlaceSelect(tournament, 1.0f), apartSelect(tournament, 1.0f);
+        for (std::uint32_t generation = 0; generation < 3; ++generation) {
+            SCOPED_TRACE(std::string(reversed ? "reversed" : "as built") + ", generation " +
+                         std::to_string(generation));
+            const std::vector<const void*> before = geneAddresses(inPlace);
+            rng.setSeed(seed + generation);
+            eoPop<Bits> selected;
+            apartSelect(apart, selected);
+            apart.swapMembers(selected);
+            rng.setSeed(seed + generation);
+            ASSERT_TRUE(inPlaceSelect.replaceByPicks(inPlace));
+            for (std::size_t i = 0; i < apart.size(); ++i)
+                ASSERT_EQ(described(inPlace[i]), described(apart[i])) << "member " << i;
+            const bool relaid = geneAddresses(inPlace) != before;
+            EXPECT_EQ(relaid, generation == 0 && !ascending(before));
+        }
+    }
+}
 
 TEST(SelectPercLimitTest, ShareBeyondAnyCountIsAStandardErrorNotAConversion) {
     const eoPop<Bits> source = traceablePopulation({1, 2});
