@@ -267,6 +267,36 @@ TEST(Rng, CoinWordsMatchSingleChances) {
     }
 }
 
+// Coin words read from the marks at every point of the cycle: runs starting at each offset,
+// shorter than, equal to and longer than a word, ending at or crossing the refill, for thresholds
+// of no coin, only the word 0, every word and a common chance; the words drawn count them all.
+TEST(Rng, CoinWordsFromEveryOffsetOfTheCycle) {
+    const std::uint64_t thresholds[] = {0, 1, std::uint64_t(1) << 32, eoRng::chanceThreshold(0.3)};
+    const std::size_t counts[] = {1, 63, 64, 65, 130};
+    for (std::uint64_t threshold : thresholds) {
+        for (std::size_t count : counts) {
+            for (int offset = 0; offset <= eoRng::N; ++offset) {
+                SCOPED_TRACE(std::to_string(threshold) + " " + std::to_string(count) + " " +
+                             std::to_string(offset));
+                eoRng single(21);
+                eoRng words(21);
+                ASSERT_EQ(draws(single, offset), draws(words, offset));
+                std::vector<std::uint64_t> expected((count + 63) / 64, 0);
+                for (std::size_t i = 0; i < count; ++i)
+                    if (single.nextWord() < threshold)
+                        expected[i / 64] |= std::uint64_t(1) << (i % 64);
+                std::vector<std::uint64_t> given;
+                words.forEachCoinWord(count, threshold, [&](std::size_t, std::uint64_t coins) {
+                    given.push_back(coins);
+                });
+                ASSERT_EQ(expected, given);
+                ASSERT_EQ(single.wordsDrawn(), words.wordsDrawn());
+                ASSERT_EQ(single.nextWord(), words.nextWord());
+            }
+        }
+    }
+}
+
 // The coin marks belong to one threshold and one buffer: a change of threshold in the middle of a
 // cycle, single draws between the coin words, a reseeding and a state read in between must leave
 // every coin the one chance(p) gives for its word.
