@@ -215,6 +215,8 @@ class eoRng : public eoObject, public eoPersistent {
         remaining = N;
     }
 
+    // failedCoinsBefore past its first run: runs of up to sixteen, across refills.
+    std::size_t failedCoinsInRuns(std::size_t limit, std::uint64_t threshold);
     void markCoins(std::uint64_t threshold);
     void fillStateFromSeed(std::uint32_t seed);
     std::uint32_t refillState();
