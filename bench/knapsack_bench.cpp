@@ -44,6 +44,17 @@ void BM_Chance(benchmark::State& state) {
 }
 BENCHMARK(BM_Chance);
 
+// The variation step's coin per pair or member, at the chance in hundredths: mostly a coin comes
+// up within the next few words.
+void BM_FailedCoinsBefore(benchmark::State& state) {
+    eoRng generator(1);
+    const std::uint64_t threshold =
+        eoRng::chanceThreshold(static_cast<double>(state.range(0)) / 100.0);
+    for (auto _ : state) benchmark::DoNotOptimize(generator.failedCoinsBefore(10000, threshold));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FailedCoinsBefore)->Arg(20)->Arg(60);
+
 void BM_KnapsackFitness(benchmark::State& state) {
     const auto items = static_cast<unsigned>(state.range(0));
     loadBenchInstance(items, 2);

@@ -188,7 +188,28 @@ void eoRng::temperState() {
     if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
 }
 
+// The usual first run, a coin among the next sixteen words of this cycle, before any loop: the
+// loops over members ask once per member, and mostly a coin comes up in it.
 std::size_t eoRng::failedCoinsBefore(std::size_t limit, std::uint64_t threshold) {
+    if (remaining >= 16) {
+        const std::size_t run = std::min<std::size_t>(limit, 16);
+        const std::uint64_t every = 1;
+        const std::uint64_t below =
+            (threshold > maxWord()
+                 ? every
+                 : sixteenBelow(output.data() + cursor, static_cast<std::uint32_t>(threshold))) &
+            ((std::uint64_t(1) << run) - 1);
+        if (below != 0) {
+            const int drawn = std::countr_zero(below) + 1;
+            cursor += drawn;
+            remaining -= drawn;
+            return static_cast<std::size_t>(drawn - 1);
+        }
+    }
+    return failedCoinsInRuns(limit, threshold);
+}
+
+std::size_t eoRng::failedCoinsInRuns(std::size_t limit, std::uint64_t threshold) {
     std::size_t failed = 0;
     while (failed < limit) {
         if (remaining <= 0) startCycleUndrawn();

@@ -76,29 +76,29 @@ class eoRng : public eoObject, public eoPersistent {
     // `count` coins of the same chance, each from one word as chance(p) would draw it (threshold
     // from chanceThreshold), handed to visit(index, coins) 64 at a time: bit j of word `index` is
     // coin 64 * index + j. The buffer's words are compared with the threshold when it is made, so
-    // a coin word is read out of those marks; a new threshold marks the buffer once.
+    // a coin word is read out of those marks; a new threshold marks the buffer once. The read
+    // position lives in locals until the end, so visit must not draw from this generator.
     template <class Visit>
     void forEachCoinWord(std::size_t count, std::uint64_t threshold, Visit&& visit) {
         if (count == 0) return;
         if (threshold != coinThreshold) markCoins(threshold);
-        std::uint64_t coins = 0;
-        std::size_t filled = 0;
-        std::size_t index = 0;
-        while (count > 0) {
-            if (remaining <= 0) startCycleUndrawn();
-            const std::size_t take =
-                std::min({count, static_cast<std::size_t>(remaining), coinWordBits - filled});
-            coins |= markedCoins(static_cast<std::size_t>(cursor), take) << filled;
-            cursor += static_cast<int>(take);
-            remaining -= static_cast<int>(take);
+        auto at = static_cast<std::size_t>(cursor);
+        auto left = static_cast<std::size_t>(remaining);
+        for (std::size_t index = 0; count > 0; ++index) {
+            const std::size_t take = std::min(count, coinWordBits);
+            std::uint64_t coins = 0;
+            if (take <= left) {
+                coins = markedCoins(at, take);
+                at += take;
+                left -= take;
+            } else {
+                coins = coinsAcrossRefill(at, left, take);
+            }
+            visit(index, coins);
             count -= take;
-            filled += take;
-            if (filled < coinWordBits) continue;
-            visit(index++, coins);
-            coins = 0;
-            filled = 0;
         }
-        if (filled > 0) visit(index, coins);
+        cursor = static_cast<int>(at);
+        remaining = static_cast<int>(left);
     }
 
     // Coins of one chance (threshold from chanceThreshold) drawn as `limit` tests
@@ -196,6 +196,18 @@ class eoRng : public eoObject, public eoPersistent {
         return n == coinWordBits ? bits : bits & ((std::uint64_t(1) << n) - 1);
     }
 
+    // `take` coins of which only the `left` from `at` on are still in this cycle: those, then
+    // the rest from the start of a new one, whose position is left in `at` and `left`.
+    std::uint64_t coinsAcrossRefill(std::size_t& at, std::size_t& left, std::size_t take) {
+        const std::uint64_t first = left == 0 ? 0 : markedCoins(at, left);
+        const std::size_t rest = take - left;
+        startCycleUndrawn();
+        const std::uint64_t coins = first | markedCoins(0, rest) << (take - rest);
+        at = rest;
+        left = static_cast<std::size_t>(N) - rest;
+        return coins;
+    }
+
     // A refill whose first word is still to be handed out.
     void startCycleUndrawn() {
         refillState();
@@ -203,6 +215,8 @@ class eoRng : public eoObject, public eoPersistent {
         remaining = N;
     }
 
+    // failedCoinsBefore past its first run: runs of up to sixteen, across refills.
+    std::size_t failedCoinsInRuns(std::size_t limit, std::uint64_t threshold);
     void markCoins(std::uint64_t threshold);
     void fillStateFromSeed(std::uint32_t seed);
     std::uint32_t refillState();

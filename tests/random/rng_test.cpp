@@ -245,6 +245,36 @@ TEST(Rng, FailedCoinRunsMatchSingleTests) {
     }
 }
 
+// Failed-coin runs starting at every offset of the cycle, so that the first sixteen lie inside it,
+// end at its last word or cross the refill, for thresholds of no coin, only the word 0, every
+// word and a common chance, each with the coin marks made for it and for another; the words drawn
+// count them all.
+TEST(Rng, FailedCoinRunsFromEveryOffsetOfTheCycle) {
+    const std::uint64_t thresholds[] = {0, 1, std::uint64_t(1) << 32, eoRng::chanceThreshold(0.3)};
+    const std::size_t limits[] = {1, 5, 16, 17, 40};
+    for (std::uint64_t threshold : thresholds) {
+        for (bool marked : {false, true}) {
+            for (std::size_t limit : limits) {
+                for (int offset = 0; offset <= eoRng::N; ++offset) {
+                    SCOPED_TRACE(std::to_string(threshold) + " " + std::to_string(marked) + " " +
+                                 std::to_string(limit) + " " + std::to_string(offset));
+                    eoRng single(23);
+                    eoRng runs(23);
+                    runs.forEachCoinWord(1, marked ? threshold : 7,
+                                         [](std::size_t, std::uint64_t) {});
+                    single.nextWord();
+                    ASSERT_EQ(draws(single, offset), draws(runs, offset));
+                    std::size_t expected = 0;
+                    while (expected < limit && !(single.nextWord() < threshold)) ++expected;
+                    ASSERT_EQ(expected, runs.failedCoinsBefore(limit, threshold));
+                    ASSERT_EQ(single.wordsDrawn(), runs.wordsDrawn());
+                    ASSERT_EQ(single.nextWord(), runs.nextWord());
+                }
+            }
+        }
+    }
+}
+
 // Coins taken sixteen at a time must be the coins chance(p) draws one by one, in order, whichever
 // run of the buffer they fall in; the counts cross the word and refill boundaries.
 TEST(Rng, CoinWordsMatchSingleChances) {
@@ -264,6 +294,36 @@ TEST(Rng, CoinWordsMatchSingleChances) {
             EXPECT_EQ(expected, given) << p << ' ' << count;
         }
         EXPECT_EQ(single.nextWord(), words.nextWord());
+    }
+}
+
+// Coin words read from the marks at every point of the cycle: runs starting at each offset,
+// shorter than, equal to and longer than a word, ending at or crossing the refill, for thresholds
+// of no coin, only the word 0, every word and a common chance; the words drawn count them all.
+TEST(Rng, CoinWordsFromEveryOffsetOfTheCycle) {
+    const std::uint64_t thresholds[] = {0, 1, std::uint64_t(1) << 32, eoRng::chanceThreshold(0.3)};
+    const std::size_t counts[] = {1, 63, 64, 65, 130};
+    for (std::uint64_t threshold : thresholds) {
+        for (std::size_t count : counts) {
+            for (int offset = 0; offset <= eoRng::N; ++offset) {
+                SCOPED_TRACE(std::to_string(threshold) + " " + std::to_string(count) + " " +
+                             std::to_string(offset));
+                eoRng single(21);
+                eoRng words(21);
+                ASSERT_EQ(draws(single, offset), draws(words, offset));
+                std::vector<std::uint64_t> expected((count + 63) / 64, 0);
+                for (std::size_t i = 0; i < count; ++i)
+                    if (single.nextWord() < threshold)
+                        expected[i / 64] |= std::uint64_t(1) << (i % 64);
+                std::vector<std::uint64_t> given;
+                words.forEachCoinWord(count, threshold, [&](std::size_t, std::uint64_t coins) {
+                    given.push_back(coins);
+                });
+                ASSERT_EQ(expected, given);
+                ASSERT_EQ(single.wordsDrawn(), words.wordsDrawn());
+                ASSERT_EQ(single.nextWord(), words.nextWord());
+            }
+        }
     }
 }
 
