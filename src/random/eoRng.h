@@ -77,7 +77,8 @@ class eoRng : public eoObject, public eoPersistent {
     // from chanceThreshold), handed to visit(index, coins) 64 at a time: bit j of word `index` is
     // coin 64 * index + j. The buffer's words are compared with the threshold when it is made, so
     // a coin word is read out of those marks; a new threshold marks the buffer once. The read
-    // position lives in locals until the end, so visit must not draw from this generator.
+    // position lives in locals between two visits, and is the generator's own during each, so that
+    // a visit may draw from it and a visit that throws leaves it where its coins end.
     template <class Visit>
     void forEachCoinWord(std::size_t count, std::uint64_t threshold, Visit&& visit) {
         if (count == 0) return;
@@ -94,11 +95,13 @@ class eoRng : public eoObject, public eoPersistent {
             } else {
                 coins = coinsAcrossRefill(at, left, take);
             }
+            cursor = static_cast<int>(at);
+            remaining = static_cast<int>(left);
             visit(index, coins);
+            at = static_cast<std::size_t>(cursor);
+            left = static_cast<std::size_t>(remaining);
             count -= take;
         }
-        cursor = static_cast<int>(at);
-        remaining = static_cast<int>(left);
     }
 
     // Coins of one chance (threshold from chanceThreshold) drawn as `limit` tests

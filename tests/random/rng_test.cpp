@@ -305,23 +305,33 @@ TEST(Rng, CoinWordsFromEveryOffsetOfTheCycle) {
     const std::size_t counts[] = {1, 63, 64, 65, 130};
     for (std::uint64_t threshold : thresholds) {
         for (std::size_t count : counts) {
-            for (int offset = 0; offset <= eoRng::N; ++offset) {
-                SCOPED_TRACE(std::to_string(threshold) + " " + std::to_string(count) + " " +
-                             std::to_string(offset));
-                eoRng single(21);
-                eoRng words(21);
-                ASSERT_EQ(draws(single, offset), draws(words, offset));
-                std::vector<std::uint64_t> expected((count + 63) / 64, 0);
-                for (std::size_t i = 0; i < count; ++i)
-                    if (single.nextWord() < threshold)
-                        expected[i / 64] |= std::uint64_t(1) << (i % 64);
-                std::vector<std::uint64_t> given;
-                words.forEachCoinWord(count, threshold, [&](std::size_t, std::uint64_t coins) {
-                    given.push_back(coins);
-                });
-                ASSERT_EQ(expected, given);
-                ASSERT_EQ(single.wordsDrawn(), words.wordsDrawn());
-                ASSERT_EQ(single.nextWord(), words.nextWord());
+            // A visit that draws a word of its own gets the one after its coins.
+            for (bool visitDraws : {false, true}) {
+                for (int offset = 0; offset <= eoRng::N; ++offset) {
+                    SCOPED_TRACE(std::to_string(threshold) + " " + std::to_string(count) + " " +
+                                 std::to_string(offset) + (visitDraws ? " drawing" : ""));
+                    eoRng single(21);
+                    eoRng words(21);
+                    ASSERT_EQ(draws(single, offset), draws(words, offset));
+                    std::vector<std::uint64_t> expected((count + 63) / 64, 0);
+                    std::vector<std::uint32_t> expectedDrawn;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        if (single.nextWord() < threshold)
+                            expected[i / 64] |= std::uint64_t(1) << (i % 64);
+                        if (visitDraws && (i % 64 == 63 || i + 1 == count))
+                            expectedDrawn.push_back(single.nextWord());
+                    }
+                    std::vector<std::uint64_t> given;
+                    std::vector<std::uint32_t> drawn;
+                    words.forEachCoinWord(count, threshold, [&](std::size_t, std::uint64_t coins) {
+                        given.push_back(coins);
+                        if (visitDraws) drawn.push_back(words.nextWord());
+                    });
+                    ASSERT_EQ(expected, given);
+                    ASSERT_EQ(expectedDrawn, drawn);
+                    ASSERT_EQ(single.wordsDrawn(), words.wordsDrawn());
+                    ASSERT_EQ(single.nextWord(), words.nextWord());
+                }
             }
         }
     }
