@@ -8,9 +8,12 @@ RatioSortedChoices::RatioSortedChoices(const std::vector<OpenChoice>& choices)
     : given(choices.size()) {
     std::iota(given.begin(), given.end(), std::size_t{0});
     // Values and weights stay below 2^32, so the cross products cannot overflow.
-    std::stable_sort(given.begin(), given.end(), [&](std::size_t a, std::size_t b) {
+    const auto richer = [&](std::size_t a, std::size_t b) {
         return choices[a].value * choices[b].weight > choices[b].value * choices[a].weight;
-    });
+    };
+    // Choices given in ratio order (all of one ratio, as in subset sums) need no sort.
+    if (!std::is_sorted(given.begin(), given.end(), richer))
+        std::stable_sort(given.begin(), given.end(), richer);
     sorted.reserve(choices.size());
     weightBefore.assign(1, 0);
     valueBefore.assign(1, 0);

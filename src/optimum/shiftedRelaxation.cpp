@@ -69,8 +69,13 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
     if (room < 0) return {false, 0, 0};
     Shifted* low = open.data();
     Shifted* high = open.data() + open.size();
+    // Any ratio is a correct pivot; one not taken from the range is tried once only, as it need
+    // not shrink the range.
+    Pivot hint = firstPivot(shift);
+    lastSplit.reset();
     while (low != high) {
-        const Shifted pivot = pivotOf(low, high);
+        const Shifted pivot = hint ? *hint : pivotOf(low, high);
+        hint.reset();
         const Front rich =
             moveToFront(low, high, [&](const Shifted& c) { return richer(c, pivot); });
         if (Wide(rich.weight) > room) {
@@ -87,6 +92,8 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
         if (Wide(equal.weight) > room) {
             // Choices of one ratio fill the room at that ratio whichever are taken whole.
             const double share = static_cast<double>(room) / static_cast<double>(equal.weight);
+            lastSplit = OpenChoice{static_cast<std::int64_t>(pivot.value),
+                                   static_cast<std::int64_t>(pivot.weight) - shift, 0};
             return {true,
                     value + room * pivot.value / pivot.weight,
                     packed + share * static_cast<double>(equal.end - rich.end),
@@ -100,4 +107,10 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
         low = equal.end;
     }
     return {true, value, packed, value, room};
+}
+
+ShiftedRelaxation::Pivot ShiftedRelaxation::firstPivot(std::int64_t shift) const {
+    if (!lastSplit || lastSplit->weight + shift <= 0) return std::nullopt;
+    return Shifted{static_cast<std::uint64_t>(lastSplit->value),
+                   static_cast<std::uint64_t>(lastSplit->weight + shift)};
 }

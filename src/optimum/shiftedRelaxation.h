@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "optimum/reducedProblem.h"
@@ -31,10 +32,18 @@ class ShiftedRelaxation {
         Shifted split = {0, 1};
     };
 
+    // A pivot that a partition compares the choices with, none where it is left to the range.
+    using Pivot = std::optional<Shifted>;
+
     // Values and weights below 2^31, the shift within a weight or value of 0.
     Optimum solve(const std::vector<OpenChoice>& choices, std::int64_t capacity, std::int64_t count,
                   std::int64_t shift);
 
   private:
+    // The first pivot: the choice the last call split at, its weight unshifted. Calls at nearby
+    // shifts split near each other, so its first partition leaves little to partition further.
+    Pivot firstPivot(std::int64_t shift) const;
+
     std::vector<Shifted> open;  // kept between calls, so that they need no allocation
+    std::optional<OpenChoice> lastSplit;
 };

@@ -60,6 +60,8 @@ bool distinctRatios(const std::vector<OpenChoice>& choices, std::int64_t shift) 
 // the shared ratio's share of the room gives too low a value) and at the largest values and
 // weights a choice can have. The count of choices packed is the same where no two choices share
 // a ratio (otherwise it depends on which of them are taken whole).
+// One relaxation solves them all, so its first pivot, the last call's split, is often a choice
+// of another instance: used on every pass instead of once, it would stall the partitions.
 TEST(ShiftedRelaxation, EqualsTheSortedFillAtEveryRoomAndShift) {
     std::mt19937 draw(29);
     const auto between = [&](std::int64_t low, std::int64_t high) {
