@@ -1,10 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
-#include <new>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -133,18 +133,31 @@ class eoSelectPerc : public eoSelect<EOT> {
         return true;
     }
 
-    // Each member's genes copied into storage taken in member order and exchanged for its own, so
-    // that the passes over the population read the genes in the order they lie, not in the order
-    // a sort of the members left them. Once per selector: an allocator that does not hand out
-    // ascending storage is not asked again. Without the memory for the copies, the genes stay.
+    // The members' own gene storage handed round among them so that it lies in member order, not
+    // in the order a sort of the members left it, then the saved genes written back: the passes
+    // over the population read the genes in the order they lie, and no storage is taken beyond
+    // the picks' own buffer, used as scratch. Once per selector: an allocator that does not hand
+    // out ascending storage is not asked again.
     void relayGenes(eoPop<EOT>& pop) {
         genesRelaid = true;
-        try {
-            std::vector<std::vector<bool>> copies(pop.begin(), pop.end());
-            for (std::size_t m = 0; m < pop.size(); ++m)
-                static_cast<std::vector<bool>&>(pop[m]).swap(copies[m]);
-        } catch (const std::bad_alloc&) {
+        EOT* members = pop.data();
+        picks.resize(pop.size());
+        const auto inMemberOrder = [&] {
+            for (std::size_t i = 0; i < pop.size(); ++i) picks[i] = members + i;
+        };
+        inMemberOrder();
+        std::sort(picks.begin(), picks.end(), [](const EOT* a, const EOT* b) {
+            return std::less<>()(bitWords::wordAddress(*a, 0), bitWords::wordAddress(*b, 0));
+        });
+        // Member m takes the storage of member picks[m]; storage already handed on is followed to
+        // where it went.
+        for (std::size_t m = 0; m < pop.size(); ++m) {
+            auto from = static_cast<std::size_t>(picks[m] - members);
+            while (from < m) from = static_cast<std::size_t>(picks[from] - members);
+            static_cast<std::vector<bool>&>(members[m]).swap(members[from]);
         }
+        inMemberOrder();
+        writePicks(pop);
     }
 
     // Each place in order takes its pick from the saved block, which is small enough to stay near.

@@ -380,6 +380,7 @@ TEST(SelectInPlaceLayoutTest, GenesOutOfOrderAreLaidOutAgainOnceAndTheMembersSta
                 ASSERT_EQ(described(inPlace[i]), described(apart[i])) << "member " << i;
             const bool relaid = geneAddresses(inPlace) != before;
             EXPECT_EQ(relaid, generation == 0 && !ascending(before));
+            EXPECT_TRUE(ascending(geneAddresses(inPlace)));
         }
     }
 }
