@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: setup configure build run test asan bench bench-workloads fuzz clean
+.PHONY: setup configure build run test asan bench bench-workloads fuzz docs clean
 
 # Installs the Debian packages the project uses that the machine lacks (as root; otherwise it
 # prints the apt-get line), waiting while another package manager holds the lock.
@@ -71,6 +71,11 @@ fuzz:
 			|| { tail -n 40 $(FUZZ_BUILD)/$$target.log; exit 1; }; \
 		echo "$$target: $$(tail -n 1 $(FUZZ_BUILD)/$$target.log)"; \
 	done
+
+# The guide (docs/, mkdocs.yml) as a site in $(BUILD)/site; --strict fails on a broken link or a
+# page missing from the navigation.
+docs:
+	mkdocs build --strict --site-dir $(BUILD)/site
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
