@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: setup configure build run test asan bench bench-workloads fuzz docs clean
+.PHONY: setup configure build run test asan bench bench-workloads fuzz docs pictures clean
 
 # Installs the Debian packages the project uses that the machine lacks (as root; otherwise it
 # prints the apt-get line), waiting while another package manager holds the lock.
@@ -76,6 +76,10 @@ fuzz:
 # page missing from the navigation.
 docs:
 	mkdocs build --strict --site-dir $(BUILD)/site
+
+# The guide's pictures, redrawn by the tools themselves (docs/make-pictures says which).
+pictures: build
+	docs/make-pictures $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The guide as its reader follows it: the site builds strictly with every link's anchor on its
-page, and every code block marked runnable still runs as shown.
+page, every code block marked runnable still runs as shown, and the script of its pictures draws
+them with the tools.
 
 A block is marked by an HTML comment on the line before it, which the site does not show:
     <!-- doc-test -->                 run the block as one script that stops at the first
@@ -178,6 +179,26 @@ class Site(unittest.TestCase):
                     if anchor not in pages.get(target or name, Anchors()).ids:
                         broken.append(f"{name}: {link}")
             self.assertEqual(broken, [])
+
+
+class Pictures(unittest.TestCase):
+    def test_the_script_draws_every_picture_its_tools_draw_and_names_the_rest(self):
+        with tempfile.TemporaryDirectory() as folder:
+            made = subprocess.run([str(DOCS / "make-pictures"), str(BUILD), folder],
+                                  capture_output=True, text=True, timeout=240)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            named = re.findall(r"^made (\S+)$", made.stdout, re.M)
+            for picture in ("convergence.png", "study-option-curve.png", "report.png"):
+                self.assertIn(picture, named)
+            files = sorted(path.name for path in Path(folder).iterdir())
+            self.assertEqual(files, sorted(named))
+            for name in files:
+                self.assertEqual((Path(folder) / name).read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+            # A picture not made is named, never left out in silence.
+            wanted = {"study-cd-diagram.png": "critical-difference", "study-ecdf.png": "ECDF"}
+            for picture, word in wanted.items():
+                if picture not in named:
+                    self.assertIn(f"not made: the {word}", made.stderr)
 
 
 if __name__ == "__main__":
