@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The guide as its reader follows it: the site builds strictly with every link's anchor on its
-page, every code block marked runnable still runs as shown, and the script of its pictures draws
-them with the tools.
+page, every code block marked runnable still runs as shown, the apt-get line names what the
+installer installs, and the script of its pictures draws them with the tools.
 
 A block is marked by an HTML comment on the line before it, which the site does not show:
     <!-- doc-test -->                 run the block as one script that stops at the first
@@ -179,6 +179,15 @@ class Site(unittest.TestCase):
                     if anchor not in pages.get(target or name, Anchors()).ids:
                         broken.append(f"{name}: {link}")
             self.assertEqual(broken, [])
+
+
+class Packages(unittest.TestCase):
+    def test_the_apt_get_line_names_the_packages_the_installer_installs(self):
+        installer = (SOURCE / "setup" / "install-packages").read_text(encoding="utf-8")
+        installed = set(re.findall(r'^\s*"(\S+)\s+has_\w+ ', installer, re.M))
+        page = (DOCS / "development.md").read_text(encoding="utf-8")
+        line = re.search(r"^    apt-get install ((?:.*\\\n)*.*)$", page, re.M).group(1)
+        self.assertEqual(sorted(set(line.replace("\\", " ").split())), sorted(installed))
 
 
 class Pictures(unittest.TestCase):
