@@ -62,6 +62,9 @@ class InstalledPages(unittest.TestCase):
     def test_every_installed_command_has_a_page(self):
         commands = sorted(path.name for path in self.bin.iterdir())
         self.assertIn("knapsack", commands)
+        without = [c for c in commands if c not in self.pages]
+        self.assertEqual(without, [], "installed without a manual page: add a line "
+                         "knapsack_man_page(COMMAND \"what it does\") to man/CMakeLists.txt")
         self.assertEqual(sorted(self.pages), commands)
 
     def test_each_page_names_its_command_and_shows_its_synopsis(self):
