@@ -72,8 +72,8 @@ fuzz:
 		echo "$$target: $$(tail -n 1 $(FUZZ_BUILD)/$$target.log)"; \
 	done
 
-# The guide (docs/, mkdocs.yml) as a site in $(BUILD)/site; --strict fails on a broken link or a
-# page missing from the navigation.
+# The guide (docs/, mkdocs.yml) as a site in $(BUILD)/site; --strict fails on a link or a
+# navigation entry to a page that is not there.
 docs:
 	mkdocs build --strict --site-dir $(BUILD)/site
 

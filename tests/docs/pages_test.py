@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The guide as its reader follows it: the site builds strictly with every link's anchor on its
-page, every code block marked runnable still runs as shown, the apt-get line names what the
-installer installs, and the script of its pictures draws them with the tools.
+"""The guide as its reader follows it: the site builds strictly with every page in its
+navigation and every link's anchor on its page, every code block marked runnable still runs as
+shown, the apt-get line names what the installer installs, and the script of its pictures draws
+them with the tools.
 
 A block is marked by an HTML comment on the line before it, which the site does not show:
     <!-- doc-test -->                 run the block as one script that stops at the first
@@ -157,6 +158,12 @@ class Anchors(html.parser.HTMLParser):
 
 
 class Site(unittest.TestCase):
+    def test_every_page_is_in_the_navigation(self):
+        # MkDocs only mentions a page left out of it, even in strict mode.
+        navigation = (SOURCE / "mkdocs.yml").read_text(encoding="utf-8")
+        listed = set(re.findall(r":\s*(\S+\.md)\s*$", navigation, re.M))
+        self.assertEqual(sorted(p.name for p in DOCS.glob("*.md") if p.name not in listed), [])
+
     def test_the_site_builds_strictly_and_every_anchor_is_on_its_page(self):
         # MkDocs checks the pages a link names, not the headings: a renamed one breaks silently.
         with tempfile.TemporaryDirectory() as site:
