@@ -164,6 +164,13 @@ class Site(unittest.TestCase):
         listed = set(re.findall(r":\s*(\S+\.md)\s*$", navigation, re.M))
         self.assertEqual(sorted(p.name for p in DOCS.glob("*.md") if p.name not in listed), [])
 
+    def test_the_readme_links_and_pictures_are_there(self):
+        # The README is read outside the site, so MkDocs never sees its links.
+        readme = (SOURCE / "README.md").read_text(encoding="utf-8")
+        targets = re.findall(r"\]\(([^)#:]+)(?:#[^)]*)?\)", readme)
+        self.assertIn("docs/running.md", targets)
+        self.assertEqual([t for t in targets if not (SOURCE / t).is_file()], [])
+
     def test_the_site_builds_strictly_and_every_anchor_is_on_its_page(self):
         # MkDocs checks the pages a link names, not the headings: a renamed one breaks silently.
         with tempfile.TemporaryDirectory() as site:
