@@ -7,8 +7,8 @@ them with the tools.
 A block is marked by an HTML comment on the line before it, which the site does not show:
     <!-- doc-test -->                 run the block as one script that stops at the first
                                       command that fails, expect status 0
-    <!-- doc-test: status=1 in=run --> expect status 1 (of the last command, or of the first
-                                      that fails), run in the folder run/
+    <!-- doc-test: status=1 in=run --> expect status 1 and nothing on the error stream, as the
+                                      program's normal end, run in the folder run/
     <!-- doc-test: keep-going -->     a block that reads its commands' statuses itself: run it
                                       through
     <!-- doc-test: lines -->          run each line alone; each ends with status 0 and prints
@@ -39,6 +39,11 @@ class Block(NamedTuple):
     line: int
     options: dict
     text: str
+
+
+def guide_pages():
+    """The pages whose blocks are run: the guide's and the README."""
+    return [*sorted(DOCS.glob("*.md")), SOURCE / "README.md"]
 
 
 def code_after(lines, start):
@@ -113,11 +118,11 @@ def run(command, folder, state, stop_at_failure):
 
 class RunnableBlocks(unittest.TestCase):
     def test_the_pages_have_runnable_blocks(self):
-        marked = [block for page in DOCS.glob("*.md") for block in marked_blocks(page)]
+        marked = [block for page in guide_pages() for block in marked_blocks(page)]
         self.assertTrue(any(not block.options.get("output") for block in marked))
 
     def test_every_runnable_block_runs_as_shown(self):
-        for page in sorted(DOCS.glob("*.md")):
+        for page in guide_pages():
             blocks = list(marked_blocks(page))
             if not blocks:
                 continue
@@ -140,6 +145,10 @@ class RunnableBlocks(unittest.TestCase):
                                    not block.options.get("keep-going"))
                         self.assertEqual(last.returncode, status,
                                          f"{where}: {command}\n{last.stdout}{last.stderr}")
+                        # Another status than 0 must be the last command's own, not that of
+                        # one before it that failed, which says so on the error stream.
+                        if status:
+                            self.assertEqual(last.stderr, "", f"{where}: {command}")
                         if block.options.get("lines"):
                             self.assertTrue(last.stdout.strip(), f"{where}: {command}: no output")
 
