@@ -69,11 +69,14 @@ inline PathChoice choosePath(const char* requested, Path widest) {
 #define VECTOR_LANES_FROM_C_LIBRARY 1
 #endif
 #endif
-
 #if defined(VECTOR_LANES_FROM_C_LIBRARY)
 #define VECTOR_LANES_OFFERS(feature, name) CPU_FEATURE_ACTIVE(feature)
 #else
 #define VECTOR_LANES_OFFERS(feature, name) (__builtin_cpu_init(), __builtin_cpu_supports(name) != 0)
+#endif
+#else
+// Elsewhere every loop takes its portable form.
+#define VECTOR_LANES_OFFERS(feature, name) false
 #endif
 
 namespace vectorLanes {
@@ -108,4 +111,3 @@ inline bool hasFastDeposit() { return has512() && VECTOR_LANES_OFFERS(BMI2, "bmi
 }  // namespace vectorLanes
 
 #undef VECTOR_LANES_OFFERS
-#endif
