@@ -8,11 +8,14 @@
 #include "core/bitWords.h"
 #include "core/vectorLanes.h"
 
-// The packed-only and 256-bit builds of the evaluation's tests leave this path out as well.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(KNAPSACK_PACKED_ONLY) && \
-    !defined(KNAPSACK_DENSE_UP_TO_256)
+// The packed-only build of the evaluation's tests leaves both lane widths out, the 256-bit one the
+// widest.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KNAPSACK_PACKED_ONLY)
 #include <immintrin.h>
+#define KNAPSACK_NARROW_AVX2 1
+#if !defined(KNAPSACK_DENSE_UP_TO_256)
 #define KNAPSACK_NARROW_AVX512 1
+#endif
 #endif
 
 namespace {
@@ -102,10 +105,107 @@ __attribute__((target("avx512f,avx512bw"))) KnapsackTotals narrowTotals(
     return {laneTotal(wide.values), laneTotal(wide.weights)};
 }
 
-const bool narrowLanesPresent = vectorLanes::has512HalfWords();
-#else
-constexpr bool narrowLanesPresent = false;
 #endif
+
+#if defined(KNAPSACK_NARROW_AVX2)
+// Steps of 16 items between two widenings, by the same rule as the 512-bit lanes'.
+constexpr std::size_t steps256PerWidening = std::size_t(1) << 14;
+
+struct LaneSums256 {
+    __m256i values;
+    __m256i weights;
+};
+
+// The 16 items at `at` that `keep` keeps, added in pairs into 32-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i keptPairs(__m256i keep,
+                                                                        const std::int16_t* at) {
+    return _mm256_madd_epi16(
+        _mm256_and_si256(keep, _mm256_load_si256(reinterpret_cast<const __m256i*>(at))),
+        _mm256_set1_epi16(1));
+}
+
+// The 16 items at `values` and `weights` whose genes are the low 16 bits of `genes`: each gene
+// spread to a lane of its own and compared into a mask that keeps its item.
+__attribute__((target("avx2"), always_inline)) inline void addSixteen(LaneSums256& sums, Word genes,
+                                                                      const std::int16_t* values,
+                                                                      const std::int16_t* weights) {
+    const __m256i laneBits =
+        _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                          static_cast<std::int16_t>(0x8000));
+    const __m256i spread = _mm256_set1_epi16(static_cast<std::int16_t>(genes & 0xFFFF));
+    const __m256i keep = _mm256_cmpeq_epi16(_mm256_and_si256(spread, laneBits), laneBits);
+    sums.values = _mm256_add_epi32(sums.values, keptPairs(keep, values));
+    sums.weights = _mm256_add_epi32(sums.weights, keptPairs(keep, weights));
+}
+
+// The 32 items of a block whose genes are the low 32 bits of `genes`.
+__attribute__((target("avx2"), always_inline)) inline void addBlock256(LaneSums256& sums,
+                                                                       Word genes,
+                                                                       const Block& block) {
+    addSixteen(sums, genes, block.values, block.weights);
+    addSixteen(sums, genes >> 16, block.values + 16, block.weights + 16);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i widened256(__m256i wide,
+                                                                         __m256i lanes) {
+    wide = _mm256_add_epi64(wide, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(lanes)));
+    return _mm256_add_epi64(wide, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(lanes, 1)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void widen256(LaneSums256& wide,
+                                                                    LaneSums256& sums) {
+    wide = {widened256(wide.values, sums.values), widened256(wide.weights, sums.weights)};
+    sums = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+}
+
+__attribute__((target("avx2"))) std::int64_t laneTotal256(__m256i lanes) {
+    alignas(32) std::array<std::int64_t, 4> stored;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(stored.data()), lanes);
+    return std::accumulate(stored.begin(), stored.end(), std::int64_t(0));
+}
+
+// The 16-bit copy summed 16 items a step in 256-bit lanes. The blocks hold whole blocks of items,
+// the ones past the instance 0, so a step never reads past them.
+__attribute__((target("avx2"))) KnapsackTotals narrowTotals256(const Block* blocks,
+                                                               const std::vector<bool>& genes,
+                                                               std::size_t count) {
+    LaneSums256 sums{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    LaneSums256 wide = sums;
+    std::size_t steps = 0;
+    std::size_t base = 0;
+    for (; base + wordBits <= count; base += wordBits) {
+        const Word word = bitWords::loadWord(genes, base / wordBits);
+        const Block* pair = blocks + base / blockItems;
+        addBlock256(sums, word, pair[0]);
+        addBlock256(sums, word >> blockItems, pair[1]);
+        steps += 4;
+        if (steps < steps256PerWidening) continue;
+        widen256(wide, sums);
+        steps = 0;
+    }
+    if (base < count) {
+        const Word word =
+            bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count);
+        const Block* pair = blocks + base / blockItems;
+        addBlock256(sums, word, pair[0]);
+        if (count - base > blockItems) addBlock256(sums, word >> blockItems, pair[1]);
+    }
+    widen256(wide, sums);
+    return {laneTotal256(wide.values), laneTotal256(wide.weights)};
+}
+#endif
+
+// The lanes that sum the 16-bit copy, the widest first.
+enum class NarrowLanes { none, lanes256, lanes512 };
+const NarrowLanes narrowLanesPresent = [] {
+#if defined(KNAPSACK_NARROW_AVX512)
+    if (vectorLanes::has512HalfWords()) return NarrowLanes::lanes512;
+#endif
+#if defined(KNAPSACK_NARROW_AVX2)
+    if (vectorLanes::has256()) return NarrowLanes::lanes256;
+#endif
+    return NarrowLanes::none;
+}();
 
 // How many items the evaluation reads: those of the instance that the table holds.
 std::size_t loadedItems() { return std::min<std::size_t>(itemCount, itemTable.size()); }
@@ -119,7 +219,7 @@ bool allFitHalfWords(std::size_t items) {
 
 }  // namespace
 
-bool KnapsackEval::narrowLanes() { return narrowLanesPresent; }
+bool KnapsackEval::narrowLanes() { return narrowLanesPresent != NarrowLanes::none; }
 
 KnapsackEval::KnapsackEval() : items(loadedItems()), limit(capacity) {
     if (!narrowLanes() || !allFitHalfWords(items)) {
@@ -136,9 +236,15 @@ KnapsackEval::KnapsackEval() : items(loadedItems()), limit(capacity) {
 }
 
 KnapsackTotals KnapsackEval::totals(const eoBit<double>& individual) const {
+#if defined(KNAPSACK_NARROW_AVX2)
+    if (narrow()) {
+        const std::size_t count = std::min(items, individual.size());
 #if defined(KNAPSACK_NARROW_AVX512)
-    if (narrow())
-        return narrowTotals(blocks.data(), individual, std::min(items, individual.size()));
+        if (narrowLanesPresent == NarrowLanes::lanes512)
+            return narrowTotals(blocks.data(), individual, count);
+#endif
+        return narrowTotals256(blocks.data(), individual, count);
+    }
 #endif
     if (packedCopy) return packed.totals(individual, std::min(items, individual.size()));
     return knapsackTotals(individual);
