@@ -116,34 +116,48 @@ struct LaneSums256 {
     __m256i weights;
 };
 
-// The 16 items at `at` that `keep` keeps, added in pairs into 32-bit lanes.
-__attribute__((target("avx2"), always_inline)) inline __m256i keptPairs(__m256i keep,
-                                                                        const std::int16_t* at) {
-    return _mm256_madd_epi16(
-        _mm256_and_si256(keep, _mm256_load_si256(reinterpret_cast<const __m256i*>(at))),
-        _mm256_set1_epi16(1));
+// The items at `at` that `keep` keeps (lanes of all ones, the rest 0) added in pairs into 32-bit
+// lanes, negated: a product with -1 keeps an item without a separate mask step.
+__attribute__((target("avx2"), always_inline)) inline __m256i negatedPairs(__m256i keep,
+                                                                           const std::int16_t* at) {
+    return _mm256_madd_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(at)), keep);
 }
 
-// The 16 items at `values` and `weights` whose genes are the low 16 bits of `genes`: each gene
-// spread to a lane of its own and compared into a mask that keeps its item.
-__attribute__((target("avx2"), always_inline)) inline void addSixteen(LaneSums256& sums, Word genes,
+// Gene byte 2q spread over the low 128 bits' eight lanes and byte 2q + 1 over the high ones' (the
+// gene word is in both halves), then each lane's own bit of it tested in both bytes.
+alignas(32) constexpr auto quarterBytes = [] {
+    std::array<std::array<std::int8_t, 32>, 4> table{};
+    for (std::size_t q = 0; q < table.size(); ++q)
+        for (std::size_t byte = 0; byte < 32; ++byte)
+            table[q][byte] = static_cast<std::int8_t>(2 * q + byte / 16);
+    return table;
+}();
+
+// The 16 items at `values` and `weights` whose genes are quarter `q` of the gene word in `word`
+// (broadcast to every 64 bits): their negated pairs subtracted.
+__attribute__((target("avx2"), always_inline)) inline void addQuarter(LaneSums256& sums,
+                                                                      __m256i word, std::size_t q,
                                                                       const std::int16_t* values,
                                                                       const std::int16_t* weights) {
-    const __m256i laneBits =
-        _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
-                          static_cast<std::int16_t>(0x8000));
-    const __m256i spread = _mm256_set1_epi16(static_cast<std::int16_t>(genes & 0xFFFF));
+    const __m256i laneBits = _mm256_setr_epi16(
+        0x0101, 0x0202, 0x0404, 0x0808, 0x1010, 0x2020, 0x4040, static_cast<std::int16_t>(0x8080),
+        0x0101, 0x0202, 0x0404, 0x0808, 0x1010, 0x2020, 0x4040, static_cast<std::int16_t>(0x8080));
+    const __m256i spread = _mm256_shuffle_epi8(
+        word, _mm256_load_si256(reinterpret_cast<const __m256i*>(quarterBytes[q].data())));
     const __m256i keep = _mm256_cmpeq_epi16(_mm256_and_si256(spread, laneBits), laneBits);
-    sums.values = _mm256_add_epi32(sums.values, keptPairs(keep, values));
-    sums.weights = _mm256_add_epi32(sums.weights, keptPairs(keep, weights));
+    sums.values = _mm256_sub_epi32(sums.values, negatedPairs(keep, values));
+    sums.weights = _mm256_sub_epi32(sums.weights, negatedPairs(keep, weights));
 }
 
-// The 32 items of a block whose genes are the low 32 bits of `genes`.
-__attribute__((target("avx2"), always_inline)) inline void addBlock256(LaneSums256& sums,
-                                                                       Word genes,
-                                                                       const Block& block) {
-    addSixteen(sums, genes, block.values, block.weights);
-    addSixteen(sums, genes >> 16, block.values + 16, block.weights + 16);
+// The 64 items of two blocks whose genes are the first `quarters` sixteens of `genes`.
+__attribute__((target("avx2"), always_inline)) inline void addWord256(LaneSums256& sums, Word genes,
+                                                                      const Block* pair,
+                                                                      std::size_t quarters) {
+    const __m256i word = _mm256_set1_epi64x(static_cast<long long>(genes));
+    for (std::size_t q = 0; q < quarters; ++q) {
+        const Block& block = pair[q / 2];
+        addQuarter(sums, word, q, block.values + 16 * (q % 2), block.weights + 16 * (q % 2));
+    }
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i widened256(__m256i wide,
@@ -175,9 +189,7 @@ __attribute__((target("avx2"))) KnapsackTotals narrowTotals256(const Block* bloc
     std::size_t base = 0;
     for (; base + wordBits <= count; base += wordBits) {
         const Word word = bitWords::loadWord(genes, base / wordBits);
-        const Block* pair = blocks + base / blockItems;
-        addBlock256(sums, word, pair[0]);
-        addBlock256(sums, word >> blockItems, pair[1]);
+        addWord256(sums, word, blocks + base / blockItems, 4);
         steps += 4;
         if (steps < steps256PerWidening) continue;
         widen256(wide, sums);
@@ -186,9 +198,7 @@ __attribute__((target("avx2"))) KnapsackTotals narrowTotals256(const Block* bloc
     if (base < count) {
         const Word word =
             bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count);
-        const Block* pair = blocks + base / blockItems;
-        addBlock256(sums, word, pair[0]);
-        if (count - base > blockItems) addBlock256(sums, word >> blockItems, pair[1]);
+        addWord256(sums, word, blocks + base / blockItems, (count - base + 15) / 16);
     }
     widen256(wide, sums);
     return {laneTotal256(wide.values), laneTotal256(wide.weights)};
