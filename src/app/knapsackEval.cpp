@@ -12,6 +12,7 @@
 // widest.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(KNAPSACK_PACKED_ONLY)
 #include <immintrin.h>
+#define KNAPSACK_NARROW_SSE2 1
 #define KNAPSACK_NARROW_AVX2 1
 #if !defined(KNAPSACK_DENSE_UP_TO_256)
 #define KNAPSACK_NARROW_AVX512 1
@@ -205,8 +206,74 @@ __attribute__((target("avx2"))) KnapsackTotals narrowTotals256(const Block* bloc
 }
 #endif
 
+#if defined(KNAPSACK_NARROW_SSE2)
+// The portable path's form, in the 128-bit lanes every x86-64 processor has: eight items a step,
+// their genes spread to the lanes, by the same widening rule.
+struct LaneSums128 {
+    __m128i values;
+    __m128i weights;
+};
+
+inline void addEight(LaneSums128& sums, Word genes, const std::int16_t* values,
+                     const std::int16_t* weights) {
+    const __m128i laneBits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i spread = _mm_set1_epi16(static_cast<std::int16_t>(genes & 0xFF));
+    const __m128i keep = _mm_cmpeq_epi16(_mm_and_si128(spread, laneBits), laneBits);
+    const auto negatedPairs = [keep](const std::int16_t* at) {
+        return _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(at)), keep);
+    };
+    sums.values = _mm_sub_epi32(sums.values, negatedPairs(values));
+    sums.weights = _mm_sub_epi32(sums.weights, negatedPairs(weights));
+}
+
+// The first `eighths` eights of the 64 items of two blocks.
+inline void addWord128(LaneSums128& sums, Word genes, const Block* pair, std::size_t eighths) {
+    for (std::size_t e = 0; e < eighths; ++e) {
+        const Block& block = pair[e / 4];
+        addEight(sums, genes >> (8 * e), block.values + 8 * (e % 4), block.weights + 8 * (e % 4));
+    }
+}
+
+// The 64-bit sums of the four 32-bit lanes, each widened with its sign.
+inline std::int64_t laneTotal128(__m128i lanes) {
+    const __m128i signs = _mm_srai_epi32(lanes, 31);
+    alignas(16) std::array<std::int64_t, 4> stored;
+    _mm_store_si128(reinterpret_cast<__m128i*>(stored.data()), _mm_unpacklo_epi32(lanes, signs));
+    _mm_store_si128(reinterpret_cast<__m128i*>(stored.data() + 2),
+                    _mm_unpackhi_epi32(lanes, signs));
+    return std::accumulate(stored.begin(), stored.end(), std::int64_t(0));
+}
+
+KnapsackTotals narrowTotals128(const Block* blocks, const std::vector<bool>& genes,
+                               std::size_t count) {
+    constexpr std::size_t stepsPerWidening = std::size_t(1) << 14;
+    KnapsackTotals totals;
+    const auto widen = [&totals](LaneSums128& sums) {
+        totals.value += laneTotal128(sums.values);
+        totals.weight += laneTotal128(sums.weights);
+        sums = {_mm_setzero_si128(), _mm_setzero_si128()};
+    };
+    LaneSums128 sums{_mm_setzero_si128(), _mm_setzero_si128()};
+    std::size_t steps = 0;
+    std::size_t base = 0;
+    for (; base + wordBits <= count; base += wordBits) {
+        addWord128(sums, bitWords::loadWord(genes, base / wordBits), blocks + base / blockItems, 8);
+        steps += 8;
+        if (steps < stepsPerWidening) continue;
+        widen(sums);
+        steps = 0;
+    }
+    if (base < count)
+        addWord128(sums,
+                   bitWords::loadWord(genes, base / wordBits) & bitWords::rangeMask(base, 0, count),
+                   blocks + base / blockItems, (count - base + 7) / 8);
+    widen(sums);
+    return totals;
+}
+#endif
+
 // The lanes that sum the 16-bit copy, the widest first.
-enum class NarrowLanes { none, lanes256, lanes512 };
+enum class NarrowLanes { none, lanes128, lanes256, lanes512 };
 const NarrowLanes narrowLanesPresent = [] {
 #if defined(KNAPSACK_NARROW_AVX512)
     if (vectorLanes::has512HalfWords()) return NarrowLanes::lanes512;
@@ -214,7 +281,11 @@ const NarrowLanes narrowLanesPresent = [] {
 #if defined(KNAPSACK_NARROW_AVX2)
     if (vectorLanes::has256()) return NarrowLanes::lanes256;
 #endif
+#if defined(KNAPSACK_NARROW_SSE2)
+    return NarrowLanes::lanes128;
+#else
     return NarrowLanes::none;
+#endif
 }();
 
 // How many items the evaluation reads: those of the instance that the table holds.
@@ -246,17 +317,26 @@ KnapsackEval::KnapsackEval() : items(loadedItems()), limit(capacity) {
 }
 
 KnapsackTotals KnapsackEval::totals(const eoBit<double>& individual) const {
-#if defined(KNAPSACK_NARROW_AVX2)
+    const std::size_t count = std::min(items, individual.size());
     if (narrow()) {
-        const std::size_t count = std::min(items, individual.size());
+        switch (narrowLanesPresent) {
 #if defined(KNAPSACK_NARROW_AVX512)
-        if (narrowLanesPresent == NarrowLanes::lanes512)
-            return narrowTotals(blocks.data(), individual, count);
+            case NarrowLanes::lanes512:
+                return narrowTotals(blocks.data(), individual, count);
 #endif
-        return narrowTotals256(blocks.data(), individual, count);
+#if defined(KNAPSACK_NARROW_AVX2)
+            case NarrowLanes::lanes256:
+                return narrowTotals256(blocks.data(), individual, count);
+#endif
+#if defined(KNAPSACK_NARROW_SSE2)
+            case NarrowLanes::lanes128:
+                return narrowTotals128(blocks.data(), individual, count);
+#endif
+            default:
+                break;
+        }
     }
-#endif
-    if (packedCopy) return packed.totals(individual, std::min(items, individual.size()));
+    if (packedCopy) return packed.totals(individual, count);
     return knapsackTotals(individual);
 }
 
