@@ -75,6 +75,7 @@ fuzz:
 # The guide (docs/, mkdocs.yml) as a site in $(BUILD)/site; --strict fails on a link or a
 # navigation entry to a page that is not there.
 docs:
+	@command -v mkdocs >/dev/null || { echo "make docs needs MkDocs: apt-get install mkdocs (or make setup)" >&2; exit 1; }
 	mkdocs build --strict --site-dir $(BUILD)/site
 
 # The guide's pictures, redrawn by the tools themselves (docs/make-pictures says which).
