@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import checks, grid, runner, seconds
+from . import checks, grid, options, runner, seconds
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -37,7 +37,7 @@ RUN_COLUMNS = [
     "stop", "best_value", "best_weight", "capacity", "feasible", "best_seen", "optimum",
     "gap_percent", "problem", "setting", "program", "seconds",
 ]
-SETTING_COLUMNS = ["setting", "program", "program_path", "options"]
+SETTING_COLUMNS = ["setting", "program", "program_path", "options", "name", "own_options"]
 
 
 class Refused(Exception):
@@ -69,7 +69,12 @@ def command_line(words):
     parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
                         help="a program to run the grid with (repeatable; instead of --knapsack)")
     parser.add_argument("--vary", action="append", default=[], metavar="NAME=VALUES",
-                        help="an option's values, V1,V2,... or START:STOP:STEP (repeatable)")
+                        help="an option's values, V1,V2,... or START:STOP:STEP (repeatable); the "
+                             "varied option wins over the same option, by letter or long name, "
+                             "in the shared options and the parameter file")
+    parser.add_argument("--setting", action="append", default=[], metavar='NAME="WORDS"',
+                        help="a setting of its own: option words added to the shared ones "
+                             "(repeatable; with --vary, every setting with every combination)")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
@@ -460,6 +465,7 @@ def optimum_program(arguments):
 def settings_rows(study):
     return [{"setting": s["label"], "program": s["program"],
              "program_path": study.programs[s["program"]], "options": shlex.join(s["words"]),
+             "name": s.get("name", ""), "own_options": shlex.join(s.get("own", [])),
              **{f"vary:{name}": value for name, value in s["values"].items()}}
             for s in study.settings]
 
@@ -518,17 +524,18 @@ def new_study(arguments, stopper):
     require("parallel", "parallel")
     require("faketime", "faketime")
     varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
-    count = grid.setting_count(programs, varies) * len(arguments.files) * repetitions
+    explicit = [grid.parse_setting(text) for text in arguments.setting]
+    names = [e.name for e in explicit]
+    if len(set(names)) < len(names):
+        raise Usage("two --setting share a name")
+    planned = grid.setting_count(programs, varies, explicit)
+    count = planned * len(arguments.files) * repetitions
     if count > MAX_RUNS:
         raise Usage(f"{count} runs ({len(arguments.files)} files x {repetitions} repetitions x "
-                    f"{grid.setting_count(programs, varies)} settings); at most {MAX_RUNS}")
-    settings = grid.settings(list(programs), varies, arguments.options)
-    refused = checks.refusals(settings, programs, None if parameters is None
-                              else (parameter_place, parameters))
-    for program, options, message in refused:
-        warn(f"{program} refuses the options {options or '(none)'}:\n  {message}")
-    if refused:
-        raise Refused()
+                    f"{planned} settings); at most {MAX_RUNS}")
+    parameter = None if parameters is None else (parameter_place, parameters)
+    settings = checked_settings(programs, varies, explicit, arguments.options, parameter)
+    count = len(settings) * len(arguments.files) * repetitions
     output = Path(arguments.output or "experiment")
     if output.exists() and any(output.iterdir()):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
@@ -548,6 +555,50 @@ def new_study(arguments, stopper):
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
           f"results in {output}", file=sys.stderr)
     return output, study
+
+
+def checked_settings(programs, varies, explicit, base, parameter):
+    """The settings, each read by its program as written; a grid's cells the program refuses
+    are left out and named once, other refusals end the study before anything is made."""
+    kinds = {name: options.table_kind(place) for name, place in programs.items()}
+    reader = find_program(None, options.READING_PROGRAM)
+    if reader is None:
+        raise Unavailable(f"{options.READING_PROGRAM} not found beside this tool, in its build "
+                          "tree or on PATH: without it the option values cannot be checked")
+    unknown = [name for name, kind in kinds.items() if kind is None]
+    if (varies or explicit) and unknown:
+        raise Usage(f"{programs[unknown[0]]}: its --help lists neither the knapsack program's "
+                    "options nor knapsack-lab's, so the option a word sets cannot be told")
+    tables = {name: options.Table(kind, options.read_words(reader, kind, [], "."))
+              for name, kind in kinds.items() if kind is not None}
+    settings = grid.settings(list(programs), varies, base, tables, explicit)
+    dropped = [word for word in base if word != "" and any(word not in s.words for s in settings)]
+    for word in dropped:
+        warn(f"the shared option word {word} is left out where a setting gives that option "
+             "itself")
+    refused = checks.refusals(settings, programs, parameter)
+    shown = set()
+    for setting, message in refused:
+        if (setting.program, message) not in shown:
+            shown.add((setting.program, message))
+            warn(f"{setting.program} refuses the options {options.describe(setting.words)}:"
+                 f"\n  {message}")
+    if refused and (explicit or len(refused) == len(settings)):
+        raise Refused()
+    left_out = {s.label for s, _ in refused}
+    kept = [s for s in settings if s.label not in left_out]
+    # Only what the program takes is asked how it reads: the rest it has refused already.
+    misread = checks.misreadings(kept, kinds, reader, parameter)
+    for setting, problems in misread:
+        warn(f"{setting.program} would not run {options.describe(setting.words)} as written:"
+             + "".join(f"\n  {problem}" for problem in problems))
+    if misread:
+        raise Refused()
+    if left_out:
+        warn(f"{len(left_out)} of the grid's {len(settings)} cells are left out, as refused: "
+             + "; ".join(f"{s.program} " + " ".join(f"{k}={v}" for k, v in s.values.items())
+                         for s, _ in refused))
+    return [s._replace(label=f"s{number}") for number, s in enumerate(kept, 1)]
 
 
 def book_seconds(count, output, first):
@@ -600,6 +651,7 @@ def run():
     run_command("knapsack-experiment", lambda: main(stopper), [
         (grid.GridError, EXIT_USAGE, str),
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
+        (options.OptionError, EXIT_USAGE, str),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),

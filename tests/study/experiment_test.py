@@ -134,7 +134,9 @@ class Experiment(ScratchTest):
              "knapsack refuses the options --foo=1:\n  Unknown parameter: --foo"),
             ([good, "--", "-h"], 64, "knapsack refuses the options -h:"),
             ([good, "--", "-P0"], 64, "Invalid option --velicina_populacije=0"),
-            ([good, "--vary", "P=3,0"], 64, "Invalid option --velicina_populacije=0"),
+            # A grid whose every cell is refused.
+            ([good, "--vary", "P=0", "--vary", "G=3,4"], 64,
+             "Invalid option --velicina_populacije=0"),
             ([good, "--vary", "P=3:1:1"], 64, "the step must lead from start to stop"),
         ]
         for number, (arguments, status, message) in enumerate(cases):
@@ -277,7 +279,7 @@ class Experiment(ScratchTest):
         settings = self.rows("settings.csv")
         self.assertEqual([(s["setting"], s["program"], s["options"], s["vary:P"], s["vary:G"])
                           for s in settings],
-                         [(f"s{n + 1}", program, f"-E30 -P9 -P{p} -G{g}", p, g)
+                         [(f"s{n + 1}", program, f"-E30 -P{p} -G{g}", p, g)
                           for n, (program, p, g) in enumerate(
                               (prog, p, g) for prog in ("main", "other") for p in ("4", "8")
                               for g in ("3", "5"))])
@@ -301,11 +303,13 @@ class Experiment(ScratchTest):
         lab = self.stand_in("lab", 'case "$*" in *-T*) echo "Unknown parameter: -T"; exit 1;; esac',
                             f'exec "{KNAPSACK}" "$@"')
         result = self.tool("knapsack-experiment", "--program", f"knapsack={KNAPSACK}",
-                           "--program", f"lab={lab}", "--vary", "T=2,3,4", "-o", "study", three)
-        self.assertEqual(result.returncode, 64)
+                           "--program", f"lab={lab}", "--vary", "T=2,3,4", "-o", "study",
+                           "--no-optimum", "-r", 1, three)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr.count("refuses"), 1, result.stderr)
         self.assertIn("lab refuses the options -T2:\n  Unknown parameter: -T", result.stderr)
-        self.assertFalse((self.dir / "study").exists())
+        self.assertIn("3 of the grid's 6 cells are left out, as refused: lab T=2; lab T=3; "
+                      "lab T=4", result.stderr)
 
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
@@ -340,15 +344,85 @@ class Experiment(ScratchTest):
                 self.assertEqual(self.rows()[0]["problem"], problem)
 
     def test_options_reach_the_program_word_for_word(self):
-        # A quote inside a word survives the run script: the program reads -P6' as population 6.
+        # A word the shell would split survives the run script: the program splits it itself.
         three = self.write("three.txt", THREE_ITEMS)
-        result = self.experiment("-r", 1, "--no-optimum", three, options=["-P6'", "-E2"])
+        result = self.experiment("-r", 1, "--no-optimum", three, options=["-P6 -G3", "-E2"])
         self.assertEqual(result.returncode, 0, result.stderr)
         row = self.rows()[0]
-        self.assertEqual(row["options"], "\'-P6\'\"\'\"\'\' -E2")
+        self.assertEqual(row["options"], "'-P6 -G3' -E2")
         stdout = (self.output / "runs" / row["run"] / "stdout").read_text()
         self.assertEqual(stdout.splitlines()[0], "6")
-        self.assertEqual(stdout, self.frozen_run(THREE_ITEMS, row["clock"], "-P6'", "-E2"))
+        self.assertEqual(stdout, self.frozen_run(THREE_ITEMS, row["clock"], "-P6 -G3", "-E2"))
+
+    def population_sizes(self):
+        """Each setting's population size as its first run's output says: the first line."""
+        return {r["setting"]: (self.output / "runs" / r["run"] / "stdout").read_text()
+                .splitlines()[0] for r in self.rows()}
+
+    def test_a_varied_option_wins_over_the_same_option_in_either_form(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        self.write("params.txt", "-P30\n")
+        cases = [
+            (["--vary", "velicina_populacije=10,40"], ["-P30"]),
+            (["--vary", "P=10,40"], ["--velicina_populacije=30"]),
+            (["--vary", "velicina_populacije=10,40"], ["@params.txt"]),
+            # Exponent ranges are written plainly: -P1E+1 would run a population of 1.
+            (["--vary", "P=1e1:4e1:3e1"], []),
+        ]
+        for number, (vary, shared) in enumerate(cases):
+            with self.subTest(vary=vary, shared=shared):
+                result = self.experiment("-r", 1, "--no-optimum", *vary, three, options=shared,
+                                         output=f"case{number}")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.population_sizes(), {"s1": "10", "s2": "40"})
+                self.assertEqual([s["options"] for s in self.rows("settings.csv")],
+                                 [w for w in ("-P10", "-P40")] if shared != ["@params.txt"]
+                                 else ["@params.txt -P10", "@params.txt -P40"])
+
+    def test_values_the_program_would_read_as_others_are_refused_up_front(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        cases = [
+            (["--vary", "P=abc,10"], [], "-Pabc is not read: the option keeps its default 10"),
+            (["--vary", "E=8x"], [], "-E8x is read as 8 (the rest of the text is ignored)"),
+            (["--vary", "P=1E+1"], [], "-P1E+1 is read as 1"),
+            (["--vary", "T=99999999999"], [], "-T99999999999 is not read"),
+            ([], ["-P6'"], "-P6' is read as 6"),
+            (["--setting", "a=--mirnoca=2,5"], [], "-G2,5 is read as 2"),
+        ]
+        for number, (arguments, shared, message) in enumerate(cases):
+            with self.subTest(arguments=arguments, shared=shared):
+                result = self.experiment("-r", 1, "--no-optimum", *arguments, three,
+                                         options=shared, output=f"case{number}")
+                self.assertEqual(result.returncode, 64)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(self.output.exists())
+
+    def test_a_grid_leaves_out_the_cells_the_program_refuses_naming_them_once(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.experiment("-r", 1, "--no-optimum", "--vary", "P=0,3", "--vary", "G=2,4",
+                                 three)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.count("refuses"), 1, result.stderr)
+        self.assertIn("2 of the grid's 4 cells are left out, as refused: knapsack P=0 G=2; "
+                      "knapsack P=0 G=4", result.stderr)
+        self.assertEqual([(s["setting"], s["options"]) for s in self.rows("settings.csv")],
+                         [("s1", "-P3 -G2"), ("s2", "-P3 -G4")])
+
+    def test_explicit_settings_run_their_own_words_and_are_refused_whole(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.experiment("-r", 1, "--no-optimum", "--setting", "small=-P4 -G2",
+                                 "--setting", "large=--velicina_populacije=9", three,
+                                 options=["-P30", "-E3"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([(s["name"], s["options"], s["own_options"])
+                          for s in self.rows("settings.csv")],
+                         [("small", "-E3 -P4 -G2", "-P4 -G2"),
+                          ("large", "-E3 --velicina_populacije=9", "--velicina_populacije=9")])
+        self.assertEqual(self.population_sizes(), {"s1": "4", "s2": "9"})
+        refused = self.experiment("-r", 1, "--no-optimum", "--setting", "a=-P4",
+                                  "--setting", "b=-P0", three, output="refused")
+        self.assertEqual(refused.returncode, 64)
+        self.assertFalse(self.output.exists())
 
     def test_the_gap_keeps_its_sign_below_a_negative_optimum(self):
         # Capacity -5: only selections of negative weight fit, the best being item 1 alone
