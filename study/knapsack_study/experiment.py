@@ -82,7 +82,8 @@ def command_line(words):
                              "4/user@host; ':' is this one")
     parser.add_argument("--ssh", help="the remote-login command parallel uses (ssh)")
     parser.add_argument("--resume", metavar="DIR",
-                        help="go on with an interrupted experiment: the runs without a result")
+                        help="go on with an experiment: the runs without a result, and the "
+                             "failed ones again, each at its booked second")
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]
@@ -492,10 +493,28 @@ def report(output, study, rows, stopped_by):
     return EXIT_RUNS_FAILED if failed else 0
 
 
-def execute(output, study, arguments, stopper):
-    """Runs every run without a result, then writes the tables."""
+def instances_of(output, study):
+    return [read_instances(output / "inputs" / f"{n}.txt")
+            for n in range(1, len(study.files) + 1)]
+
+
+def failed_runs(output, study):
+    """The runs that finished with a failure on some instance: a resume runs them again."""
+    rows = run_rows(output, study, instances_of(output, study), "")
     done = job_log(output)
-    pending = [job for job in study.jobs if job.name not in done]
+    return {row["run"] for row in rows if row["status"] == "failed" and row["run"] in done}
+
+
+def execute(output, study, arguments, stopper):
+    """Runs every run without a result (and, on --resume, every failed one at its booked
+    second), then writes the tables."""
+    done = job_log(output)
+    failed = failed_runs(output, study) if arguments.resume else set()
+    if arguments.resume:
+        missing = sum(job.name not in done for job in study.jobs)
+        print(f"knapsack-experiment: running again {len(failed)} failed run(s) at their booked "
+              f"seconds, and {missing} not finished", file=sys.stderr)
+    pending = [job for job in study.jobs if job.name not in done or job.name in failed]
     for job in pending:
         shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
     if pending:
@@ -508,9 +527,8 @@ def execute(output, study, arguments, stopper):
             (output / "pending.tsv").unlink(missing_ok=True)
     else:
         stopped_by = stopper.received
-    instances = [read_instances(output / "inputs" / f"{n}.txt")
-                 for n in range(1, len(study.files) + 1)]
-    return report(output, study, run_rows(output, study, instances, stopped_by), stopped_by)
+    return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
+                  stopped_by)
 
 
 def new_study(arguments, stopper):

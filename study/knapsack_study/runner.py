@@ -10,19 +10,20 @@ import sys
 import time
 from pathlib import Path
 
-# One run on a worker: a folder of its own under work/ (the program reads the fixed name
-# podaci.txt) and a clock frozen at the run's second, so every instance of the file gets it.
+# One run on a worker: a folder of its own, work-<name> (the program reads the fixed name
+# podaci.txt), and a clock frozen at the run's second, so every instance of the file gets it. The
+# folders share no parent that a run would make or remove: a finishing run's removal of a shared
+# one could land between another's making of it and of its own folder inside.
 # Stopped, it stops the program (faketime then reports it and removes its shared memory) and
 # removes what faketime could not, so no folder or shared memory outlives the run.
 RUN_ONE = """#!/bin/sh
 second=$1 instance=$2 name=$3 setting=$4 program=$5
-top=$PWD dir=$PWD/work/$name child=
+top=$PWD dir=$PWD/work-$name child=
 finish() {
   if [ -n "$child" ]; then
     rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
   fi
   cd "$top" && rm -rf "$dir" "$dir.pid"
-  rmdir "$top/work" 2>/dev/null
   exit "$1"
 }
 stop() {
@@ -146,13 +147,14 @@ class Interrupted(Exception):
 def sweep(output):
     """Removes what runs on this machine left when they were killed outright: their folders, and
     the shared memory of their faketime when that process is gone."""
-    work = output / "work"
-    for pid_file in work.glob("*.pid"):
+    for pid_file in output.glob("work-*.pid"):
         pid = pid_file.read_text().strip()
         if pid.isdigit() and not is_faketime(pid):
             for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
                 Path("/dev/shm", name).unlink(missing_ok=True)
-    shutil.rmtree(work, ignore_errors=True)
+        pid_file.unlink(missing_ok=True)
+    for folder in output.glob("work-*"):
+        shutil.rmtree(folder, ignore_errors=True)
     for folder in output.glob("knapsack-experiment-*"):
         if folder.is_dir():
             shutil.rmtree(folder, ignore_errors=True)

@@ -311,6 +311,48 @@ class Experiment(ScratchTest):
         self.assertIn("3 of the grid's 6 cells are left out, as refused: lab T=2; lab T=3; "
                       "lab T=4", result.stderr)
 
+    def test_thousands_of_tiny_runs_on_busy_cores_all_finish(self):
+        # Runs ending while others start: every run's folder is made and removed on its own.
+        three = self.write("three.txt", THREE_ITEMS)
+        cores = os.cpu_count() or 1
+        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(cores)]
+        try:
+            result = self.experiment("-r", 4000, "--no-optimum", "-j", 2 * cores, three,
+                                     options=["-E1", "-F1", "-G1", "-P2"])
+        finally:
+            for process in busy:
+                process.kill()
+                process.wait()
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual({r["status"] for r in self.rows()}, {"ok"})
+        self.assertEqual(list(self.output.glob("work*")), [])
+
+    def test_resume_runs_failed_runs_again_at_their_booked_seconds(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        broken = self.dir / "broken"
+        broken.touch()
+        # Fails two of the runs while the flag file is there, as a full disk would.
+        flaky = self.stand_in("flaky", f'case $(date +%s) in {GOLDEN_SECOND + 1}|{GOLDEN_SECOND + 3}'
+                                       f') [ -e "{broken}" ] && exit 70;; esac',
+                              f'exec "{KNAPSACK}" "$@"')
+        first = self.experiment("-r", 4, "--no-optimum", "--knapsack", flaky, "--first-second",
+                                GOLDEN_SECOND, three, output="study")
+        self.assertEqual(first.returncode, 3)
+        before = {r["run"]: (r["clock"], r["status"]) for r in self.rows()}
+        self.assertEqual(sorted(s for _, s in before.values()), ["failed"] * 2 + ["ok"] * 2)
+        broken.unlink()
+        resumed = self.tool("knapsack-experiment", "--resume", "study")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        self.assertIn("running again 2 failed run(s) at their booked seconds, and 0 not finished",
+                      resumed.stderr)
+        after = self.rows()
+        self.assertEqual({r["run"]: r["clock"] for r in after},
+                         {run: clock for run, (clock, _) in before.items()})
+        self.assertEqual({r["status"] for r in after}, {"ok"})
+        for row in after:
+            self.assertEqual((self.output / "runs" / row["run"] / "stdout").read_text(),
+                             self.frozen_run(THREE_ITEMS, row["clock"]))
+
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
         same = self.write("b/f1.txt", THREE_ITEMS)
@@ -537,7 +579,7 @@ exit $status
         self.assertIn(f"--resume {output}", stderr)
         self.assertNotIn("Traceback", stderr)
         self.assertEqual(list(self.temp.iterdir()), [], "nothing in the temporary folder")
-        self.assertFalse((self.dir / output / "work").exists())
+        self.assertEqual(list((self.dir / output).glob("work*")), [], "no run folder is left")
         dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
                 if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
                 and not Path("/proc", name.rsplit("_", 1)[1]).exists()]
