@@ -150,7 +150,7 @@ class Page(Study):
         self.driver.find_element(By.TAG_NAME, "summary").click()
         self.assertEqual(self.column(self.driver.find_element(By.ID, "reproduce"), 4), [
             f"mkdir again-a.txt-r{n} && cp a.txt again-a.txt-r{n}/podaci.txt && "
-            f"cd again-a.txt-r{n} && FAKETIME_FMT=%s faketime -f {1700000000 + n} knapsack "
+            f"cd again-a.txt-r{n} && FAKETIME_FMT=%s faketime -f {1700000100 + n} knapsack "
             + ("-P20 -E5" if n == 1 else "-P20") for n in (1, 2, 3)])
         self.assertEqual(self.driver.find_element(By.ID, "no-pictures").text,
                          "The pictures are unavailable: matplotlib is missing.")
