@@ -37,7 +37,8 @@ RUN_COLUMNS = [
     "stop", "best_value", "best_weight", "capacity", "feasible", "best_seen", "optimum",
     "gap_percent", "problem", "setting", "program", "seconds",
 ]
-SETTING_COLUMNS = ["setting", "program", "program_path", "options", "name", "own_options"]
+SETTING_COLUMNS = ["setting", "program", "program_path", "options", "name", "own_options",
+                   "control"]
 
 
 class Refused(Exception):
@@ -75,6 +76,14 @@ def command_line(words):
     parser.add_argument("--setting", action="append", default=[], metavar='NAME="WORDS"',
                         help="a setting of its own: option words added to the shared ones "
                              "(repeatable; with --vary, every setting with every combination)")
+    parser.add_argument("--control", metavar="LABEL",
+                        help="compare every setting with this one only (its label s1, s2, ..., "
+                             "its --setting name or its values as the ranking shows them, e.g. "
+                             "P=20): fewer tests, so more power for those; default: all pairs")
+    parser.add_argument("--common-seconds", action="store_true",
+                        help="every setting gets the same clock seconds for a file and "
+                             "repetition (common random numbers): runs pair up, and are tested "
+                             "paired")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
@@ -185,17 +194,32 @@ def run_names(files, labels, repetitions):
     return names
 
 
-def schedule(files, labels, repetitions, first_second):
-    """Setting by setting, file by file, repetition by repetition: the k-th run gets the first
-    second plus k - 1."""
+def schedule(files, labels, repetitions, first_second, common=False):
+    """The runs in the order they start: repetition by repetition, file by file, setting by
+    setting, so that a study cut short lacks whole repetitions rather than whole settings and
+    every setting meets the machine's load alike. Seconds are booked setting by setting, file by
+    file, repetition by repetition (the k-th run gets the first second plus k - 1); with common
+    seconds every setting gets the same second for a file and repetition."""
     names = run_names(files, labels, repetitions)
-    jobs = []
-    for label in labels:
-        for number in range(1, len(files) + 1):
-            for repetition in range(1, repetitions + 1):
-                jobs.append(Job(names[(number, label, repetition)], first_second + len(jobs),
-                                number, repetition, label))
-    return jobs
+    per_setting = len(files) * repetitions
+
+    def second(setting_index, number, repetition):
+        offset = (number - 1) * repetitions + repetition - 1
+        return first_second + offset + (0 if common else setting_index * per_setting)
+
+    return [Job(names[(number, label, repetition)], second(index, number, repetition), number,
+                repetition, label)
+            for repetition in range(1, repetitions + 1)
+            for number in range(1, len(files) + 1)
+            for index, label in enumerate(labels)]
+
+
+def table_order(study):
+    """The runs as the tables list them: setting by setting, file by file, repetition by
+    repetition."""
+    place = {s["label"]: i for i, s in enumerate(study.settings)}
+    return sorted(study.jobs, key=lambda job: (place[job.setting], job.file_number,
+                                               job.repetition))
 
 
 def job_lines(jobs, study):
@@ -289,7 +313,7 @@ def optima(program, files):
 def run_rows(output, study, instances, stopped_by):
     finished = job_log(output)
     rows = []
-    for job in study.jobs:
+    for job in table_order(study):
         setting = study.setting(job.setting)
         common = {
             "file": study.files[job.file_number - 1], "repetition": job.repetition,
@@ -303,8 +327,10 @@ def run_rows(output, study, instances, stopped_by):
         elif stopped_by:
             status = "interrupted" if run_dir.exists() else "not run"
             problem = f"stopped by {stopped_by} before it finished" if run_dir.exists() else ""
+            # The optimum is the instance's, whether or not the run finished.
+            proven = {i: v for (n, i), v in study.optima.items() if n == job.file_number}
             rows += [dict(common, instance=index, capacity=instance.capacity, status=status,
-                          problem=problem)
+                          problem=problem, optimum=proven.get(index, ""))
                      for index, instance in enumerate(instances[job.file_number - 1], 1)]
             continue
         else:
@@ -324,7 +350,7 @@ def finished_rows(run_dir, common, outcome, instances, proven):
     rows = []
     for index, instance in enumerate(instances, 1):
         row = dict(common, instance=index, host="local" if host == ":" else host,
-                   capacity=instance.capacity, seconds=elapsed)
+                   capacity=instance.capacity, seconds=elapsed, optimum=proven.get(index, ""))
         block = parsed.blocks[index - 1] if index <= len(parsed.blocks) else None
         problem = describe_block(block, instance, row, proven.get(index))
         if block is None and parsed.trailer:
@@ -467,6 +493,7 @@ def settings_rows(study):
     return [{"setting": s["label"], "program": s["program"],
              "program_path": study.programs[s["program"]], "options": shlex.join(s["words"]),
              "name": s.get("name", ""), "own_options": shlex.join(s.get("own", [])),
+             "control": "yes" if s.get("control") else "",
              **{f"vary:{name}": value for name, value in s["values"].items()}}
             for s in study.settings]
 
@@ -480,8 +507,6 @@ def report(output, study, rows, stopped_by):
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
              f"{row['clock']}): {row['problem']}")
-    print(f"knapsack-experiment: results in {output}; the report page: knapsack-report "
-          f"{shlex.quote(str(output))}", file=sys.stderr)
     if stopped_by:
         runs = {row["run"]: row["status"] for row in rows}
         counts = {status: list(runs.values()).count(status)
@@ -489,6 +514,9 @@ def report(output, study, rows, stopped_by):
         warn(f"interrupted by {stopped_by}: {counts['ok'] + counts['failed']} runs finished, "
              f"{counts['interrupted']} cut short (interrupted), {counts['not run']} not started "
              f"(not run); go on with: knapsack-experiment --resume {shlex.quote(str(output))}")
+    print(f"knapsack-experiment: {'partial ' if stopped_by else ''}results in {output}; the "
+          f"report page: knapsack-report {shlex.quote(str(output))}", file=sys.stderr)
+    if stopped_by:
         return EXIT_INTERRUPTED
     return EXIT_RUNS_FAILED if failed else 0
 
@@ -554,6 +582,7 @@ def new_study(arguments, stopper):
     parameter = None if parameters is None else (parameter_place, parameters)
     settings = checked_settings(programs, varies, explicit, arguments.options, parameter)
     count = len(settings) * len(arguments.files) * repetitions
+    control = control_setting(settings, arguments.control)
     output = Path(arguments.output or "experiment")
     if output.exists() and any(output.iterdir()):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
@@ -561,17 +590,20 @@ def new_study(arguments, stopper):
     optimum = optimum_program(arguments)
     proven = optima(optimum, arguments.files) if optimum else {}
     stopper.hold()  # from here a signal stops the runs, and the tables are still written
-    first = book_seconds(count, output, arguments.first_second)
-    jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first)
-    study = Study(list(arguments.files), [s._asdict() for s in settings],
+    seconds_needed = count // len(settings) if arguments.common_seconds else count
+    first = book_seconds(seconds_needed, output, arguments.first_second)
+    jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first,
+                    arguments.common_seconds)
+    study = Study(list(arguments.files),
+                  [dict(s._asdict(), control=s.label == control) for s in settings],
                   [vary.name for vary in varies], {n: str(p) for n, p in programs.items()},
                   jobs, proven, parameter_place)
     output.mkdir(parents=True, exist_ok=True)
     prepare(output, study, programs, parameters)
     # The command line that began it, which the report page shows.
     (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
-    print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
-          f"results in {output}", file=sys.stderr)
+    print(f"knapsack-experiment: {count} runs at clock seconds {first} to "
+          f"{first + seconds_needed - 1}, results in {output}", file=sys.stderr)
     return output, study
 
 
@@ -619,6 +651,18 @@ def checked_settings(programs, varies, explicit, base, parameter):
     return [s._replace(label=f"s{number}") for number, s in enumerate(kept, 1)]
 
 
+def control_setting(settings, wanted):
+    """The label of the setting --control names, by label, name or values as shown."""
+    if wanted is None:
+        return None
+    for setting in settings:
+        shown = " ".join(filter(None, [setting.name, " ".join(
+            f"{k}={v}" for k, v in setting.values.items())]))
+        if wanted in (setting.label, setting.name, shown):
+            return setting.label
+    raise Usage(f"--control {wanted}: no setting of that label, name or values")
+
+
 def book_seconds(count, output, first):
     try:
         start, overlaps, problem = seconds.book(count, str(output.resolve()), first)
@@ -635,6 +679,9 @@ def book_seconds(count, output, first):
 def resumed_study(arguments, stopper):
     given = [name for name, value in (("FILE", arguments.files), ("-o", arguments.output),
                                       ("-r", arguments.repetitions), ("--vary", arguments.vary),
+                                      ("--setting", arguments.setting),
+                                      ("--control", arguments.control),
+                                      ("--common-seconds", arguments.common_seconds),
                                       ("--program", arguments.program),
                                       ("--knapsack", arguments.knapsack),
                                       ("--optimum", arguments.optimum),

@@ -15,7 +15,10 @@ from pathlib import Path
 # folders share no parent that a run would make or remove: a finishing run's removal of a shared
 # one could land between another's making of it and of its own folder inside.
 # Stopped, it stops the program (faketime then reports it and removes its shared memory) and
-# removes what faketime could not, so no folder or shared memory outlives the run.
+# removes what faketime could not, so no folder or shared memory outlives the run. A faketime
+# killed outright elsewhere leaves shared memory named after its process number, and a later
+# faketime given that number cannot start: the leftover of that number is removed and the run
+# started again (the program never ran), at most twice.
 RUN_ONE = """#!/bin/sh
 second=$1 instance=$2 name=$3 setting=$4 program=$5
 top=$PWD dir=$PWD/work-$name child=
@@ -23,7 +26,8 @@ finish() {
   if [ -n "$child" ]; then
     rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
   fi
-  cd "$top" && rm -rf "$dir" "$dir.pid"
+  [ -f "$dir.err" ] && cat "$dir.err" >&2
+  cd "$top" && rm -rf "$dir" "$dir.pid" "$dir.err"
   exit "$1"
 }
 stop() {
@@ -40,11 +44,17 @@ trap 'stop 143' TERM
 mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" || finish 70
 . "$top/inputs/settings/$setting"
 cd "$dir" || finish 70
-FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" &
-child=$!
-echo "$child" > "$dir.pid"
-wait "$child"
-finish $?
+for attempt in 1 2 3; do
+  FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" 2>"$dir.err" &
+  child=$!
+  echo "$child" > "$dir.pid"
+  wait "$child"
+  status=$?
+  [ "$status" -ne 0 ] && [ "$attempt" -lt 3 ] && grep -q "sem_open: File exists" "$dir.err" ||
+    break
+  rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
+done
+finish "$status"
 """
 
 # Parallel runs jobs of its local login (':') in an empty folder of that name inside the result
@@ -153,8 +163,11 @@ def sweep(output):
             for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
                 Path("/dev/shm", name).unlink(missing_ok=True)
         pid_file.unlink(missing_ok=True)
-    for folder in output.glob("work-*"):
-        shutil.rmtree(folder, ignore_errors=True)
+    for left in output.glob("work-*"):
+        if left.is_dir():
+            shutil.rmtree(left, ignore_errors=True)
+        else:
+            left.unlink(missing_ok=True)
     for folder in output.glob("knapsack-experiment-*"):
         if folder.is_dir():
             shutil.rmtree(folder, ignore_errors=True)

@@ -353,6 +353,56 @@ class Experiment(ScratchTest):
             self.assertEqual((self.output / "runs" / row["run"] / "stdout").read_text(),
                              self.frozen_run(THREE_ITEMS, row["clock"]))
 
+    def test_a_run_whose_faketime_could_not_start_is_started_again(self):
+        # As when a faketime killed outright elsewhere left shared memory of the number this
+        # run's faketime gets: the first start fails before the program runs.
+        three = self.write("three.txt", THREE_ITEMS)
+        mark = self.dir / "failed-once"
+        fake = self.write("bin/faketime", f"""#!/bin/sh
+if [ ! -e "{mark}" ]; then touch "{mark}"; echo "faketime: sem_open: File exists" >&2; exit 1; fi
+exec "{shutil.which('faketime')}" "$@"
+""")
+        fake.chmod(0o755)
+        environment = {**self.tool_environment(), "PATH": f"{fake.parent}:{os.environ['PATH']}"}
+        command = ["knapsack-experiment", "--knapsack", KNAPSACK, "-r", 1, "--no-optimum",
+                   "--first-second", GOLDEN_SECOND, "-o", "result", three]
+        command[0] = STUDY / command[0]
+        result = subprocess.run(list(map(str, command)), cwd=self.dir, env=environment,
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(mark.exists())
+        self.output = self.dir / "result"
+        row = self.rows()[0]
+        self.assertEqual((row["status"], row["problem"]), ("ok", ""))
+        self.assertEqual((self.output / "runs" / row["run"] / "stderr").read_text(), "")
+
+    def test_common_seconds_make_identical_programs_tie_and_a_control_is_kept(self):
+        two = self.write("two.txt", TWO_INSTANCES)
+        result = self.tool("knapsack-experiment", "--program", f"a={KNAPSACK}", "--program",
+                           f"b={KNAPSACK}", "--program", f"c={KNAPSACK}", "--common-seconds",
+                           "--control", "s2", "-r", 4, "-j", 2, "--no-optimum", "-o", "study",
+                           two, "--", "-E5")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.output = self.dir / "study"
+        runs = self.rows()
+        clocks = {(r["setting"], r["repetition"]): r["clock"] for r in runs}
+        self.assertEqual(len(set(clocks.values())), 4, "one second per repetition, shared")
+        comparison = self.rows("comparison.csv")
+        self.assertEqual({r["rank"] for r in comparison if r["scope"] == "instance"}, {"2.0"})
+        pairs = [r for r in comparison if r["scope"] == "instance pair"]
+        self.assertEqual({(r["setting"], r["versus"]) for r in pairs}, {("s2", "s1"), ("s2", "s3")})
+        self.assertEqual({(r["p_holm"], r["note"]) for r in pairs},
+                         {("1.000e+00", "Wilcoxon signed-rank, paired by clock second")})
+        self.assertEqual([s["control"] for s in self.rows("settings.csv")], ["", "yes", ""])
+        # Each setting is told by its program, in the tables and on the terminal.
+        self.assertIn("a: -E5", result.stdout)
+        self.assertIn("c: -E5", result.stdout)
+        bad = self.tool("knapsack-experiment", "--vary", "P=3,4", "--control", "P=5",
+                        "--knapsack", KNAPSACK, "-o", "none", two)
+        self.assertEqual(bad.returncode, 64)
+        self.assertIn("--control P=5: no setting", bad.stderr)
+        self.assertFalse((self.dir / "none").exists())
+
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
         same = self.write("b/f1.txt", THREE_ITEMS)
@@ -540,17 +590,24 @@ exit $status
                 *grid, "--first-second", str(self.FIRST), "--no-optimum", "-o", output,
                 str(self.three), "--", "-P6"]
 
-    def start(self, command):
+    # One setting: runs start in the order of their seconds, and with two at a time the third
+    # and fourth hang. Two settings start repetition by repetition, s1 then s2, each with its
+    # own seconds (s1 first to first + 2, s2 first + 3 to first + 5): s1's first two finish and
+    # s2's first two (seconds 3 and 4) hang, so the last repetition never starts.
+    ONE_SETTING = ({2, 3}, ["ok", "ok", "interrupted", "interrupted", "not run", "not run"])
+    TWO_SETTINGS = ({3, 4}, ["ok", "ok", "not run", "interrupted", "interrupted", "not run"])
+
+    def start(self, command, hanging=ONE_SETTING[0]):
         shm_before = set(os.listdir("/dev/shm"))
         process = subprocess.Popen(command, cwd=self.dir, env=self.tool_environment(),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    start_new_session=True)
         self.addCleanup(self.stop_all, process)
-        wanted = {str(self.FIRST + 2), str(self.FIRST + 3)}
+        wanted = {str(self.FIRST + k) for k in hanging}
         deadline = time.monotonic() + 60
         while not wanted <= set(os.listdir(self.marks)) and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertTrue(wanted <= set(os.listdir(self.marks)), "runs 3 and 4 started")
+        self.assertTrue(wanted <= set(os.listdir(self.marks)), "the hanging runs started")
         return process, shm_before
 
     def stop_all(self, process):
@@ -571,7 +628,7 @@ exit $status
                 pass
         return left
 
-    def assert_stopped_cleanly(self, process, shm_before, output):
+    def assert_stopped_cleanly(self, process, shm_before, output, statuses=ONE_SETTING[1]):
         stdout, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 4, stderr)
         self.assertEqual(self.processes_left(), [], "no process is left behind")
@@ -586,11 +643,13 @@ exit $status
         self.assertEqual(dead, [], "no shared memory of a killed faketime is left")
         with open(self.dir / output / "runs.csv", newline="") as stream:
             rows = list(csv.DictReader(stream))
-        self.assertEqual([r["status"] for r in rows],
-                         ["ok", "ok", "interrupted", "interrupted", "not run", "not run"])
-        for row in rows[2:4]:
-            self.assertRegex(row["problem"], "^stopped by SIG(TERM|HUP|INT) before it finished$")
-        self.assertEqual([r["problem"] for r in rows[4:]], ["", ""])
+        self.assertEqual([r["status"] for r in rows], statuses)
+        for row in rows:
+            if row["status"] == "interrupted":
+                self.assertRegex(row["problem"],
+                                 "^stopped by SIG(TERM|HUP|INT) before it finished$")
+            elif row["status"] == "not run":
+                self.assertEqual(row["problem"], "")
         self.assertTrue((self.dir / output / "settings.csv").exists())
         return rows
 
@@ -632,9 +691,14 @@ exit $status
         self.assertFalse((self.dir / "killed/work").exists())
 
     def test_resume_runs_what_is_missing_with_the_seconds_first_given(self):
-        process, shm_before = self.start(self.command("resumed", study=True))
+        process, shm_before = self.start(self.command("resumed", study=True),
+                                         self.TWO_SETTINGS[0])
         os.kill(process.pid, signal.SIGTERM)
-        self.assert_stopped_cleanly(process, shm_before, "resumed")
+        rows = self.assert_stopped_cleanly(process, shm_before, "resumed", self.TWO_SETTINGS[1])
+        # Cut short repetition by repetition: what never started is the last repetition of
+        # each setting, not the last setting.
+        self.assertEqual({(r["setting"], r["repetition"]) for r in rows
+                          if r["status"] == "not run"}, {("s1", "3"), ("s2", "3")})
         self.hang.unlink()
         resumed = self.tool("knapsack-experiment", "--resume", "resumed", "-j", 2)
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
