@@ -219,6 +219,25 @@ class PictureSource(unittest.TestCase):
                 self.assertEqual(drawn, reason)
 
 
+class Ranking(Study):
+    def test_a_tie_for_first_is_first_and_a_plain_experiment_is_not_ranked(self):
+        # s1 and s2 tie for first on a.txt; s2 alone is first on b.txt.
+        rows = [run_row(s, f, rep, v, optimum=100)
+                for f, values in (("a.txt", (99, 99, 90)), ("b.txt", (97, 99, 90)))
+                for s, v in zip(("s1", "s2", "s3"), values) for rep in (1, 2)]
+        self.make(rows)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        ranking = page[page.index('id="ranking"'):page.index("</table>", page.index('id="ranking"'))]
+        cells = [row.split("</td><td")[-1] for row in ranking.split("<tr>")[2:]]
+        self.assertEqual([c.split(">")[1].split("<")[0] for c in cells], ["2", "1", "0"])
+        plain = [run_row("s1", "a.txt", rep, 90 + rep, optimum=100) for rep in (1, 2)]
+        (self.dir / "settings.csv").unlink()
+        self.make(plain, settings=False)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        self.assertIn("<h1>Experiment:", page)
+        self.assertNotIn('id="ranking"', page)
+
+
 class Command(Study):
     def test_the_command_writes_the_page_or_says_why_not(self):
         self.make(worked_rows())
@@ -230,6 +249,16 @@ class Command(Study):
         page = (self.dir / "report.html").read_text()
         self.assertIn('id="ranking"', page)
         self.assertIn(f"<h1>Study: {self.dir.resolve().name}</h1>", page)
+        # Two of the runs never finished: said before anything else, and in the title.
+        self.assertLess(page.index("<p id=partial><strong>PARTIAL</strong>: 2 of the 27 runs"),
+                        page.index("<h1>"))
+        self.assertIn("<title>PARTIAL Study:", page)
+        # The critical-difference diagram needs no raw output: it comes from the ranks.
+        self.assertIn('alt="critical-difference"', page)
+        self.assertIn('id="posthoc"', page)
+        self.assertIn('<a href="reproduce.csv">', page)
+        self.assertTrue((self.dir / "reproduce.csv").read_text().startswith(
+            "setting,file,repetition,clock,command\n"))
         empty = self.dir / "empty"
         empty.mkdir()
         cases = [([empty], 2, f"knapsack-report: {empty / 'runs.csv'}: cannot open"),
