@@ -15,21 +15,40 @@ namespace {
 constexpr int usageStatus = 64;
 constexpr int unreadableStatus = 2;
 
-int usage() {
-    std::cerr << "usage: knapsack-option-reading knapsack|lab [OPTION-WORDS...]\n"
-                 "Prints, for the program's every option, its letter, long name, how the words "
-                 "were read\n(default: not given; whole; partly: a value read from the start of "
-                 "the text, the rest\nignored; unread: the default kept), the value held and the "
-                 "text given, tab-separated.\n";
-    return usageStatus;
+void writeUsage(std::ostream& os) {
+    os << "Usage: knapsack-option-reading knapsack|lab [OPTION-WORDS...]\n"
+          "How the knapsack program (knapsack) or knapsack-lab (lab) reads option words, the "
+          "parameter\nfile they name included, through the programs' own option tables.\n\n"
+          "Prints, for each of the program's options, tab-separated: its letter, its long name, "
+          "how the\nwords were read (default: not given; whole; partly: a value read from the "
+          "start of the\ntext, the rest ignored; unread: the default kept), the value held and "
+          "the text given.\n\n"
+          "  --help     this text\n"
+          "  --version  the version\n\n"
+          "Exit status: 0 when the words were read, 2 when the parameter file cannot be read, "
+          "64 for\na bad command line.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        writeUsage(std::cout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "knapsack-option-reading " << KNAPSACK_VERSION << '\n';
+        return 0;
+    }
+    if (argc < 2) {
+        writeUsage(std::cerr);
+        return usageStatus;
+    }
     const bool lab = std::strcmp(argv[1], "lab") == 0;
-    if (!lab && std::strcmp(argv[1], "knapsack") != 0) return usage();
+    if (!lab && std::strcmp(argv[1], "knapsack") != 0) {
+        writeUsage(std::cerr);
+        return usageStatus;
+    }
     try {
         // The table's word stands where the program's name would, so the rest are its words.
         RecordingParser parser(static_cast<unsigned>(argc - 1), argv + 1);

@@ -699,8 +699,24 @@ def resumed_study(arguments, stopper):
     return output, study
 
 
+def remote_login(text):
+    """The --ssh command with its program found now: parallel runs it from the result directory,
+    where a relative path would name another file (and every run would fail)."""
+    try:
+        words = shlex.split(text)
+    except ValueError as error:
+        raise Usage(f"--ssh {text}: {error}") from None
+    found = shutil.which(words[0]) if words else None
+    if found is None:
+        raise Usage(f"--ssh {text}: {words[0] if words else '(empty)'}: not an executable "
+                    "program")
+    return shlex.join([str(Path(found).resolve()) if "/" in words[0] else words[0], *words[1:]])
+
+
 def main(stopper):
     arguments = command_line(sys.argv[1:])
+    if arguments.ssh is not None:
+        arguments.ssh = remote_login(arguments.ssh)
     begin = resumed_study if arguments.resume else new_study
     output, study = begin(arguments, stopper)
     return execute(output, study, arguments, stopper)

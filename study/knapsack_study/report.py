@@ -34,8 +34,11 @@ function sortTable(heading) {
   const rows = Array.from(body.rows);
   rows.sort((a, b) => {
     const x = cellValue(a, column), y = cellValue(b, column);
-    const order = typeof x === typeof y ? (x < y ? -1 : x > y ? 1 : 0)
-                                        : (typeof x === "number" ? -1 : 1);
+    // Words with numbers in them (P=20, P=100) by the numbers' sizes.
+    const order = typeof x === typeof y
+        ? (typeof x === "number" ? (x < y ? -1 : x > y ? 1 : 0)
+                                 : x.localeCompare(y, "en", {numeric: true}))
+        : (typeof x === "number" ? -1 : 1);
     return ascending ? order : -order;
   });
   for (const row of rows) body.appendChild(row);

@@ -138,6 +138,9 @@ class Experiment(ScratchTest):
             ([good, "--vary", "P=0", "--vary", "G=3,4"], 64,
              "Invalid option --velicina_populacije=0"),
             ([good, "--vary", "P=3:1:1"], 64, "the step must lead from start to stop"),
+            # Checked here, not by every run from the result directory.
+            ([good, "-S", "1/example", "--ssh", "./missing-ssh"], 64,
+             "--ssh ./missing-ssh: ./missing-ssh: not an executable program"),
         ]
         for number, (arguments, status, message) in enumerate(cases):
             with self.subTest(arguments=arguments):
@@ -187,8 +190,10 @@ class Experiment(ScratchTest):
                  (["-S", "1/:", "-S", "1/box1"], {"local", "box1"})]
         for number, (logins, hosts) in enumerate(forms):
             with self.subTest(logins=logins):
+                # Once relative to the folder the tool starts in, which is not where runs start.
+                ssh = os.path.relpath(HERE / "fakessh", self.dir) if number == 0 else HERE / "fakessh"
                 result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
-                                         "--ssh", HERE / "fakessh", *logins, two,
+                                         "--ssh", ssh, *logins, two,
                                          options=["@opts.txt"], output=f"form{number}")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertNotIn("parallel:", result.stderr)

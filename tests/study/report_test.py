@@ -109,6 +109,9 @@ class Page(Study):
         self.assertEqual(self.column(ranking, 1), ["s1", "s2", "s3"])
         ranking.find_element(By.XPATH, ".//th[text()='setting']").click()
         self.assertEqual(self.column(ranking, 1), ["s3", "s2", "s1"])
+        # Labels with numbers sort by the numbers: P=100 last, not before P=20.
+        ranking.find_element(By.XPATH, ".//th[text()='options']").click()
+        self.assertEqual(self.column(ranking, 2), ["P=20", "P=50", "P=100"])
         # Numbers sort as numbers: 92 < 98 < 100, where text would put 100 first.
         summary = self.driver.find_elements(By.CSS_SELECTOR, "section table")[0]
         summary.find_element(By.XPATH, ".//th[text()='value_best']").click()
