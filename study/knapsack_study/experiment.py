@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import checks, grid, options, runner, seconds
+from . import checks, grid, options, raw, runner, seconds
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -84,6 +84,9 @@ def command_line(words):
                         help="every setting gets the same clock seconds for a file and "
                              "repetition (common random numbers): runs pair up, and are tested "
                              "paired")
+    parser.add_argument("--compress", action="store_true",
+                        help="keep every run's output compressed (stdout.gz, stderr.gz), a tenth "
+                             "of the room or less; every study command reads them so")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
@@ -230,7 +233,8 @@ def job_lines(jobs, study):
 class Study:
     """What an experiment is, as the result directory keeps it for --resume."""
 
-    def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place):
+    def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
+                 compress=False):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -238,6 +242,7 @@ class Study:
         self.jobs = jobs
         self.optima = optima  # (file number, instance) -> proven optimum
         self.parameter_place = parameter_place
+        self.compress = compress  # the runs' outputs kept as .gz
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
@@ -341,8 +346,8 @@ def run_rows(output, study, instances, stopped_by):
 
 
 def finished_rows(run_dir, common, outcome, instances, proven):
-    stdout = read_text(run_dir / "stdout")
-    stderr = read_text(run_dir / "stderr").strip()
+    stdout = raw.read_text(run_dir / "stdout")
+    stderr = raw.read_text(run_dir / "stderr").strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
     parsed = parse_output(stdout)
     run_problem = run_failure(status, signal, stderr, parsed.trailer)
@@ -443,13 +448,6 @@ def write_csv(path, columns, rows):
         writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
         writer.writeheader()
         writer.writerows(rows)
-
-
-def read_text(path):
-    try:
-        return path.read_text(errors="replace")
-    except OSError:
-        return ""
 
 
 def warn(message):
@@ -553,6 +551,9 @@ def execute(output, study, arguments, stopper):
         finally:
             runner.sweep(output)
             (output / "pending.tsv").unlink(missing_ok=True)
+        if study.compress:
+            for job in pending:
+                raw.compress(output / "runs" / job.name)
     else:
         stopped_by = stopper.received
     return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
@@ -597,7 +598,7 @@ def new_study(arguments, stopper):
     study = Study(list(arguments.files),
                   [dict(s._asdict(), control=s.label == control) for s in settings],
                   [vary.name for vary in varies], {n: str(p) for n, p in programs.items()},
-                  jobs, proven, parameter_place)
+                  jobs, proven, parameter_place, arguments.compress)
     output.mkdir(parents=True, exist_ok=True)
     prepare(output, study, programs, parameters)
     # The command line that began it, which the report page shows.
@@ -682,6 +683,7 @@ def resumed_study(arguments, stopper):
                                       ("--setting", arguments.setting),
                                       ("--control", arguments.control),
                                       ("--common-seconds", arguments.common_seconds),
+                                      ("--compress", arguments.compress),
                                       ("--program", arguments.program),
                                       ("--knapsack", arguments.knapsack),
                                       ("--optimum", arguments.optimum),

@@ -13,6 +13,7 @@ from typing import NamedTuple
 
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Unavailable,
                       Usage, run_command)
+from . import raw
 from .output import InputError, parse_output, read_instances
 
 FIGURE_INCHES, DPI = (8, 4.5), 100
@@ -359,11 +360,8 @@ def file_labels(files):
 
 def run_blocks(directory, run):
     """One run's output split per instance, read once for all of its instances."""
-    try:
-        text = (directory / "runs" / run / "stdout").read_bytes().decode(errors="replace")
-    except OSError:
-        return []  # the run did not start or its output is gone; the table says so
-    return parse_output(text).blocks
+    # Empty when the run did not start or its output is gone; the table says so.
+    return parse_output(raw.read_text(directory / "runs" / run / "stdout")).blocks
 
 
 def block_of(blocks, instance):

@@ -3,6 +3,7 @@
 
 import csv
 import filecmp
+import gzip
 import os
 import shutil
 import signal
@@ -407,6 +408,26 @@ exec "{shutil.which('faketime')}" "$@"
         self.assertEqual(bad.returncode, 64)
         self.assertIn("--control P=5: no setting", bad.stderr)
         self.assertFalse((self.dir / "none").exists())
+
+    def test_compressed_outputs_give_the_tables_and_pictures_of_plain_ones(self):
+        two = self.write("two.txt", TWO_INSTANCES)
+        for output, extra in (("plain", []), ("packed", ["--compress"])):
+            result = self.experiment("-r", 2, "--first-second", GOLDEN_SECOND, "--no-optimum",
+                                     "--vary", "P=4,6", *extra, two, output=output)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        packed = self.dir / "packed" / "runs" / "two-s1-r1"
+        self.assertEqual(sorted(p.name for p in packed.glob("std*")), ["stderr.gz", "stdout.gz"])
+        self.assertEqual(gzip.decompress((packed / "stdout.gz").read_bytes()),
+                         (self.dir / "plain" / "runs" / "two-s1-r1" / "stdout").read_bytes())
+        tables = {}
+        for output in ("plain", "packed"):
+            self.output = self.dir / output
+            tables[output] = without_times(self.rows())
+            drawn = self.tool("knapsack-plot", "--experiment", output, "-o", f"{output}-pictures/p")
+            self.assertEqual(drawn.returncode, 0, drawn.stderr)
+            tables[output + " pictures"] = [Path(p).name for p in drawn.stdout.split()]
+        self.assertEqual(tables["plain"], tables["packed"])
+        self.assertEqual(tables["plain pictures"], tables["packed pictures"])
 
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
