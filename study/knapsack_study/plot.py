@@ -54,6 +54,11 @@ def command_line():
     parser.add_argument("--experiment", metavar="DIR",
                         help="an experiment's or a study's result directory instead of one output")
     parser.add_argument("--formats", default="png,svg", help="picture types (png,svg)")
+    parser.add_argument("--penalised", action="store_true",
+                        help="for knapsack-lab's runs, also draw the generation lines' fitness, "
+                             "which its penalties make other than what a packing is worth; "
+                             "by default its pictures show the best feasible value of the "
+                             "answer line")
     scale = parser.add_mutually_exclusive_group()
     scale.add_argument("--log-generations", dest="scale", action="store_const", const="log",
                        help="a logarithmic generation axis (default above "
@@ -161,7 +166,11 @@ def draw_output(plt, arguments):
             title += f": cut short after generation {last}"
         figure, axes = new_figure(plt, title)
         log = logarithmic(block.generations[-1].number, arguments.scale)
-        draw_generations(axes, block.generations, log)
+        penalised = block.answer is not None
+        if arguments.penalised or not penalised:
+            draw_generations(axes, block.generations, log)
+        if penalised:
+            draw_answer(axes, block, arguments.penalised)
         draw_optimum(axes, optima.get(number))
         instance = instances[number - 1] if number <= len(instances) else None
         if not held_feasible(block, instance):
@@ -174,6 +183,19 @@ def draw_output(plt, arguments):
         detail = f" (it says: {printable(output.trailer)})" if output.trailer else ""
         raise InputError(f"{source}: no generation line{detail}: nothing to draw")
     return pictures
+
+
+def draw_answer(axes, block, with_penalised):
+    """knapsack-lab's best feasible value, from its answer line, across the generations."""
+    last = block.generations[-1].number
+    if block.answer.selection is None:
+        say_on(axes, "no packing that fits was found (Answer: none)")
+    else:
+        axes.plot([block.generations[0].number, last], [block.answer.value] * 2, color="tab:green",
+                  linewidth=2, label=f"best feasible value found: {block.answer.value} (the answer "
+                                     "line)")
+    if with_penalised:
+        axes.set_ylabel("fitness (best and average: penalised)")
 
 
 def draw_generations(axes, generations, log):
@@ -238,6 +260,7 @@ class Run(NamedTuple):
     row: dict
     curve: list  # best so far per generation, from generation 1, as far as the output got
     cut_short: bool  # else it ended on its own, and its last best holds for later generations
+    penalised: bool = False  # knapsack-lab's: the curve's fitness is penalised, not a value
 
     @property
     def held_feasible(self):
@@ -247,8 +270,9 @@ class Run(NamedTuple):
 class Study:
     """An experiment's runs by instance and setting, with the settings' varied values."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, penalised=False):
         self.directory = Path(directory)
+        self.penalised = penalised  # draw knapsack-lab's penalised fitness too
         columns, rows = self.read_runs()
         setting_columns, setting_rows = self.read_settings()
         run_settings = ordered(r.get("setting", "") for r in rows)
@@ -299,7 +323,8 @@ class Study:
         for row in rows:
             block = block_of(outputs[row["run"]], int(row["instance"]))
             instances.setdefault((row["file"], int(row["instance"])), []).append(
-                Run(row, best_so_far(block), block is not None and cut_short(block)))
+                Run(row, best_so_far(block), block is not None and cut_short(block),
+                    block is not None and block.answer is not None))
         return instances
 
     def name(self, setting):
@@ -383,7 +408,7 @@ def study_pictures(result_dir, folder, formats=("png",), scale=None):
 
 
 def draw_experiment(plt, arguments):
-    study = Study(arguments.experiment)
+    study = Study(arguments.experiment, arguments.penalised)
     return draw_study(plt, study, Target.of(arguments.output), arguments.formats, arguments.scale)
 
 
@@ -401,6 +426,17 @@ def draw_study(plt, study, target, formats, scale):
             continue
         stem = f"{study.labels[file]}-{instance}"
         where = (file, instance)
+        penalised = any(r.penalised for r in drawn)
+        if penalised and not study.penalised:
+            # The generation lines' fitness is penalised: above the optimum or far below zero,
+            # it is no packing's worth. The answer lines' values are.
+            note(f"{place}: knapsack-lab's runs: their best feasible values (answer lines) are "
+                 "drawn; --penalised draws the penalised fitness of their generations too")
+            figure = gap_box_figure(plt, study, file, instance, runs)
+            if figure:
+                pictures += save(plt, figure, target, f"{stem}-gap-box", formats,
+                                 (*where, "gap-box"))
+            continue
         if len(study.settings) == 1:
             figure = spread_figure(plt, file, instance, runs, scale)
             pictures += save(plt, figure, target, stem, formats, (*where, "best-so-far"))
@@ -467,6 +503,8 @@ def mark_cut_short(axes, runs, colour):
 
 
 def finish_convergence(axes, runs, x, scale):
+    if any(r.penalised for r in runs):
+        axes.set_ylabel("penalised fitness (knapsack-lab's generation lines)")
     draw_optimum(axes, next((number(r.row["optimum"]) for r in runs if r.row.get("optimum")),
                             None))
     if not any(r.held_feasible for r in runs):

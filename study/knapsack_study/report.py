@@ -214,7 +214,7 @@ SUMMARY_SHOWN = ["setting", "runs", "finished", "failed", "interrupted", "not_ru
                  "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
                  "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst",
                  "generations_median", "seconds_median"]
-COMPARISON_SHOWN = ["setting", "rank", "finished", "median", "mean", "success_rate", "u",
+COMPARISON_SHOWN = ["setting", "options", "rank", "finished", "median", "mean", "success_rate", "u",
                     "p_value", "p_holm", "a12", "note"]
 PAIRS_SHOWN = ["setting", "versus", "u", "p_value", "p_holm", "a12", "significant", "note"]
 
@@ -247,7 +247,7 @@ def instance_section(result, key, comparison, pictures):
             + "<p class=note>p_holm is adjusted over every pair tested on this instance (below), "
               "so a row below 0.05 holds at that family-wise error.</p>\n"
             + table(COMPARISON_SHOWN, [[row[c] for c in COMPARISON_SHOWN] for row in comparison],
-                    numeric=set(COMPARISON_SHOWN[1:-1]))
+                    numeric=set(COMPARISON_SHOWN[2:-1]))
             + ("<h3>Every pair, Holm's correction over them</h3>\n"
                + table(PAIRS_SHOWN, [[row[c] for c in PAIRS_SHOWN] for row in pairs],
                        numeric={"u", "p_value", "p_holm", "a12"}) if pairs else "")

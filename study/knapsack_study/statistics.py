@@ -25,7 +25,8 @@ SUMMARY_COLUMNS = [
     "seconds_median",
 ]
 COMPARISON_COLUMNS = [
-    "partial", "scope", "file", "instance", "measure", "setting", "versus", "rank", "finished",
+    "partial", "scope", "file", "instance", "measure", "setting", "options", "versus", "rank",
+    "finished",
     "median", "mean", "success_rate", "u", "p_value", "p_holm", "a12", "significant",
     "friedman_chi2", "friedman_p", "iman_davenport_f", "iman_davenport_p", "blocks", "note",
 ]
@@ -400,12 +401,13 @@ def overall_order(result):
 
 def comparison_rows(result):
     partial = PARTIAL if result.partial else ""
+    shown = {s.label: s.describe() for s in result.settings}
     rows = []
     for (path, index), (measure, order, pairs) in result.instances.items():
         for entry in order:
             rows.append({
                 "partial": partial, "scope": "instance", "file": path, "instance": index,
-                "measure": measure, "setting": entry.setting,
+                "measure": measure, "setting": entry.setting, "options": shown[entry.setting],
                 "rank": "" if entry.rank is None else exact_half(entry.rank),
                 "finished": len(entry.sample), "median": rounded(entry.median, 6),
                 "mean": rounded(entry.mean, 6), "success_rate": rounded(entry.success_rate, 6),
@@ -425,7 +427,8 @@ def comparison_rows(result):
     for _, setting in overall_order(result):
         rows.append({
             "partial": partial, "scope": "overall", "measure": "average rank",
-            "setting": setting.label, "rank": rounded(result.average_ranks[setting.label], 3),
+            "setting": setting.label, "options": shown[setting.label],
+            "rank": rounded(result.average_ranks[setting.label], 3),
             "finished": sum(r.setting == setting.label and r.status == "ok" for r in result.runs),
             "friedman_chi2": rounded(tests.chi2, 3), "friedman_p": p_text(tests.p),
             "iman_davenport_f": rounded(tests.f, 3), "iman_davenport_p": p_text(tests.f_p),

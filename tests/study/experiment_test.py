@@ -401,6 +401,8 @@ exec "{shutil.which('faketime')}" "$@"
                          {("1.000e+00", "Wilcoxon signed-rank, paired by clock second")})
         self.assertEqual([s["control"] for s in self.rows("settings.csv")], ["", "yes", ""])
         # Each setting is told by its program, in the tables and on the terminal.
+        self.assertEqual({(r["setting"], r["options"]) for r in comparison if r["options"]},
+                         {("s1", "a: -E5"), ("s2", "b: -E5"), ("s3", "c: -E5")})
         self.assertIn("a: -E5", result.stdout)
         self.assertIn("c: -E5", result.stdout)
         bad = self.tool("knapsack-experiment", "--vary", "P=3,4", "--control", "P=5",
