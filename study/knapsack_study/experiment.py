@@ -546,11 +546,17 @@ def execute(output, study, arguments, stopper):
     if pending:
         jobs_file = "jobs.tsv" if len(pending) == len(study.jobs) else "pending.tsv"
         (output / jobs_file).write_text(job_lines(pending, study))
+        workdir = runner.worker_directory()
         try:
-            stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
+            stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments,
+                                                             workdir), output)
         finally:
             runner.sweep(output)
             (output / "pending.tsv").unlink(missing_ok=True)
+        if stopped_by:
+            problem = runner.remove_remote(arguments, workdir)
+            if problem:
+                warn(f"the runs' folder {workdir} may be left on the remote hosts: {problem}")
         if study.compress:
             for job in pending:
                 raw.compress(output / "runs" / job.name)

@@ -69,14 +69,18 @@ def write_run_script(inputs):
     script.chmod(0o755)
 
 
-def parallel_command(output, jobs_file, arguments):
+def remote_logins(arguments):
+    return [login for login in arguments.sshlogin if login.rpartition("/")[2] != ":"]
+
+
+def parallel_command(output, jobs_file, arguments, workdir):
     command = ["parallel", "--will-cite", "--colsep", "\t", "--joblog", "+joblog",
                "--results", "runs/{1}/"]
     if arguments.jobs or not arguments.sshlogin:
         command += ["-j", str(arguments.jobs or os.cpu_count() or 1)]
     if arguments.sshlogin:
-        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", worker_directory()]
-    if any(login.rpartition("/")[2] != ":" for login in arguments.sshlogin):
+        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", workdir]
+    if remote_logins(arguments):
         # Remote workers get every input in a directory of their own.
         here = output.resolve()
         command.append("--cleanup")
@@ -91,6 +95,29 @@ def parallel_command(output, jobs_file, arguments):
 
 def worker_directory():
     return f"knapsack-experiment-{os.getpid()}-{int(time.time())}"
+
+
+CLEANUP_WAIT = 60  # seconds the remote hosts get to remove what an interrupt left there
+
+
+def remove_remote(arguments, workdir):
+    """Removes the runs' folder on every remote host, which parallel's cleanup, skipped when it
+    is stopped, would have: the inputs it sent there, and runs cut short. The name is the tool's
+    own, never outside input."""
+    logins = remote_logins(arguments)
+    if not logins:
+        return None
+    command = ["parallel", "--will-cite", "--nonall", "--sshlogin", ",".join(logins)]
+    if arguments.ssh:
+        command += ["--ssh", arguments.ssh]
+    try:
+        result = subprocess.run(command + ["rm", "-rf", "--", workdir], capture_output=True,
+                                timeout=CLEANUP_WAIT, stdin=subprocess.DEVNULL,
+                                start_new_session=True)
+    except (OSError, subprocess.TimeoutExpired):
+        return f"the remote hosts did not answer within {CLEANUP_WAIT} s"
+    return None if result.returncode == 0 else (
+        result.stderr.decode(errors="replace").strip() or f"status {result.returncode}")
 
 
 class Stopper:

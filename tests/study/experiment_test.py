@@ -662,6 +662,8 @@ exit $status
         self.assertEqual(self.processes_left(), [], "no process is left behind")
         self.assertEqual(stderr.count("interrupted by"), 1, stderr)
         self.assertIn(f"--resume {output}", stderr)
+        # The notice first, then where the (partial) results are.
+        self.assertLess(stderr.index("interrupted by"), stderr.index(f"partial results in {output}"))
         self.assertNotIn("Traceback", stderr)
         self.assertEqual(list(self.temp.iterdir()), [], "nothing in the temporary folder")
         self.assertEqual(list((self.dir / output).glob("work*")), [], "no run folder is left")
@@ -702,6 +704,18 @@ exit $status
         process, shm_before = self.start(
             ["timeout", "--preserve-status", "8", *self.command("limited")])
         self.assert_stopped_cleanly(process, shm_before, "limited")
+
+    def test_an_interrupt_leaves_nothing_on_a_remote_host(self):
+        os.environ["FAKESSH_ROOT"] = str(self.dir / "hosts")
+        self.addCleanup(os.environ.pop, "FAKESSH_ROOT")
+        command = self.command("remote")
+        command[command.index("-j"):command.index("-j") + 2] = [
+            "-S", "1/box1", "--ssh", str(HERE / "fakessh")]
+        process, _ = self.start(command, {2})
+        os.kill(process.pid, signal.SIGTERM)
+        _, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertEqual(list((self.dir / "hosts").rglob("knapsack-experiment-*")), [])
 
     def test_a_tool_killed_outright_takes_its_runs_with_it_and_can_be_resumed(self):
         process, _ = self.start(self.command("killed"))

@@ -78,6 +78,21 @@ class LabExperiment(ScratchTest):
                                  "give its value")
                 shutil.rmtree(self.dir / "result")
 
+    def test_a_varied_handling_wins_over_the_shared_letter(self):
+        tight = self.write("tight.txt", TIGHT)
+        result = self.tool("knapsack-experiment", "--knapsack", LAB, "--no-optimum", "-o", "study",
+                           "-r", 1, "--vary", "ogranicenje=smrt,dekoder", tight, "--",
+                           "-Okazna_lin", "-P8", "-E3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.dir / "study" / "runs.csv", newline="") as stream:
+            rows = list(csv.DictReader(stream))
+        # A decoder's members are orderings of the twelve items, death's are bit strings.
+        genes = {row["setting"]: parse_output((self.dir / "study" / "runs" / row["run"] /
+                                               "stdout").read_text()).blocks[0].initial[0].genes
+                 for row in rows}
+        self.assertEqual(len(genes["s1"]), 12)
+        self.assertEqual(len(genes["s2"].split()), 12)
+
     def test_pictures_show_the_best_feasible_value_and_the_penalised_fitness_on_request(self):
         # A linear penalty's generation lines can sit above the optimum of 60: an overweight
         # member's penalised fitness is no packing's worth.
