@@ -241,6 +241,16 @@ class Ranking(Study):
         self.assertNotIn('id="ranking"', page)
 
 
+class Wording(Study):
+    def test_an_instance_without_a_finished_run_keeps_its_optimum(self):
+        rows = [run_row(s, "a.txt", 1, 90 + i, optimum=100) for i, s in enumerate(("s1", "s2"))]
+        rows += [run_row(s, "b.txt", 1, "", status="not run", optimum=100) for s in ("s1", "s2")]
+        self.make(rows)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        self.assertIn("No run finished on this instance (optimum 100): nothing is compared.", page)
+        self.assertNotIn("No optimum known", page)
+
+
 class Command(Study):
     def test_the_command_writes_the_page_or_says_why_not(self):
         self.make(worked_rows())

@@ -327,7 +327,13 @@ class PartialStudies(Study):
                     rows.append(run_row(setting, path, rep, 99 - 3 * number - rep, optimum=100,
                                         **({"status": "not run", "best_value": ""}
                                            if unfinished else {})))
+        # d.txt: no run finished at all, its optimum proven all the same.
+        rows += [run_row(s, "d.txt", 1, "", status="not run", optimum=100)
+                 for s in ("s1", "s2", "s3")]
         _, comparison = self.make(rows)
+        d = [r for r in comparison if r["scope"] == "instance" and r["file"] == "d.txt"]
+        self.assertEqual({(r["measure"], r["rank"], r["note"]) for r in d},
+                         {("gap", "", "no finished run: no rank")})
         c = [r for r in comparison if r["scope"] == "instance" and r["file"] == "c.txt"]
         self.assertEqual(self.pick(c, "setting", "rank", "measure", "note")[2],
                          ["s3", "", "gap", "no finished run: no rank"])
@@ -335,10 +341,10 @@ class PartialStudies(Study):
         self.assertEqual(self.pick(overall, "setting", "rank", "blocks", "friedman_chi2"),
                          [["s1", "1.000", "2", "4.000"], ["s2", "2.000", "2", "4.000"],
                           ["s3", "3.000", "2", "4.000"]])
-        self.assertIn("1 instance(s) without a rank for every setting left out",
+        self.assertIn("2 instance(s) without a rank for every setting left out",
                       overall[0]["note"])
-        self.assertTrue(self.text.startswith("PARTIAL: 2 of the runs did not finish"))
-        self.assertIn("average rank over 2 complete block(s) of 3 instance(s)", self.text)
+        self.assertTrue(self.text.startswith("PARTIAL: 5 of the runs did not finish"))
+        self.assertIn("average rank over 2 complete block(s) of 4 instance(s)", self.text)
 
     def test_a_control_is_compared_with_each_other_setting_only(self):
         rows = [run_row(s, "a.txt", rep, v - rep, optimum=100)
