@@ -1,7 +1,9 @@
 #include "optimum/reducedProblem.h"
 
-ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
-                               std::int32_t instanceCapacity)
+#include <algorithm>
+#include <limits>
+
+ReducedProblem::ReducedProblem(const std::vector<WideItem>& items, std::int64_t instanceCapacity)
     : settled(items.size(), false), capacity(instanceCapacity) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::int64_t value = items[i].value;
@@ -20,6 +22,22 @@ ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
         }
     }
     std::erase_if(choices_, [&](const OpenChoice& c) { return c.weight > capacity; });
+    Total allWeight = 0;
+    for (const OpenChoice& c : choices_) allWeight += c.weight;
+    capacity = std::min(capacity, allWeight);
+}
+
+ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
+                               std::int32_t instanceCapacity)
+    : ReducedProblem(widened(items), instanceCapacity) {}
+
+bool ReducedProblem::narrow() const {
+    // 2^31 itself: the unpacking choice of an item of value or weight -2^31.
+    constexpr std::int64_t largest = std::int64_t{1} << 31;
+    if (capacity > Total(std::numeric_limits<std::int64_t>::max() / 4)) return false;
+    return std::all_of(choices_.begin(), choices_.end(), [](const OpenChoice& c) {
+        return c.value <= largest && c.weight <= largest;
+    });
 }
 
 std::vector<bool> ReducedProblem::selectionFor(const std::vector<bool>& taken) const {
@@ -27,4 +45,11 @@ std::vector<bool> ReducedProblem::selectionFor(const std::vector<bool>& taken) c
     for (std::size_t k = 0; k < choices_.size(); ++k)
         if (taken[k]) selection[choices_[k].item] = !settled[choices_[k].item];
     return selection;
+}
+
+std::vector<WideItem> widened(const std::vector<KnapsackItem>& items) {
+    std::vector<WideItem> wide;
+    wide.reserve(items.size());
+    for (const KnapsackItem& i : items) wide.push_back({i.value, i.weight});
+    return wide;
 }

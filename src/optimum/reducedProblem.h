@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/knapsackProblem.h"
+#include "optimum/knapsackSolution.h"
 
 // A choice left open after the sure decisions: packing it adds `value` and uses `weight`, both
 // positive. For an item of negative value and weight the choice is to unpack it.
@@ -19,14 +20,20 @@ struct OpenChoice {
 // 0/1 knapsack over `choices` with `capacity`.
 class ReducedProblem {
   public:
+    ReducedProblem(const std::vector<WideItem>& items, std::int64_t instanceCapacity);
     ReducedProblem(const std::vector<KnapsackItem>& items, std::int32_t instanceCapacity);
 
     // False when even the lightest selection weighs more than the capacity.
     bool feasible() const { return capacity >= 0; }
 
     const std::vector<OpenChoice>& choices() const { return choices_; }
-    std::int64_t remainingCapacity() const { return capacity; }
-    std::int64_t settledValue() const { return settledValue_; }
+    // At most the choices' total weight: room beyond it changes nothing.
+    Total remainingCapacity() const { return capacity; }
+    Total settledValue() const { return settledValue_; }
+
+    // Whether every choice's value and weight lie within 2^31, the range of the 32-bit instance
+    // file that the searches in 64-bit numbers are built for.
+    bool narrow() const;
 
     // The instance's selection for the choices taken (taken[k] for choices()[k]).
     std::vector<bool> selectionFor(const std::vector<bool>& taken) const;
@@ -34,6 +41,8 @@ class ReducedProblem {
   private:
     std::vector<bool> settled;
     std::vector<OpenChoice> choices_;
-    std::int64_t capacity;
-    std::int64_t settledValue_ = 0;
+    Total capacity;
+    Total settledValue_ = 0;
 };
+
+std::vector<WideItem> widened(const std::vector<KnapsackItem>& items);

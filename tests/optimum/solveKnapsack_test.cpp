@@ -126,6 +126,66 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
     }
 }
 
+// Numbers up to 2^62 in magnitude, where totals pass 2^63 and the open choices pass the 32-bit
+// range: the whole solver against brute force in 128 bits.
+struct WideCase {
+    const char* name;
+    std::int64_t valueLow, valueHigh;
+    std::int64_t weightLow, weightHigh;
+    std::int64_t capacityLow, capacityHigh;
+};
+
+constexpr std::int64_t top = wideMagnitude;
+
+const WideCase wideCases[] = {
+    {"near 2^62, either sign", -top, top, -top, top, -top, top},
+    {"near 2^62", top - (std::int64_t{1} << 40), top, top - (std::int64_t{1} << 40), top, 0, top},
+    {"totals past 2^63", top / 2, top, 1, std::int64_t{1} << 32, std::int64_t{1} << 33,
+     std::int64_t{1} << 35},
+    {"wide values, narrow weights", 1, top, 1, 1000, 0, 5000},
+    {"just past the 32-bit range", std::int64_t{1} << 31, std::int64_t{1} << 33,
+     std::int64_t{1} << 31, std::int64_t{1} << 33, 0, std::int64_t{1} << 35},
+};
+
+TEST(SolveKnapsack, WideNumbersEqualBruteForceIn128Bits) {
+    std::mt19937_64 draw(20270103);
+    for (const WideCase& c : wideCases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<std::int64_t> value(c.valueLow, c.valueHigh);
+        std::uniform_int_distribution<std::int64_t> weight(c.weightLow, c.weightHigh);
+        std::uniform_int_distribution<std::int64_t> capacity(c.capacityLow, c.capacityHigh);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<WideItem> items(static_cast<std::size_t>(round % 13));
+            for (WideItem& item : items) item = {value(draw), weight(draw)};
+            const std::int64_t room = capacity(draw);
+            const std::optional<Total> expected = bruteForceOptimum<WideItem, Total>(items, room);
+            const KnapsackSolution s = solveKnapsack(items, room, byTable);
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (!expected) {
+                EXPECT_EQ(Status::infeasible, s.status);
+                continue;
+            }
+            ASSERT_EQ(Status::optimal, s.status);
+            EXPECT_TRUE(*expected == s.value)
+                << decimalText(*expected) << " against " << decimalText(s.value);
+            EXPECT_TRUE(s.value == s.upperBound);
+            const SelectionTotals<Total> packed = selectionTotals<Total>(items, s.selection);
+            EXPECT_TRUE(packed.value == s.value && packed.weight == s.weight);
+            EXPECT_TRUE(s.weight <= room);
+        }
+    }
+}
+
+TEST(SolveKnapsack, TotalsAreWrittenExactlyInDecimal) {
+    const std::pair<Total, const char*> cases[] = {
+        {0, "0"},
+        {-7, "-7"},
+        {Total(top) * 1000000, "4611686018427387904000000"},
+        {-(Total(1) << 126), "-85070591730234615865843651857942052864"},
+    };
+    for (const auto& [number, text] : cases) EXPECT_EQ(text, decimalText(number));
+}
+
 // Too many items for brute force: the three exact methods, and the whole solver, which hands
 // them only the choices whose decisions the bounds leave open, must agree with each other on the
 // classic hard families, where value follows weight.
