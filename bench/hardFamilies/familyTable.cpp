@@ -12,7 +12,7 @@
 #include "optimum/reducedProblem.h"
 #include "optimum/solveKnapsack.h"
 
-TimedSolution solveTimed(const FamilyItems& items, std::int32_t capacity, double timeLimit,
+TimedSolution solveTimed(const FamilyItems& items, std::int64_t capacity, double timeLimit,
                          int repeats) {
     TimedSolution timed{{}, std::numeric_limits<double>::max()};
     for (int r = 0; r < std::max(1, repeats); ++r) {
@@ -24,22 +24,24 @@ TimedSolution solveTimed(const FamilyItems& items, std::int32_t capacity, double
     return timed;
 }
 
-std::string crossCheck(const FamilyItems& items, std::int32_t capacity, const KnapsackSolution& s) {
+std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s) {
     if (s.status != KnapsackSolution::Status::optimal) return "";
     const ReducedProblem problem(items, capacity);
+    if (!problem.narrow()) return "";
     if (CapacityTable::bytesNeeded(problem.choices().size(), problem.remainingCapacity()) > 6.4e7)
         return "";
     const Deadline none(1e9);
-    const auto table = CapacityTable::solve(problem.choices(), problem.remainingCapacity(), none);
+    const auto room = static_cast<std::int64_t>(problem.remainingCapacity());
+    const auto table = CapacityTable::solve(problem.choices(), room, none);
     return table && problem.settledValue() + table->value == s.value ? "agrees" : "DIFFERS";
 }
 
 void writeInstance(const std::string& folder, const std::string& name, const FamilyItems& items,
-                   std::int32_t capacity) {
+                   std::int64_t capacity) {
     std::filesystem::create_directories(folder);
     std::ofstream out(std::filesystem::path(folder) / (name + ".txt"));
     out << items.size() << ' ' << capacity << '\n';
-    for (const KnapsackItem& i : items) out << i.value << ' ' << i.weight << '\n';
+    for (const WideItem& i : items) out << i.value << ' ' << i.weight << '\n';
     out << "0 0\n";
 }
 

@@ -11,22 +11,22 @@
 #include "app/knapsackProblem.h"
 #include "optimum/knapsackSolution.h"
 
-using FamilyItems = std::vector<KnapsackItem>;
+using FamilyItems = std::vector<WideItem>;
 
 struct TimedSolution {
     KnapsackSolution solution;
     double seconds;  // the least of the solves
 };
 
-TimedSolution solveTimed(const FamilyItems& items, std::int32_t capacity, double timeLimit,
+TimedSolution solveTimed(const FamilyItems& items, std::int64_t capacity, double timeLimit,
                          int repeats);
 
 // "agrees" or "DIFFERS" where the capacity table of a proven instance needs at most 64 MB, else
 // empty: the table shares no code with the searches.
-std::string crossCheck(const FamilyItems& items, std::int32_t capacity, const KnapsackSolution& s);
+std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s);
 
 void writeInstance(const std::string& folder, const std::string& name, const FamilyItems& items,
-                   std::int32_t capacity);
+                   std::int64_t capacity);
 
 // Proven counts and times per group of rows, printed as a Markdown table.
 class FamilyTallies {

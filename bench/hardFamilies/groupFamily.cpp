@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -50,11 +49,6 @@ std::int64_t groupBase(const Cell& cell, std::int64_t j) {
     return static_cast<std::int64_t>(numerator / (Wide(epsUnit) << j));
 }
 
-struct WideItem {
-    std::int64_t value;
-    std::int64_t weight;
-};
-
 std::vector<WideItem> generate(const Cell& cell) {
     Draw draw(static_cast<std::uint64_t>(cell.n) * 1000003u ^
               static_cast<std::uint64_t>(cell.capacity) * 7919u ^
@@ -79,18 +73,6 @@ std::vector<WideItem> generate(const Cell& cell) {
         }
     }
     return items;
-}
-
-// The instance in the solver's items, or none where a number passes the file's 32-bit range.
-bool narrowItems(const std::vector<WideItem>& wide, std::int64_t capacity, FamilyItems& items) {
-    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
-    if (capacity > largest) return false;
-    items.clear();
-    for (const WideItem& w : wide) {
-        if (w.value > largest || w.weight > largest) return false;
-        items.push_back({static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(w.weight)});
-    }
-    return true;
 }
 
 struct Options {
@@ -183,9 +165,8 @@ int main(int argc, char** argv) {
     if (options.writeFolder.empty())
         std::cout << "n,c,g,f,eps,s,instance,status,value,upper_bound,seconds,check\n";
     forEachCell(options, [&](const Cell& cell) {
-        FamilyItems items;
-        if (!narrowItems(generate(cell), cell.capacity, items)) return;
-        const auto capacity = static_cast<std::int32_t>(cell.capacity);
+        const FamilyItems items = generate(cell);
+        const std::int64_t capacity = cell.capacity;
         if (!options.writeFolder.empty()) {
             writeInstance(options.writeFolder, cell.name(), items, capacity);
             return;
@@ -196,14 +177,14 @@ int main(int argc, char** argv) {
         byCapacity.add("c=" + std::to_string(cell.capacity), timed, check);
         byGroups.add("g=" + std::to_string(cell.groups), timed, check);
         bySize.add("n=" + std::to_string(cell.n), timed, check);
-        std::printf("%lld,%lld,%lld,0.%lld,%g,%lld,%d,%s,%lld,%lld,%.4f,%s\n",
+        std::printf("%lld,%lld,%lld,0.%lld,%g,%lld,%d,%s,%s,%s,%.4f,%s\n",
                     static_cast<long long>(cell.n), static_cast<long long>(cell.capacity),
                     static_cast<long long>(cell.groups), static_cast<long long>(cell.smallTenths),
                     static_cast<double>(cell.epsSteps) / epsUnit,
                     static_cast<long long>(cell.spread), cell.instance,
                     s.status == KnapsackSolution::Status::optimal ? "optimal" : "unproven",
-                    static_cast<long long>(s.value), static_cast<long long>(s.upperBound),
-                    timed.seconds, check.c_str());
+                    decimalText(s.value).c_str(), decimalText(s.upperBound).c_str(), timed.seconds,
+                    check.c_str());
         std::fflush(stdout);
     });
     if (!options.writeFolder.empty()) return 0;

@@ -19,6 +19,7 @@
 
 #include "app/knapsackProblem.h"
 #include "familyTable.h"
+#include "optimum/reducedProblem.h"
 
 namespace {
 
@@ -196,13 +197,14 @@ int main(int argc, char** argv) {
                 for (int k = 0; k < options.instances; ++k) {
                     Draw draw(std::hash<std::string>{}(family.name) ^
                               static_cast<std::uint64_t>(n * 1000003 + range * 7919 + k));
-                    const Items items = family.make(static_cast<std::size_t>(n), range, draw);
+                    const FamilyItems items =
+                        widened(family.make(static_cast<std::size_t>(n), range, draw));
                     std::int64_t total = 0;
-                    for (const KnapsackItem& i : items) total += i.weight;
+                    for (const WideItem& i : items) total += i.weight;
                     for (int share : capacityShares) {
                         const std::int64_t c = total * share / (seriesLength + 1);
                         if (c > std::numeric_limits<std::int32_t>::max()) continue;
-                        const auto capacity = static_cast<std::int32_t>(c);
+                        const std::int64_t capacity = c;
                         const std::string name = std::string(family.name) + "_n" +
                                                  std::to_string(n) + "_R" + std::to_string(range) +
                                                  "_c" + std::to_string(share) + "_" +
@@ -217,10 +219,10 @@ int main(int argc, char** argv) {
                         const std::string check = crossCheck(items, capacity, s);
                         tallies.add(family.name, timed, check);
                         std::printf(
-                            "%s,%lld,%lld,%d,%d,%s,%lld,%lld,%.4f,%s\n", family.name,
+                            "%s,%lld,%lld,%d,%d,%s,%s,%s,%.4f,%s\n", family.name,
                             static_cast<long long>(n), static_cast<long long>(range), share, k,
                             s.status == KnapsackSolution::Status::optimal ? "optimal" : "unproven",
-                            static_cast<long long>(s.value), static_cast<long long>(s.upperBound),
+                            decimalText(s.value).c_str(), decimalText(s.upperBound).c_str(),
                             timed.seconds, check.c_str());
                         std::fflush(stdout);
                     }

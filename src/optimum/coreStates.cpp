@@ -58,9 +58,11 @@ struct Prospect {
     std::int64_t addedValue, addedWeight;
     std::int64_t droppedValue, droppedWeight;
     std::int64_t lightestAdded;  // above the capacity where nothing is left to add
-    // For the room below the lightest added: the products that do not depend on the state.
+    // For the room below the lightest added: the products that do not depend on the state, and
+    // whether the two of two numbers fit in 64 bits, so that the bound multiplies in one step.
     Wide lightestGain;
-    std::int64_t droppedPerAdded, bothWeights;
+    Wide droppedPerAdded, bothWeights;
+    bool narrowProducts;
     const RoomGains* gains;
 
     Prospect(std::int64_t capacity, std::int64_t beating, std::int64_t addedValue,
@@ -74,9 +76,15 @@ struct Prospect {
           droppedWeight(droppedWeight),
           lightestAdded(lightestAdded),
           lightestGain(Wide(lightestAdded) * addedValue * droppedWeight),
-          droppedPerAdded(droppedValue * addedWeight),
-          bothWeights(addedWeight * droppedWeight),
+          droppedPerAdded(Wide(droppedValue) * addedWeight),
+          bothWeights(Wide(addedWeight) * droppedWeight),
+          narrowProducts(fits64(droppedPerAdded) && fits64(bothWeights)),
           gains(&gains) {}
+
+    static bool fits64(Wide x) {
+        return x <= std::numeric_limits<std::int64_t>::max() &&
+               x >= std::numeric_limits<std::int64_t>::min();
+    }
 
     bool operator()(const State& state) const { return operator()(state.weight, state.value); }
 
@@ -91,6 +99,10 @@ struct Prospect {
             const std::int64_t room = capacity - weight;
             if (room >= lightestAdded)
                 return Wide(room) * addedValue >= Wide(missing) * addedWeight;
+            if (narrowProducts)
+                return lightestGain - Wide(lightestAdded - room) *
+                                          static_cast<std::int64_t>(droppedPerAdded) >=
+                       Wide(missing) * static_cast<std::int64_t>(bothWeights);
             return lightestGain - Wide(lightestAdded - room) * droppedPerAdded >=
                    Wide(missing) * bothWeights;
         }
@@ -196,7 +208,10 @@ class CoreStates::Search {
   public:
     Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
            std::int64_t ceiling)
-        : choices(choices), capacity(capacity), ceiling(ceiling) {
+        : choices(choices),
+          capacity(capacity),
+          ceiling(ceiling),
+          smallAmount(smallAmountFor(choices)) {
         setBest(incumbent);
         decided.reserve(choices.size());  // each choice is decided once at most: no growth later
         lightestFrom.resize(choices.size());
@@ -533,9 +548,14 @@ class CoreStates::Search {
             choices.roundedDown(Wide(value) + gain / (Wide(added.weight) * dropped.weight)));
     }
 
-    // Values stay below 2^31, so below this an amount times a value fits in 64 bits and the
-    // bounds need no wide division.
-    static constexpr std::int64_t smallAmount = std::int64_t{1} << 31;
+    // Below this an amount times any value fits in 64 bits and the bounds need no wide division:
+    // 2^31 and more where values stay below 2^31.
+    static std::int64_t smallAmountFor(const RatioSortedChoices& choices) {
+        std::int64_t richest = 1;
+        for (std::size_t k = 0; k < choices.size(); ++k)
+            richest = std::max(richest, choices[k].value);
+        return (std::int64_t{1} << 62) / richest;
+    }
 
     template <class Number>
     Number filled(Number value, Number room, const OpenChoice& c) const {
@@ -636,6 +656,7 @@ class CoreStates::Search {
     std::int64_t best = 0;
     std::int64_t beating = 0;  // the least value a packing must reach to beat the best
     std::int64_t ceiling;      // no packing is worth more
+    std::int64_t smallAmount;
     std::optional<Origin> bestOrigin;
     std::size_t statesAtLastPairing = 0;
     std::vector<std::size_t> byWeight;  // every choice, lightest first, once pairing needs it

@@ -8,10 +8,9 @@ template <class Amount>
 BasicRatioSortedChoices<Amount>::BasicRatioSortedChoices(const std::vector<OpenChoice>& choices)
     : given(choices.size()) {
     std::iota(given.begin(), given.end(), std::size_t{0});
-    // The Amount holds the product of any value and weight.
     const auto richer = [&](std::size_t a, std::size_t b) {
-        return Amount(choices[a].value) * choices[b].weight >
-               Amount(choices[b].value) * choices[a].weight;
+        return Total(choices[a].value) * choices[b].weight >
+               Total(choices[b].value) * choices[a].weight;
     };
     // Choices given in ratio order (all of one ratio, as in subset sums) need no sort.
     if (!std::is_sorted(given.begin(), given.end(), richer))
@@ -20,13 +19,16 @@ BasicRatioSortedChoices<Amount>::BasicRatioSortedChoices(const std::vector<OpenC
     weightBefore.assign(1, 0);
     valueBefore.assign(1, 0);
     std::int64_t divisor = 0;
+    std::int64_t richest = 0;
     for (std::size_t k : given) {
         divisor = std::gcd(divisor, choices[k].value);
+        richest = std::max(richest, choices[k].value);
         sorted.push_back(choices[k]);
         weightBefore.push_back(weightBefore.back() + choices[k].weight);
         valueBefore.push_back(valueBefore.back() + choices[k].value);
     }
     valueStep_ = std::max<std::int64_t>(1, divisor);
+    smallValues = richest < std::int64_t{1} << 31;
 }
 
 template <class Amount>
@@ -36,9 +38,12 @@ Amount BasicRatioSortedChoices<Amount>::bound(std::size_t first, Amount room) co
     const std::size_t critical = static_cast<std::size_t>(fitting - weightBefore.begin()) - 1;
     Amount value = valueBefore[critical] - valueBefore[first];
     if (critical < sorted.size()) {
-        // Less than the critical choice's weight, so its product with a value fits.
+        // Less than the critical choice's weight: with values below 2^31 its product with one
+        // fits in 64 bits, and always in 128.
         const Amount left = room - (weightBefore[critical] - weightBefore[first]);
-        value += left * sorted[critical].value / sorted[critical].weight;
+        const OpenChoice& c = sorted[critical];
+        value += smallValues ? Amount(std::int64_t(left) * c.value / c.weight)
+                             : Amount(Total(left) * c.value / c.weight);
     }
     return roundedDown(value);
 }

@@ -58,6 +58,7 @@ class BasicRatioSortedChoices {
     std::vector<Amount> weightBefore;
     std::vector<Amount> valueBefore;
     std::int64_t valueStep_ = 1;
+    bool smallValues = true;  // every value below 2^31
 };
 using RatioSortedChoices = BasicRatioSortedChoices<std::int64_t>;
 extern template class BasicRatioSortedChoices<std::int64_t>;

@@ -31,13 +31,28 @@ ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
                                std::int32_t instanceCapacity)
     : ReducedProblem(widened(items), instanceCapacity) {}
 
+namespace {
+
+int bitLength(Total x) {
+    int bits = 0;
+    for (; x > 0; x >>= 1) ++bits;
+    return bits;
+}
+
+}  // namespace
+
 bool ReducedProblem::narrow() const {
-    // 2^31 itself: the unpacking choice of an item of value or weight -2^31.
-    constexpr std::int64_t largest = std::int64_t{1} << 31;
-    if (capacity > Total(std::numeric_limits<std::int64_t>::max() / 4)) return false;
-    return std::all_of(choices_.begin(), choices_.end(), [](const OpenChoice& c) {
-        return c.value <= largest && c.weight <= largest;
-    });
+    std::int64_t largest = 0;
+    Total values = 0;
+    Total weights = 0;
+    for (const OpenChoice& c : choices_) {
+        largest = std::max({largest, c.value, c.weight});
+        values += c.value;
+        weights += c.weight;
+    }
+    const Total total = std::max(values, weights);
+    return largest <= std::int64_t{1} << 40 && total <= Total(1) << 60 &&
+           bitLength(total) + 2 * bitLength(largest) <= 125;
 }
 
 std::vector<bool> ReducedProblem::selectionFor(const std::vector<bool>& taken) const {

@@ -31,8 +31,9 @@ class ReducedProblem {
     Total remainingCapacity() const { return capacity; }
     Total settledValue() const { return settledValue_; }
 
-    // Whether every choice's value and weight lie within 2^31, the range of the 32-bit instance
-    // file that the searches in 64-bit numbers are built for.
+    // Whether the searches in 64-bit sums hold the choices: values and weights up to 2^40, their
+    // totals up to 2^60 (states then keep room for a choice either way), and a total times two
+    // values or weights within 2^125, the largest product the bounds form in 128 bits.
     bool narrow() const;
 
     // The instance's selection for the choices taken (taken[k] for choices()[k]).

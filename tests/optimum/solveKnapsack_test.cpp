@@ -176,6 +176,65 @@ TEST(SolveKnapsack, WideNumbersEqualBruteForceIn128Bits) {
     }
 }
 
+ChoiceSearch coreStatesFromNothing(const std::vector<WideItem>& items, std::int64_t capacity) {
+    const ReducedProblem problem(items, capacity);
+    const RatioSortedChoices sorted(problem.choices());
+    const ChoiceSearch nothing{false, 0, std::numeric_limits<std::int64_t>::max(),
+                               std::vector<bool>(problem.choices().size(), false)};
+    return CoreStates::solve(sorted, static_cast<std::int64_t>(problem.remainingCapacity()),
+                             nothing, noDeadline, manyBytes);
+}
+
+// Values times a and weights and capacity times b scale every packing's value by a and keep
+// which packings fit: past the 32-bit range the 64-bit searches, with their products in 128
+// bits, must find a times the optimum of the instance as read from a file.
+TEST(SolveKnapsack, ScalingTheNumbersPastThe32BitRangeScalesTheOptimum) {
+    constexpr std::int64_t a = 4097;
+    constexpr std::int64_t b = 1027;
+    struct Family {
+        const char* name;
+        std::int64_t (*value)(std::int64_t weight, std::mt19937_64& draw);
+    };
+    const Family families[] = {
+        {"uncorrelated",
+         [](std::int64_t, std::mt19937_64& d) { return 1 + std::int64_t(d() % 10000000); }},
+        {"strongly correlated", [](std::int64_t w, std::mt19937_64&) { return w + 1000000; }},
+        {"almost strongly correlated",
+         [](std::int64_t w, std::mt19937_64& d) { return w + 980000 + std::int64_t(d() % 40001); }},
+        {"subset sum", [](std::int64_t w, std::mt19937_64&) { return w; }},
+    };
+    std::mt19937_64 draw(20270104);
+    for (const Family& family : families) {
+        for (std::size_t count : {50u, 400u, 2000u}) {
+            SCOPED_TRACE(std::string(family.name) + ", " + std::to_string(count) + " items");
+            std::vector<WideItem> read(count);
+            std::vector<WideItem> scaled(count);
+            std::int64_t total = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int64_t weight = 1 + std::int64_t(draw() % 10000000);
+                read[i] = {family.value(weight, draw), weight};
+                scaled[i] = {a * read[i].value, b * weight};
+                total += weight;
+            }
+            const std::int64_t capacity = total / 2;
+            const KnapsackSolution expected = solveKnapsack(read, capacity, SolverLimits{});
+            ASSERT_EQ(Status::optimal, expected.status);
+            const ReducedProblem problem(scaled, b * capacity);
+            ASSERT_TRUE(problem.narrow());
+            const KnapsackSolution s = solveKnapsack(scaled, b * capacity, SolverLimits{});
+            ASSERT_EQ(Status::optimal, s.status);
+            EXPECT_TRUE(Total(a) * expected.value == s.value) << decimalText(s.value);
+            const SelectionTotals<Total> packed = selectionTotals<Total>(scaled, s.selection);
+            EXPECT_TRUE(packed.value == s.value && packed.weight <= Total(b) * capacity);
+            // The core states alone, from nothing, go the same way at either scale.
+            const ChoiceSearch core = coreStatesFromNothing(scaled, b * capacity);
+            const ChoiceSearch coreAsRead = coreStatesFromNothing(read, capacity);
+            EXPECT_EQ(coreAsRead.proven, core.proven);
+            EXPECT_EQ(a * coreAsRead.value, core.value);
+        }
+    }
+}
+
 TEST(SolveKnapsack, TotalsAreWrittenExactlyInDecimal) {
     const std::pair<Total, const char*> cases[] = {
         {0, "0"},
