@@ -5,16 +5,29 @@
 #include <numeric>
 
 template <class Amount>
-BasicRatioSortedChoices<Amount>::BasicRatioSortedChoices(const std::vector<OpenChoice>& choices)
-    : given(choices.size()) {
-    std::iota(given.begin(), given.end(), std::size_t{0});
+template <class Product>
+void BasicRatioSortedChoices<Amount>::sortByRatio(const std::vector<OpenChoice>& choices) {
     const auto richer = [&](std::size_t a, std::size_t b) {
-        return Total(choices[a].value) * choices[b].weight >
-               Total(choices[b].value) * choices[a].weight;
+        return Product(choices[a].value) * choices[b].weight >
+               Product(choices[b].value) * choices[a].weight;
     };
     // Choices given in ratio order (all of one ratio, as in subset sums) need no sort.
     if (!std::is_sorted(given.begin(), given.end(), richer))
         std::stable_sort(given.begin(), given.end(), richer);
+}
+
+template <class Amount>
+BasicRatioSortedChoices<Amount>::BasicRatioSortedChoices(const std::vector<OpenChoice>& choices)
+    : given(choices.size()) {
+    std::iota(given.begin(), given.end(), std::size_t{0});
+    const bool small = std::all_of(choices.begin(), choices.end(), [](const OpenChoice& c) {
+        return std::max(c.value, c.weight) < std::int64_t{1} << 31;
+    });
+    // Below 2^31 the cross products fit in 64 bits, which sort faster than 128.
+    if (small)
+        sortByRatio<std::int64_t>(choices);
+    else
+        sortByRatio<Total>(choices);
     sorted.reserve(choices.size());
     weightBefore.assign(1, 0);
     valueBefore.assign(1, 0);

@@ -53,6 +53,10 @@ class BasicRatioSortedChoices {
     std::vector<bool> inGivenOrder(const std::vector<bool>& takenSorted) const;
 
   private:
+    // `given` in decreasing order of ratio, the cross products compared as Products.
+    template <class Product>
+    void sortByRatio(const std::vector<OpenChoice>& choices);
+
     std::vector<OpenChoice> sorted;
     std::vector<std::size_t> given;  // sorted[k] is choice given[k]
     std::vector<Amount> weightBefore;

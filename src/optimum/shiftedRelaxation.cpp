@@ -48,9 +48,8 @@ Shifted pivotOf(const Shifted* begin, const Shifted* end) {
     const Shifted a = begin[0];
     const Shifted b = begin[(end - begin) / 2];
     const Shifted c = end[-1];
-    const auto richer = ::richer<Product>;
-    if (richer(a, b)) return richer(b, c) ? b : (richer(a, c) ? c : a);
-    return richer(a, c) ? a : (richer(b, c) ? c : b);
+    if (richer<Product>(a, b)) return richer<Product>(b, c) ? b : (richer<Product>(a, c) ? c : a);
+    return richer<Product>(a, c) ? a : (richer<Product>(b, c) ? c : b);
 }
 
 }  // namespace
@@ -62,12 +61,12 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
     Wide value = 0;
     double packed = 0;
     open.clear();
-    std::uint64_t largest = 0;
+    std::uint64_t bits = 0;  // every bit set in a value or shifted weight
     for (const OpenChoice& c : choices) {
         if (c.weight + shift > 0) {
             open.push_back({static_cast<std::uint64_t>(c.value),
                             static_cast<std::uint64_t>(c.weight + shift)});
-            largest = std::max({largest, open.back().value, open.back().weight});
+            bits |= open.back().value | open.back().weight;
             continue;
         }
         value += c.value;
@@ -75,14 +74,13 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::solve(const std::vector<OpenChoice
         packed += 1;
     }
     if (room < 0) return {false, 0, 0};
-    if (largest >> 32 == 0) return split<std::uint64_t>(shift, room, value, packed);
+    if (bits >> 32 == 0) return split<std::uint64_t>(shift, room, value, packed);
     return split<Wide>(shift, room, value, packed);
 }
 
 template <class Product>
 ShiftedRelaxation::Optimum ShiftedRelaxation::split(std::int64_t shift, Wide room, Wide value,
                                                     double packed) {
-    const auto richer = ::richer<Product>;
     Shifted* low = open.data();
     Shifted* high = open.data() + open.size();
     // Any ratio is a correct pivot; one not taken from the range is tried once only, as it need
@@ -93,7 +91,7 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::split(std::int64_t shift, Wide roo
         const Shifted pivot = hint ? *hint : pivotOf<Product>(low, high);
         hint.reset();
         const Front rich =
-            moveToFront(low, high, [&](const Shifted& c) { return richer(c, pivot); });
+            moveToFront(low, high, [&](const Shifted& c) { return richer<Product>(c, pivot); });
         if (Wide(rich.weight) > room) {
             high = rich.end;
             continue;
@@ -103,8 +101,8 @@ ShiftedRelaxation::Optimum ShiftedRelaxation::split(std::int64_t shift, Wide roo
         packed += static_cast<double>(rich.end - low);
         // None left is richer than the pivot: those not poorer share its ratio. Taking them apart
         // only now keeps choices of one ratio from stalling the partitions.
-        const Front equal =
-            moveToFront(rich.end, high, [&](const Shifted& c) { return !richer(pivot, c); });
+        const Front equal = moveToFront(
+            rich.end, high, [&](const Shifted& c) { return !richer<Product>(pivot, c); });
         if (Wide(equal.weight) > room) {
             // Choices of one ratio fill the room at that ratio whichever are taken whole.
             const double share = static_cast<double>(room) / static_cast<double>(equal.weight);
