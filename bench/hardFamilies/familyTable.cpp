@@ -24,11 +24,13 @@ TimedSolution solveTimed(const FamilyItems& items, std::int64_t capacity, double
     return timed;
 }
 
-std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s) {
+std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s,
+                       double tableBytes) {
     if (s.status != KnapsackSolution::Status::optimal) return "";
     const ReducedProblem problem(items, capacity);
     if (!problem.narrow()) return "";
-    if (CapacityTable::bytesNeeded(problem.choices().size(), problem.remainingCapacity()) > 6.4e7)
+    if (CapacityTable::bytesNeeded(problem.choices().size(), problem.remainingCapacity()) >
+        tableBytes)
         return "";
     const Deadline none(1e9);
     const auto room = static_cast<std::int64_t>(problem.remainingCapacity());

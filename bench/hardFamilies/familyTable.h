@@ -21,9 +21,11 @@ struct TimedSolution {
 TimedSolution solveTimed(const FamilyItems& items, std::int64_t capacity, double timeLimit,
                          int repeats);
 
-// "agrees" or "DIFFERS" where the capacity table of a proven instance needs at most 64 MB, else
-// empty: the table shares no code with the searches.
-std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s);
+// "agrees" or "DIFFERS" where the capacity table of a proven instance needs at most `tableBytes`,
+// else empty: the table shares no code with the searches.
+constexpr double defaultCheckBytes = 6.4e7;
+std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s,
+                       double tableBytes = defaultCheckBytes);
 
 void writeInstance(const std::string& folder, const std::string& name, const FamilyItems& items,
                    std::int64_t capacity);

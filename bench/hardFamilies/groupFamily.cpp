@@ -85,6 +85,7 @@ struct Options {
     std::vector<std::int64_t> spreads = {100, 200, 300};
     int instances = 1;
     int repeats = 1;
+    double checkBytes = defaultCheckBytes;
     std::string writeFolder;
 };
 
@@ -98,7 +99,7 @@ std::vector<std::int64_t> numbers(const std::string& text) {
 const char* const usage =
     "usage: group_family [--time-limit=S] [--sizes=N,..] [--capacities=C,..] [--groups=G,..]\n"
     "                    [--small-tenths=F,..] [--eps-steps=E,..] [--spreads=S,..]\n"
-    "                    [--instances=K] [--repeat=K] [--write=FOLDER]\n"
+    "                    [--instances=K] [--repeat=K] [--check-memory=MIB] [--write=FOLDER]\n"
     "f is given in tenths (1 = 0.1), eps in steps of 10^-5 (10000 = 0.1).\n";
 
 bool parse(int argc, char** argv, Options& options) {
@@ -127,6 +128,8 @@ bool parse(int argc, char** argv, Options& options) {
                 options.instances = std::stoi(v);
             else if (const char* v = value("--repeat="))
                 options.repeats = std::stoi(v);
+            else if (const char* v = value("--check-memory="))
+                options.checkBytes = std::stod(v) * 1048576;
             else if (const char* v = value("--write="))
                 options.writeFolder = v;
             else
@@ -173,7 +176,7 @@ int main(int argc, char** argv) {
         }
         const TimedSolution timed = solveTimed(items, capacity, options.seconds, options.repeats);
         const KnapsackSolution& s = timed.solution;
-        const std::string check = crossCheck(items, capacity, s);
+        const std::string check = crossCheck(items, capacity, s, options.checkBytes);
         byCapacity.add("c=" + std::to_string(cell.capacity), timed, check);
         byGroups.add("g=" + std::to_string(cell.groups), timed, check);
         bySize.add("n=" + std::to_string(cell.n), timed, check);
