@@ -37,11 +37,10 @@ InstanceFile::Token InstanceFile::readNumber(long long& value) {
     for (; c != std::char_traits<char>::eof() && !isBlank(c); c = in.snextc()) {
         if (c < '0' || c > '9') return Token::notDecimal;
         if (++digits > maxDigits) return Token::outOfRange;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > range.highest + 1) {
-            inRange = false;
-            magnitude = range.highest + 1;
-        }
+        // Past the range's end the magnitude stops growing, so no range can overflow it.
+        const int digit = c - '0';
+        if (magnitude > (range.highest + 1 - digit) / 10) inRange = false;
+        if (inRange) magnitude = magnitude * 10 + digit;
     }
     if (digits == 0) return Token::notDecimal;
     value = negative ? -magnitude : magnitude;
