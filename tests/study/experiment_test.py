@@ -431,6 +431,26 @@ exec "{shutil.which('faketime')}" "$@"
         self.assertEqual(tables["plain"], tables["packed"])
         self.assertEqual(tables["plain pictures"], tables["packed pictures"])
 
+    def test_the_pages_commands_repeat_each_run_from_the_studys_own_copies(self):
+        two = self.write("in/two.txt", TWO_INSTANCES)
+        self.write("opts.txt", "-G4\n")
+        result = self.experiment("-r", 2, "--no-optimum", "--vary", "P=4,6", two,
+                                 options=["@opts.txt", "-E6"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = self.tool("knapsack-report", "result")
+        self.assertEqual(page.returncode, 0, page.stderr)
+        commands = self.rows("reproduce.csv")
+        self.assertEqual(len(commands), 4)
+        # The originals are gone: the commands need only the result directory.
+        shutil.rmtree(self.dir / "in")
+        (self.dir / "opts.txt").unlink()
+        for row in commands:
+            self.assertIn("inputs/1.txt", row["command"])
+            again = subprocess.run(["sh", "-c", row["command"]], cwd=self.output,
+                                   capture_output=True, timeout=60)
+            run = next(r["run"] for r in self.rows() if r["clock"] == row["clock"])
+            self.assertEqual(again.stdout, (self.output / "runs" / run / "stdout").read_bytes())
+
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
         same = self.write("b/f1.txt", THREE_ITEMS)
