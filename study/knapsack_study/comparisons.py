@@ -8,6 +8,7 @@ Nemenyi's test on the average ranks (all pairs, the critical difference the diag
 z-tests of each setting against the control with Holm's correction (Demšar 2006; García and
 Herrera 2008)."""
 
+import bisect
 import gc
 import math
 import warnings
@@ -40,9 +41,13 @@ def holm(p_values):
 
 
 def better_share(mine, theirs, smaller_is_better):
-    """A12: the share of pairs in which mine is better, ties counting half."""
-    wins = sum((a < b) if smaller_is_better else (a > b) for a in mine for b in theirs)
-    ties = sum(a == b for a in mine for b in theirs)
+    """A12: the share of pairs in which mine is better, ties counting half (by bisection in the
+    sorted other sample: a study of 100 runs a setting has 10,000 pairs per test)."""
+    ordered = sorted(theirs)
+    below = sum(bisect.bisect_left(ordered, a) for a in mine)
+    ties = sum(bisect.bisect_right(ordered, a) for a in mine) - below
+    above = len(mine) * len(theirs) - below - ties
+    wins = above if smaller_is_better else below
     return Fraction(2 * wins + ties, 2 * len(mine) * len(theirs))
 
 
@@ -91,8 +96,23 @@ def instance_pairs(samples, measure, control=None):
     else:
         pairs = [(samples[i], samples[j]) for i in range(len(samples))
                  for j in range(i + 1, len(samples))]
-    tests = [pair_test(a, b, measure) for a, b in pairs]
+    scale = common_denominator(value for _, sample in samples for value in sample.values())
+    tests = [pair_test(*(whole(s, scale) for s in (a, b)), measure) for a, b in pairs]
     return list(zip(tests, holm([t.p for t in tests])))
+
+
+def common_denominator(values):
+    scale = 1
+    for value in values:
+        scale = math.lcm(scale, Fraction(value).denominator)
+    return scale
+
+
+def whole(sample, scale):
+    """The sample with every measure times the common denominator: whole numbers in the same
+    order, which compare as fast as numbers do and as exactly as the fractions."""
+    label, measures = sample
+    return label, {key: int(Fraction(value) * scale) for key, value in measures.items()}
 
 
 class Overall(NamedTuple):

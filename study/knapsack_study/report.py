@@ -280,8 +280,12 @@ def problems_section(rows):
     heading = "Runs that failed or were interrupted"
     if not troubled:
         return f"<h2>{heading}</h2>\n<p id=problems>None failed or was interrupted.</p>\n{note}"
+    if len(troubled) > REPRODUCE_SHOWN:  # the page stays small however many runs went wrong
+        note += (f"<p>The first {REPRODUCE_SHOWN} of {len(troubled)} are shown; runs.csv holds "
+                 "them all (status failed or interrupted, column problem).</p>\n")
     return (f"<h2>{heading}</h2>\n"
-            + table(columns, troubled, "problems", numeric={"instance", "repetition", "clock"})
+            + table(columns, troubled[:REPRODUCE_SHOWN], "problems",
+                    numeric={"instance", "repetition", "clock"})
             + note)
 
 
