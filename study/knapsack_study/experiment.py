@@ -614,25 +614,46 @@ def new_study(arguments, stopper):
     return output, study
 
 
-def checked_settings(programs, varies, explicit, base, parameter):
-    """The settings, each read by its program as written; a grid's cells the program refuses
-    are left out and named once, other refusals end the study before anything is made."""
+def option_tables(programs, needed):
+    """Each program's kind of option table (None where its help shows neither), the reading
+    program, and the tables by program name."""
     kinds = {name: options.table_kind(place) for name, place in programs.items()}
     reader = find_program(None, options.READING_PROGRAM)
     if reader is None:
         raise Unavailable(f"{options.READING_PROGRAM} not found beside this tool, in its build "
                           "tree or on PATH: without it the option values cannot be checked")
     unknown = [name for name, kind in kinds.items() if kind is None]
-    if (varies or explicit) and unknown:
+    if needed and unknown:
         raise Usage(f"{programs[unknown[0]]}: its --help lists neither the knapsack program's "
                     "options nor knapsack-lab's, so the option a word sets cannot be told")
     tables = {name: options.Table(kind, options.read_words(reader, kind, [], "."))
               for name, kind in kinds.items() if kind is not None}
-    settings = grid.settings(list(programs), varies, base, tables, explicit)
-    dropped = [word for word in base if word != "" and any(word not in s.words for s in settings)]
-    for word in dropped:
+    return kinds, reader, tables
+
+
+def say_what_is_replaced(settings, base, parameter, kinds, reader, varies, tables):
+    """Names the shared words and the parameter file's options a setting replaces."""
+    for word in [w for w in base if w and any(w not in s.words for s in settings)]:
         warn(f"the shared option word {word} is left out where a setting gives that option "
              "itself")
+    if parameter is None or not varies:
+        return
+    for name, kind in kinds.items():
+        if kind is None:
+            continue
+        in_file = checks.given_in_parameter_file(reader, kind, base[parameter[0]], parameter)
+        for option in grid.varied_options(name, tables[name], varies):
+            if option in in_file:
+                warn(f"the parameter file's -{option[0]} (--{option[1]}) is replaced by the "
+                     "varied values")
+
+
+def checked_settings(programs, varies, explicit, base, parameter):
+    """The settings, each read by its program as written; a grid's cells the program refuses
+    are left out and named once, other refusals end the study before anything is made."""
+    kinds, reader, tables = option_tables(programs, varies or explicit)
+    settings = grid.settings(list(programs), varies, base, tables, explicit)
+    say_what_is_replaced(settings, base, parameter, kinds, reader, varies, tables)
     refused = checks.refusals(settings, programs, parameter)
     shown = set()
     for setting, message in refused:

@@ -10,7 +10,6 @@ would read as another one."""
 import shlex
 import subprocess
 import tempfile
-from pathlib import Path
 from typing import NamedTuple
 
 ANSWER_WAIT = 30  # seconds the reading program or a program's help may take

@@ -14,12 +14,12 @@ from fractions import Fraction
 from pathlib import Path
 
 from . import comparisons
-from .comparisons import holm  # noqa: F401 (the tables' adjustment, where readers look for it)
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
 SUMMARY_COLUMNS = [
-    "partial", "setting", "file", "instance", "runs", "finished", "failed", "interrupted", "not_run",
+    "partial", "setting", "file", "instance", "runs", "finished", "failed", "interrupted",
+    "not_run",
     "optimum", "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
     "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst", "generations_median",
     "seconds_median",

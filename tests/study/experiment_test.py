@@ -192,7 +192,9 @@ class Experiment(ScratchTest):
         for number, (logins, hosts) in enumerate(forms):
             with self.subTest(logins=logins):
                 # Once relative to the folder the tool starts in, which is not where runs start.
-                ssh = os.path.relpath(HERE / "fakessh", self.dir) if number == 0 else HERE / "fakessh"
+                ssh = HERE / "fakessh"
+                if number == 0:
+                    ssh = os.path.relpath(ssh, self.dir)
                 result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
                                          "--ssh", ssh, *logins, two,
                                          options=["@opts.txt"], output=f"form{number}")
@@ -338,8 +340,9 @@ class Experiment(ScratchTest):
         broken = self.dir / "broken"
         broken.touch()
         # Fails two of the runs while the flag file is there, as a full disk would.
-        flaky = self.stand_in("flaky", f'case $(date +%s) in {GOLDEN_SECOND + 1}|{GOLDEN_SECOND + 3}'
-                                       f') [ -e "{broken}" ] && exit 70;; esac',
+        seconds = f"{GOLDEN_SECOND + 1}|{GOLDEN_SECOND + 3}"
+        flaky = self.stand_in("flaky", f'case $(date +%s) in {seconds}) [ -e "{broken}" ] && '
+                                       'exit 70;; esac',
                               f'exec "{KNAPSACK}" "$@"')
         first = self.experiment("-r", 4, "--no-optimum", "--knapsack", flaky, "--first-second",
                                 GOLDEN_SECOND, three, output="study")
@@ -515,6 +518,11 @@ exec "{shutil.which('faketime')}" "$@"
                                          output=f"case{number}")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.population_sizes(), {"s1": "10", "s2": "40"})
+                replaced = ("the parameter file's -P (--velicina_populacije) is replaced" if
+                            shared == ["@params.txt"] else f"the shared option word {shared[0]}"
+                            if shared else None)
+                if replaced:
+                    self.assertIn(replaced, result.stderr)
                 self.assertEqual([s["options"] for s in self.rows("settings.csv")],
                                  [w for w in ("-P10", "-P40")] if shared != ["@params.txt"]
                                  else ["@params.txt -P10", "@params.txt -P40"])
