@@ -25,6 +25,7 @@ class PairTest(NamedTuple):
     p: float
     a12: Fraction  # the chance a run of the first ends better than one of the second
     note: str
+    paired: bool = False  # the signed-rank test: its statistic is the same either way round
 
 
 def holm(p_values):
@@ -66,7 +67,8 @@ def pair_test(first, second, measure):
     paired = pairing(mine, theirs)
     if paired is not None:
         statistic, p = signed_rank([float(x) - float(y) for x, y in paired])
-        return PairTest(a, b, statistic, p, share, "Wilcoxon signed-rank, paired by clock second")
+        return PairTest(a, b, statistic, p, share, "Wilcoxon signed-rank, paired by clock second",
+                        True)
     from scipy.stats import mannwhitneyu
 
     x, y = [float(v) for v in mine.values()], [float(v) for v in theirs.values()]
