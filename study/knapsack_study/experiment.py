@@ -1,6 +1,8 @@
 """Repeated runs of the knapsack program on instance files, in parallel, each with its own frozen
-clock second; writes a table of every run and a summary per instance. With --vary and --program,
-a study: every setting of the grid on every file, every run with its own second."""
+clock second; writes a table of every run and a summary per instance. With --vary, --setting and
+--program, a study: every setting on every file, every run with its own second (or, with
+--common-seconds, the same seconds for every setting), the settings compared pair by pair per
+instance and over the instances."""
 
 import argparse
 import csv
