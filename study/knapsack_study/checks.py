@@ -66,7 +66,9 @@ def check_words(words, parameter, folders):
     when it is a plain relative one, so the program's messages name it as a direct run does."""
     if parameter is None:
         return words
-    place, content = parameter
+    place, content = options.parameter_place(words), parameter[1]
+    if place is None:
+        return words
     name = words[place][1:]
     relative = Path(name)
     if relative.is_absolute() or ".." in relative.parts or not relative.parts:

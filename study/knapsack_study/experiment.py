@@ -147,13 +147,13 @@ def require(program, package):
         raise Unavailable(f"{program} not found: install it with apt-get install {package}")
 
 
-def parameter_file(options):
-    """The place of the program's parameter file among the options (its first @ word) and the
-    file's bytes, or (None, None): the runs happen elsewhere, so they read a copy of it."""
-    place = next((i for i, word in enumerate(options) if word.startswith("@")), None)
+def parameter_file(words):
+    """The place of the program's parameter file among the option words (its first @ word) and
+    the file's bytes, or (None, None): the runs happen elsewhere, so they read a copy of it."""
+    place = options.parameter_place(words)
     if place is None:
         return None, None
-    name = options[place][1:]
+    name = words[place][1:]
     try:
         with open(name, "rb") as stream:
             return place, stream.read(PARAMETER_FILE_LIMIT + 1)
@@ -161,10 +161,11 @@ def parameter_file(options):
         raise InputError(f"{name}: cannot read the parameter file: {error.strerror}") from None
 
 
-def worker_words(words, parameter_place):
+def worker_words(words, with_parameters):
     quoted = [shlex.quote(word) for word in words]
-    if parameter_place is not None:
-        quoted[parameter_place] = '"@$top/inputs/parameters"'
+    place = options.parameter_place(words)
+    if with_parameters and place is not None:
+        quoted[place] = '"@$top/inputs/parameters"'
     return " ".join(quoted)
 
 
@@ -243,7 +244,7 @@ class Study:
         self.programs = programs  # name -> the program's place when the study began
         self.jobs = jobs
         self.optima = optima  # (file number, instance) -> proven optimum
-        self.parameter_place = parameter_place
+        self.parameter_place = parameter_place  # of the shared words; None: no parameter file
         self.compress = compress  # the runs' outputs kept as .gz
 
     def setting(self, label):
@@ -280,7 +281,7 @@ def prepare(output, study, program_places, parameters):
         (inputs / "parameters").write_bytes(parameters)
     for setting in study.settings:
         (inputs / "settings" / setting["label"]).write_text(
-            f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+            f"set -- {worker_words(setting['words'], study.parameter_place is not None)}\n")
     runner.write_run_script(inputs)
     (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
     study.save(output)

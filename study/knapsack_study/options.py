@@ -123,5 +123,11 @@ def misread(readings):
     return problems
 
 
+def parameter_place(words):
+    """Where the words name the parameter file (their first @ word), or None. A setting's own
+    place of it: the words it replaces before it are left out."""
+    return next((i for i, word in enumerate(words) if word.startswith("@")), None)
+
+
 def describe(words):
     return shlex.join(words) or "(none)"

@@ -504,11 +504,13 @@ exec "{shutil.which('faketime')}" "$@"
 
     def test_a_varied_option_wins_over_the_same_option_in_either_form(self):
         three = self.write("three.txt", THREE_ITEMS)
-        self.write("params.txt", "-P30\n")
+        self.write("params.txt", "-P30 -E3 -F3\n")
         cases = [
             (["--vary", "velicina_populacije=10,40"], ["-P30"]),
             (["--vary", "P=10,40"], ["--velicina_populacije=30"]),
             (["--vary", "velicina_populacije=10,40"], ["@params.txt"]),
+            # The shared word dropped before the parameter file: the runs still read its copy.
+            (["--vary", "P=10,40"], ["-P30", "@params.txt"]),
             # Exponent ranges are written plainly: -P1E+1 would run a population of 1.
             (["--vary", "P=1e1:4e1:3e1"], []),
         ]
@@ -518,14 +520,17 @@ exec "{shutil.which('faketime')}" "$@"
                                          output=f"case{number}")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.population_sizes(), {"s1": "10", "s2": "40"})
-                replaced = ("the parameter file's -P (--velicina_populacije) is replaced" if
-                            shared == ["@params.txt"] else f"the shared option word {shared[0]}"
-                            if shared else None)
-                if replaced:
-                    self.assertIn(replaced, result.stderr)
+                with_file = "@params.txt" in shared
                 self.assertEqual([s["options"] for s in self.rows("settings.csv")],
-                                 [w for w in ("-P10", "-P40")] if shared != ["@params.txt"]
-                                 else ["@params.txt -P10", "@params.txt -P40"])
+                                 ["@params.txt -P10", "@params.txt -P40"] if with_file
+                                 else ["-P10", "-P40"])
+                for word in shared:
+                    self.assertIn("the parameter file's -P (--velicina_populacije) is replaced"
+                                  if word == "@params.txt" else
+                                  f"the shared option word {word}", result.stderr)
+                # The parameter file's other options reached every run.
+                if with_file:
+                    self.assertEqual({r["generations"] for r in self.rows()}, {"3"})
 
     def test_values_the_program_would_read_as_others_are_refused_up_front(self):
         three = self.write("three.txt", THREE_ITEMS)
