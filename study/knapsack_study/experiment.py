@@ -726,6 +726,8 @@ def resumed_study(arguments, stopper):
     require("faketime", "faketime")
     output = Path(arguments.resume)
     study = Study.load(output)
+    # The run script is the tool's own: a study begun by an older tool goes on with this one's.
+    runner.write_run_script(output / "inputs")
     stopper.hold()
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study

@@ -350,6 +350,9 @@ class Experiment(ScratchTest):
         before = {r["run"]: (r["clock"], r["status"]) for r in self.rows()}
         self.assertEqual(sorted(s for _, s in before.values()), ["failed"] * 2 + ["ok"] * 2)
         broken.unlink()
+        # As a study begun by an older tool, whose run script had a fault: the resume runs with
+        # the tool's own.
+        (self.output / "inputs" / "run-one").write_text("#!/bin/sh\nexit 70\n")
         resumed = self.tool("knapsack-experiment", "--resume", "study")
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         self.assertIn("running again 2 failed run(s) at their booked seconds, and 0 not finished",
