@@ -242,6 +242,8 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     return mkp;
 }
 
+std::string MkpParameters::fileNamed() const { return valueOf<std::string>(params, fileParam); }
+
 void MkpParameters::refuseWithoutFile(const eoParser& parser) const {
     for (const auto& param : params)
         if (parser.findGivenText(*param))
@@ -257,7 +259,7 @@ std::optional<std::string> mkpFileNamed(const CommandLine& commandLine) {
         lab.registerWith(*parser);
         MkpParameters mkp;
         mkp.registerWith(*parser);
-        const std::string file = mkp.read(*parser).file;
+        const std::string file = mkp.fileNamed();
         if (file.empty()) return std::nullopt;
         return file;
     } catch (const std::exception&) {

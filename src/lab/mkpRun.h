@@ -27,6 +27,8 @@ class MkpParameters {
     void registerWith(eoParser& parser);
     // Throws std::invalid_argument naming an option no run can work with.
     MkpOptions read(const eoParser& parser) const;
+    // The file named, before any other value is checked: a wrong one is refused on that path.
+    std::string fileNamed() const;
     // The program's format has one constraint and the program's run: refuses the MKP options
     // given there.
     void refuseWithoutFile(const eoParser& parser) const;
