@@ -140,32 +140,31 @@ MkpScore::MkpScore(const MkpInstance& instance, MkpAnswer& answer, MkpScoring sc
       scoring(scoring),
       coefficient(instance.steepestRatio(scoring.violation)) {}
 
+double MkpScore::fitnessOf(const eoConstrainedScore& score) const {
+    if (score.feasible()) return score.objective;
+    if (scoring.handling == MkpHandling::death) return 0.0;
+    return score.objective - coefficient * eoPenaltyGrowth(scoring.shape, score.violation);
+}
+
 void MkpScore::operator()(Selection& selection) {
     if (!selection.isInvalid()) return;
     MkpTotals totals = instance.totals(selection);
-    double fitness = static_cast<double>(totals.value);
-    switch (scoring.handling) {
-        case MkpHandling::death:
-            if (!instance.fits(totals)) fitness = 0.0;
-            break;
-        case MkpHandling::penalty:
-            if (const double v = instance.violation(totals, scoring.violation); v > 0.0)
-                fitness -= coefficient * eoPenaltyGrowth(scoring.shape, v);
-            break;
-        case MkpHandling::randomRepair:
-        case MkpHandling::pseudoUtilityRepair: {
-            const bool writeBack = rng.chance(scoring.writeBackShare);
-            copy = selection;
-            Selection& repaired = writeBack ? selection : copy;
-            if (scoring.handling == MkpHandling::randomRepair)
-                randomMkpRepair(instance, repaired, totals);
-            else
-                pseudoUtilityRepair(instance, repaired, totals);
-            answer.consider(repaired, totals);
-            selection.setFitness(static_cast<double>(totals.value));
-            return;
-        }
+    if (scoring.handling == MkpHandling::randomRepair ||
+        scoring.handling == MkpHandling::pseudoUtilityRepair) {
+        const bool writeBack = rng.chance(scoring.writeBackShare);
+        copy = selection;
+        Selection& repaired = writeBack ? selection : copy;
+        const double violation = writeBack ? 0.0 : instance.violation(totals, scoring.violation);
+        if (scoring.handling == MkpHandling::randomRepair)
+            randomMkpRepair(instance, repaired, totals);
+        else
+            pseudoUtilityRepair(instance, repaired, totals);
+        answer.consider(repaired, totals);
+        last = {static_cast<double>(totals.value), violation};
+        selection.setFitness(static_cast<double>(totals.value));
+        return;
     }
     answer.consider(selection, totals);
-    selection.setFitness(fitness);
+    last = {static_cast<double>(totals.value), instance.violation(totals, scoring.violation)};
+    selection.setFitness(fitnessOf(last));
 }

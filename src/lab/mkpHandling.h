@@ -8,6 +8,7 @@
 #include "eval/eoEvalFunc.h"
 #include "eval/eoPenaltyShape.h"
 #include "lab/mkpFile.h"
+#include "selection/eoConstraintComparison.h"
 
 using Selection = eoBit<double>;
 
@@ -86,10 +87,20 @@ class MkpScore : public eoEvalFunc<Selection> {
     MkpScore(const MkpInstance& instance, MkpAnswer& answer, MkpScoring scoring);
     void operator()(Selection& selection) override;
 
+    // The value and violation of the genes last scored, as they stand after scoring (0 for a
+    // repaired selection written back).
+    const eoConstrainedScore& lastScore() const { return last; }
+    // The fitness of a score under the handling and the coefficient now in force.
+    double fitnessOf(const eoConstrainedScore& score) const;
+    double penaltyCoefficient() const { return coefficient; }
+    // An adaptive penalty moves it; the members' fitnesses are then re-derived from their scores.
+    void setPenaltyCoefficient(double value) { coefficient = value; }
+
   private:
     const MkpInstance& instance;
     MkpAnswer& answer;
     MkpScoring scoring;
     double coefficient;
+    eoConstrainedScore last;
     Selection copy;
 };

@@ -1,10 +1,13 @@
 #include "lab/mkpRun.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/commandLine.h"
@@ -12,6 +15,7 @@
 #include "app/runAllInstances.h"
 #include "app/runInstance.h"
 #include "core/eoPop.h"
+#include "eval/eoAdaptivePenalty.h"
 #include "lab/labOptions.h"
 #include "lab/mkpBound.h"
 #include "lab/mkpHandling.h"
@@ -27,7 +31,27 @@
 
 namespace {
 
-enum Param { fileParam, evaluationsParam, problemParam, violationParam, seedParam, statsParam };
+enum Param {
+    fileParam,
+    evaluationsParam,
+    problemParam,
+    violationParam,
+    seedParam,
+    statsParam,
+    comparisonParam,
+    chanceParam,
+    adaptiveParam
+};
+
+struct ComparisonWord {
+    const char* word;
+    MkpComparison comparison;
+};
+
+const ComparisonWord comparisonWords[] = {{"fitness", MkpComparison::fitness},
+                                          {"deb", MkpComparison::feasibility},
+                                          {"epsilon", MkpComparison::epsilon},
+                                          {"ranking", MkpComparison::ranking}};
 
 constexpr const char* section = "MKP";
 
@@ -86,21 +110,21 @@ void refuseSingleConstraintOptions(const LabOptions& lab) {
             "Invalid option --elitizam: the MKP runs are steady-state and always keep the best");
 }
 
+// The rules compare violations, which a repaired population has none of; the adaptive
+// coefficient moves a penalty.
+void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
+    const bool repairs = scoring.handling == MkpHandling::randomRepair ||
+                         scoring.handling == MkpHandling::pseudoUtilityRepair;
+    if (mkp.comparison != MkpComparison::fitness && repairs)
+        throw std::invalid_argument(
+            "Invalid option --comparison: a repaired or decoded member has no violation to "
+            "compare; use it with smrt or a penalty");
+    if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
+        throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
+}
+
 bool sameGenes(const Selection& a, const Selection& b) {
     return static_cast<const std::vector<bool>&>(a) == static_cast<const std::vector<bool>&>(b);
-}
-
-bool duplicates(const eoPop<Selection>& pop, const Selection& child) {
-    for (const Selection& member : pop)
-        if (member.fitness() == child.fitness() && sameGenes(member, child)) return true;
-    return false;
-}
-
-std::size_t worstIndex(const eoPop<Selection>& pop) {
-    std::size_t worst = 0;
-    for (std::size_t k = 1; k < pop.size(); ++k)
-        if (pop[k].fitness() < pop[worst].fitness()) worst = k;
-    return worst;
 }
 
 // `<generation> <evaluations> <feasible share> <best feasible value or ->`: what the fitness of a
@@ -139,28 +163,186 @@ void printBound(const std::optional<LpRelaxation>& lp, const MkpAnswer& answer) 
     std::cout << std::setprecision(6) << '\n';
 }
 
+// Who is better under the run's rule: the fitness (the scalar path), Deb's rules, the
+// epsilon level, or the stochastic ranking's positions.
+class Judge {
+  public:
+    Judge(const MkpOptions& mkp, const std::vector<eoConstrainedScore>& first,
+          std::uint64_t generations)
+        : rule(mkp.comparison),
+          chance(mkp.objectiveChance),
+          epsilon(initialLevel(first), controlOf(generations), 2.0) {}
+
+    // Called with the population's scores before each child; the ranking ranks them once a
+    // generation, where it also chooses the survivors.
+    void prepare(const eoPop<Selection>& pop, const std::vector<eoConstrainedScore>& scores,
+                 std::uint64_t generation) {
+        if (rule == MkpComparison::epsilon)
+            epsilon.atGeneration(
+                static_cast<unsigned>(std::min<std::uint64_t>(generation, UINT32_MAX)));
+        if (rule == MkpComparison::ranking &&
+            (position.size() != scores.size() || generation != ranked)) {
+            rankPositions(scores);
+            ranked = generation;
+        }
+        fitness.assign(pop.size(), 0.0);
+        for (std::size_t k = 0; k < pop.size(); ++k) fitness[k] = pop[k].fitness();
+    }
+
+    bool ranks() const { return rule == MkpComparison::ranking; }
+
+    // The survivors of a generation's members and children, best first, by the stochastic
+    // ranking: Runarsson and Yao's (mu + lambda) step.
+    std::vector<std::size_t> survivors(const std::vector<eoConstrainedScore>& all,
+                                       std::size_t kept) {
+        std::vector<std::size_t> order =
+            eoStochasticRanking(all, chance, static_cast<unsigned>(all.size()), rng);
+        order.resize(std::min(kept, order.size()));
+        return order;
+    }
+
+    bool better(std::size_t a, std::size_t b, const std::vector<eoConstrainedScore>& scores) const {
+        switch (rule) {
+            case MkpComparison::fitness:
+                return fitness[a] > fitness[b];
+            case MkpComparison::feasibility:
+                return eoFeasibilityRules{}(scores[a], scores[b]);
+            case MkpComparison::epsilon:
+                return epsilon(scores[a], scores[b]);
+            case MkpComparison::ranking:
+                return position[a] < position[b];
+        }
+        return false;
+    }
+
+    std::size_t tournament(unsigned size, const std::vector<eoConstrainedScore>& scores) const {
+        const auto count = static_cast<std::uint32_t>(scores.size());
+        std::size_t best = rng.indexBelow(count);
+        for (unsigned drawn = 1; drawn < size; ++drawn) {
+            const std::size_t contestant = rng.indexBelow(count);
+            if (better(contestant, best, scores)) best = contestant;
+        }
+        return best;
+    }
+
+    // The member the child replaces, or the child's own index (scores.size() - 1) when it is
+    // the one to go: the worst of the population and the child.
+    std::size_t loser(std::vector<eoConstrainedScore>& withChild, double childFitness) {
+        fitness.push_back(childFitness);
+        std::size_t worst = withChild.size() - 1;
+        for (std::size_t k = withChild.size() - 1; k-- > 0;)
+            if (better(worst, k, withChild)) worst = k;
+        fitness.pop_back();
+        return worst;
+    }
+
+  private:
+    // Takahama and Sakai's start: the violation of the member at a fifth of the population when
+    // ordered by violation; the level reaches 0 at a fifth of the run.
+    static double initialLevel(std::vector<eoConstrainedScore> first) {
+        if (first.empty()) return 0.0;
+        std::sort(first.begin(), first.end(),
+                  [](const auto& a, const auto& b) { return a.violation < b.violation; });
+        return first[first.size() / 5].violation;
+    }
+    static unsigned controlOf(std::uint64_t generations) {
+        return static_cast<unsigned>(std::clamp<std::uint64_t>(generations / 5, 1, UINT32_MAX));
+    }
+
+    void rankPositions(const std::vector<eoConstrainedScore>& scores) {
+        const std::vector<std::size_t> order =
+            eoStochasticRanking(scores, chance, static_cast<unsigned>(scores.size()), rng);
+        position.assign(scores.size(), 0);
+        for (std::size_t k = 0; k < order.size(); ++k) position[order[k]] = k;
+    }
+
+    MkpComparison rule;
+    double chance;
+    eoEpsilonLevel epsilon;
+    std::vector<std::size_t> position;
+    std::uint64_t ranked = 0;
+    std::vector<double> fitness;
+};
+
+bool duplicates(const std::vector<Selection>& pop, const Selection& child) {
+    for (const Selection& member : pop)
+        if (member.fitness() == child.fitness() && sameGenes(member, child)) return true;
+    return false;
+}
+
+void keepSurvivors(Judge& judge, eoPop<Selection>& pop, std::vector<eoConstrainedScore>& scores,
+                   std::vector<Selection>& offspring,
+                   std::vector<eoConstrainedScore>& offspringScores) {
+    std::vector<Selection> all(std::make_move_iterator(pop.begin()),
+                               std::make_move_iterator(pop.end()));
+    all.insert(all.end(), std::make_move_iterator(offspring.begin()),
+               std::make_move_iterator(offspring.end()));
+    scores.insert(scores.end(), offspringScores.begin(), offspringScores.end());
+    const std::vector<std::size_t> kept = judge.survivors(scores, pop.size());
+    std::vector<eoConstrainedScore> keptScores;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        pop[k] = std::move(all[kept[k]]);
+        keptScores.push_back(scores[kept[k]]);
+    }
+    scores = std::move(keptScores);
+    offspring.clear();
+    offspringScores.clear();
+}
+
+// Hadj-Alouane and Bean's rule once a generation: the coefficient moves with the feasibility of
+// the generation's best (by fitness), and every member's fitness follows from its score.
+void adaptPenalty(eoAdaptivePenalty& adaptive, MkpScore& score, eoPop<Selection>& pop,
+                  const std::vector<eoConstrainedScore>& scores) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < pop.size(); ++k)
+        if (pop[k].fitness() > pop[best].fitness()) best = k;
+    adaptive.recordBest(scores[best].feasible());
+    score.setPenaltyCoefficient(adaptive.coefficient());
+    for (std::size_t k = 0; k < pop.size(); ++k) pop[k].setFitness(score.fitnessOf(scores[k]));
+}
+
 // Chu and Beasley's scheme on the lab's handling: two tournament winners crossed uniformly, two
-// genes flipped, the child scored and put in the worst member's place unless it is worse or a
-// copy of a member. Every child scored counts against the budget, copies too.
+// genes flipped, the child scored and put in the place of the worst of the population and the
+// child unless it is that one or a copy of a member. Every child scored counts against the
+// budget, copies too. A generation is as many children as members.
 void evolve(const RunOptions& options, const MkpOptions& mkp, const MkpInstance& instance,
-            MkpScore& score, eoPop<Selection>& pop, std::uint64_t& evaluations) {
-    eoDetTournamentSelect<Selection> tournament(options.tournamentSize);
+            MkpScore& score, eoPop<Selection>& pop, std::vector<eoConstrainedScore>& scores,
+            std::uint64_t& evaluations) {
     eoUBitXover<Selection> uniform(0.5f);
     eoDetBitFlip<Selection> flipTwo(2);
+    Judge judge(mkp, scores, mkp.evaluations / pop.size());
+    eoAdaptivePenalty adaptive(std::max(score.penaltyCoefficient(), 1e-9), 5, 3.0, 2.0);
     std::uint64_t generation = 0;
+    std::vector<Selection> offspring;
+    std::vector<eoConstrainedScore> offspringScores;
     while (evaluations < mkp.evaluations) {
-        Selection child = tournament(pop);
-        Selection other = tournament(pop);
+        judge.prepare(pop, scores, generation);
+        Selection child = pop[judge.tournament(options.tournamentSize, scores)];
+        Selection other = pop[judge.tournament(options.tournamentSize, scores)];
         uniform(child, other);
         flipTwo(child);
         child.invalidate();
         score(child);
         ++evaluations;
-        const std::size_t worst = worstIndex(pop);
-        if (!(child.fitness() < pop[worst].fitness()) && !duplicates(pop, child))
-            pop[worst] = std::move(child);
-        if (mkp.feasibleStats && evaluations % pop.size() == 0)
-            printFeasibleStats(instance, pop, ++generation, evaluations);
+        if (judge.ranks()) {
+            if (!duplicates(pop, child) && !duplicates(offspring, child)) {
+                offspring.push_back(std::move(child));
+                offspringScores.push_back(score.lastScore());
+            }
+        } else if (!duplicates(pop, child)) {
+            scores.push_back(score.lastScore());
+            const std::size_t out = judge.loser(scores, child.fitness());
+            if (out < pop.size()) {
+                pop[out] = std::move(child);
+                scores[out] = scores.back();
+            }
+            scores.pop_back();
+        }
+        if (evaluations % pop.size() != 0 && evaluations < mkp.evaluations) continue;
+        if (judge.ranks()) keepSurvivors(judge, pop, scores, offspring, offspringScores);
+        ++generation;
+        if (mkp.adaptive) adaptPenalty(adaptive, score, pop, scores);
+        if (mkp.feasibleStats) printFeasibleStats(instance, pop, generation, evaluations);
     }
 }
 
@@ -174,6 +356,7 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Selection> init(static_cast<unsigned>(problem.itemCount()), bits);
     eoPop<Selection> pop;
+    std::vector<eoConstrainedScore> scores;
     std::uint64_t evaluations = 0;
     for (unsigned k = 0; k < options.populationSize; ++k) {
         Selection member;
@@ -186,9 +369,10 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
         score(member);
         ++evaluations;
         pop.push_back(std::move(member));
+        scores.push_back(score.lastScore());
     }
     if (mkp.feasibleStats) printFeasibleStats(instance, pop, 0, evaluations);
-    evolve(options, mkp, instance, score, pop, evaluations);
+    evolve(options, mkp, instance, score, pop, scores, evaluations);
     std::cout << answer.line() << '\n';
     std::cout << "Evaluations: " << evaluations << '\n';
     printBound(lp, answer);
@@ -222,6 +406,17 @@ void MkpParameters::registerWith(eoParser& parser) {
     add(std::make_unique<eoValueParam<bool>>(
         false, "feasible-stats",
         "MKP: print per generation the feasible share and the best feasible value", 0, false));
+    add(std::make_unique<eoValueParam<std::string>>(
+        "fitness", "comparison",
+        "MKP: who wins a tournament and leaves the population: fitness (the scalar), deb "
+        "(feasibility rules), epsilon (epsilon level), ranking (stochastic ranking)",
+        0, false));
+    add(std::make_unique<eoValueParam<double>>(
+        0.45, "objective-chance",
+        "MKP ranking: chance that two infeasible members are compared by value", 0, false));
+    add(std::make_unique<eoValueParam<bool>>(
+        false, "adaptive",
+        "MKP penalties: the coefficient adapts to the feasibility of the recent bests", 0, false));
 }
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
@@ -239,6 +434,18 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     mkp.normalised = violation == "normalised";
     mkp.seed = valueOf<std::uint32_t>(params, seedParam);
     mkp.feasibleStats = valueOf<bool>(params, statsParam);
+    const std::string& comparison = valueOf<std::string>(params, comparisonParam);
+    const auto named = std::find_if(std::begin(comparisonWords), std::end(comparisonWords),
+                                    [&](const ComparisonWord& w) { return comparison == w.word; });
+    if (named == std::end(comparisonWords))
+        throw std::invalid_argument(invalid(*params[comparisonParam],
+                                            "the comparison is fitness, deb, epsilon or ranking"));
+    mkp.comparison = named->comparison;
+    mkp.objectiveChance = valueOf<double>(params, chanceParam);
+    if (!(mkp.objectiveChance >= 0.0 && mkp.objectiveChance <= 1.0))
+        throw std::invalid_argument(
+            invalid(*params[chanceParam], "the chance lies between 0 and 1"));
+    mkp.adaptive = valueOf<bool>(params, adaptiveParam);
     return mkp;
 }
 
@@ -287,7 +494,7 @@ int solveMkpFile(const CommandLine& commandLine, const std::string& file) {
         lab = labParameters.read(*parser, options);
         mkp = mkpParameters.read(*parser);
         refuseSingleConstraintOptions(lab);
-        scoringFor(lab, mkp.normalised);
+        refuseMismatchedRules(mkp, scoringFor(lab, mkp.normalised));
         if (mkp.evaluations < options.populationSize)
             throw std::invalid_argument(
                 "Invalid option --evaluations=" + std::to_string(mkp.evaluations) +

@@ -11,6 +11,8 @@
 class CommandLine;
 class eoParser;
 
+enum class MkpComparison { fitness, feasibility, epsilon, ranking };
+
 // The options of the multidimensional runs; none of them given, the lab reads the program's
 // format as before.
 struct MkpOptions {
@@ -20,6 +22,9 @@ struct MkpOptions {
     bool normalised = false;
     std::uint32_t seed = 0;  // 0: from the clock
     bool feasibleStats = false;
+    MkpComparison comparison = MkpComparison::fitness;
+    double objectiveChance = 0.45;
+    bool adaptive = false;
 };
 
 class MkpParameters {

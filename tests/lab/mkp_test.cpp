@@ -259,21 +259,33 @@ std::string fileOf(const std::vector<MkpProblem>& problems) {
     return os.str();
 }
 
-// Every handling the lab has over m constraints, each problem's answer line true to the file,
-// the budget spent exactly (130 is no multiple of the population of 20).
+// Every handling the lab has over m constraints, and the comparison rules and the adaptive
+// penalty on top of the penalties; each problem's answer line true to the file, the budget spent
+// exactly (130 is no multiple of the population of 20).
 TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
     rng.setSeed(5);
     const std::vector<MkpProblem> problems = {randomProblem(40, 5, 0.25),
                                               randomProblem(30, 10, 0.5)};
-    for (const char* handling :
-         {"smrt", "kazna_lin", "kazna_kvad", "popravak", "pohlepni_popravak", "pohlepni_dekoder"}) {
-        const CommandRun result = run(
-            fileOf(problems), {std::string("--ogranicenje=") + handling, "--evaluations=130",
-                               "--velicina_populacije=20", "--seed=3", "--violation=normalised"});
-        EXPECT_EQ(1, result.status) << handling << result.out;
+    const std::vector<std::vector<std::string>> settings = {
+        {"--ogranicenje=smrt"},
+        {"--ogranicenje=kazna_lin"},
+        {"--ogranicenje=kazna_kvad", "--violation=normalised"},
+        {"--ogranicenje=popravak"},
+        {"--ogranicenje=pohlepni_popravak", "--udio_upisa=1"},
+        {"--ogranicenje=pohlepni_dekoder"},
+        {"--ogranicenje=kazna_lin", "--adaptive"},
+        {"--ogranicenje=smrt", "--comparison=deb"},
+        {"--ogranicenje=kazna_log", "--comparison=epsilon"},
+        {"--ogranicenje=kazna_lin", "--comparison=ranking"},
+    };
+    for (std::vector<std::string> args : settings) {
+        const std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        args.insert(args.end(), {"--evaluations=130", "--velicina_populacije=20", "--seed=3"});
+        const CommandRun result = run(fileOf(problems), args);
+        EXPECT_EQ(1, result.status) << name << result.out;
         EXPECT_EQ("", result.err);
         const auto answers = linesStarting(result.out, "Answer: ");
-        ASSERT_EQ(2u, answers.size()) << handling << result.out;
+        ASSERT_EQ(2u, answers.size()) << name << result.out;
         for (std::size_t k = 0; k < 2; ++k)
             if (answers[k] != "Answer: none") expectAnswerAgrees(problems[k], answers[k]);
         EXPECT_EQ(2u, linesStarting(result.out, "Evaluations: 130").size()) << result.out;
@@ -315,6 +327,16 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
         {twoProblems, {"--evaluations=5"}, 1, "the budget covers at least the first population"},
         {twoProblems, {"--evaluations=-5"}, 1, "the value cannot be negative"},
         {twoProblems, {"--violation=max"}, 1, "the violation is summed or normalised"},
+        {twoProblems,
+         {"--comparison=max"},
+         1,
+         "the comparison is fitness, deb, epsilon or ranking"},
+        {twoProblems,
+         {"--comparison=deb", "--ogranicenje=pohlepni_popravak"},
+         1,
+         "a repaired or decoded member has no violation to compare"},
+        {twoProblems, {"--adaptive"}, 1, "Invalid option --adaptive: only a penalty adapts"},
+        {twoProblems, {"--objective-chance=2"}, 1, "the chance lies between 0 and 1"},
     };
     for (const Case& c : cases) {
         const CommandRun result = run(c.file, c.args);
