@@ -226,12 +226,15 @@ class Judge {
     }
 
     // The member the child replaces, or the child's own index (scores.size() - 1) when it is
-    // the one to go: the worst of the population and the child.
-    std::size_t loser(std::vector<eoConstrainedScore>& withChild, double childFitness) {
+    // worse than the worst member (the first of equals); a child as good takes its place, so
+    // the population drifts over plateaus.
+    std::size_t loser(const std::vector<eoConstrainedScore>& withChild, double childFitness) {
         fitness.push_back(childFitness);
-        std::size_t worst = withChild.size() - 1;
-        for (std::size_t k = withChild.size() - 1; k-- > 0;)
+        const std::size_t child = withChild.size() - 1;
+        std::size_t worst = 0;
+        for (std::size_t k = 1; k < child; ++k)
             if (better(worst, k, withChild)) worst = k;
+        if (better(worst, child, withChild)) worst = child;
         fitness.pop_back();
         return worst;
     }
@@ -302,8 +305,8 @@ void adaptPenalty(eoAdaptivePenalty& adaptive, MkpScore& score, eoPop<Selection>
 }
 
 // Chu and Beasley's scheme on the lab's handling: two tournament winners crossed uniformly, two
-// genes flipped, the child scored and put in the place of the worst of the population and the
-// child unless it is that one or a copy of a member. Every child scored counts against the
+// genes flipped, the child scored and put in the place of the worst member unless it is worse
+// or a copy of a member. Every child scored counts against the
 // budget, copies too. A generation is as many children as members.
 void evolve(const RunOptions& options, const MkpOptions& mkp, const MkpInstance& instance,
             MkpScore& score, eoPop<Selection>& pop, std::vector<eoConstrainedScore>& scores,
