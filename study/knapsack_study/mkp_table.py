@@ -81,8 +81,11 @@ def run_one(args, row, problems):
     lines = done.stdout.splitlines()
     answer = next((l for l in lines if l.startswith("Answer: ")), None)
     bound = next((l for l in lines if l.startswith("LP bound: ")), None)
-    if done.returncode != 1 or answer is None or bound is None or answer == "Answer: none":
+    if done.returncode != 1 or answer is None or bound is None:
         return {"problem": row["problem"], "error": (done.stdout + done.stderr)[-300:]}
+    if answer == "Answer: none":
+        return {"problem": row["problem"], "value": None, "lp": float(bound.split()[2]),
+                "seconds": seconds}
     problem = problems[row["file"]][int(row["index"]) - 1]
     try:
         value = check_answer(answer, problem)
@@ -102,19 +105,24 @@ def table(rows, results):
     groups = {}
     for row in rows:
         groups.setdefault(group_of(row["problem"]), []).append(row)
-    lines = ["| m.n | tightness | problems | gap % (lab) | gap % (Chu-Beasley) | reach or beat |",
-             "|---|---|---|---|---|---|"]
+    lines = ["| m.n | tightness | problems | gap % (lab) | gap % (Chu-Beasley) | reach or beat |"
+             " nothing feasible |",
+             "|---|---|---|---|---|---|---|"]
     for (size, tight), members in groups.items():
-        ours, theirs, reach = [], [], 0
+        ours, theirs, reach, none = [], [], 0, 0
         for row in members:
             result = by_name[row["problem"]]
             lp = float(row["lp_relaxation"])
             cb = int(row["chu_beasley_ga_best"])
-            ours.append(100 * (lp - result["value"]) / lp)
             theirs.append(100 * (lp - cb) / lp)
+            if result["value"] is None:
+                none += 1
+                continue
+            ours.append(100 * (lp - result["value"]) / lp)
             reach += result["value"] >= cb
-        lines.append(f"| {size} | {tight} | {len(members)} | {sum(ours) / len(ours):.3f} | "
-                     f"{sum(theirs) / len(theirs):.3f} | {reach} |")
+        gap = f"{sum(ours) / len(ours):.3f}" if ours else "-"
+        lines.append(f"| {size} | {tight} | {len(members)} | {gap} | "
+                     f"{sum(theirs) / len(theirs):.3f} | {reach} | {none} |")
     return "\n".join(lines) + "\n"
 
 
@@ -159,6 +167,8 @@ def run(argv=None):
                     for name in sorted({r["file"] for r in rows})}
     except (OSError, Malformed, KeyError, IndexError) as e:
         sys.exit(f"knapsack-mkp-table: cannot read the instances: {e}")
+    if not rows:
+        sys.exit(f"knapsack-mkp-table: no problem's name starts with {args.only!r}")
     started = time.monotonic()
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(lambda r: run_one(args, r, problems), rows))
@@ -171,7 +181,8 @@ def run(argv=None):
                  "with their file")
     bound_off = [r["problem"] for r, row in zip(results, rows)
                  if abs(r["lp"] - float(row["lp_relaxation"])) > 1e-6 * float(row["lp_relaxation"])]
-    reach = sum(r["value"] >= int(row["chu_beasley_ga_best"]) for r, row in zip(results, rows))
+    reach = sum(r["value"] is not None and r["value"] >= int(row["chu_beasley_ga_best"])
+                for r, row in zip(results, rows))
     summary = (f"{len(results)} problems, {args.evaluations} evaluations each, seed {args.seed}, "
                f"lab options: {' '.join(args.lab_args) or '(none)'}; every answer line checked "
                f"against its file; LP bounds off the published ones: {len(bound_off)}; reach or "
