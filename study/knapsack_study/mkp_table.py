@@ -75,8 +75,13 @@ def run_one(args, row, problems):
     command = [args.lab, f"--mkp={Path(args.instances) / row['file']}", f"--problem={row['index']}",
                f"--evaluations={args.evaluations}", f"--seed={args.seed}"] + args.lab_args
     started = time.monotonic()
-    done = subprocess.run(command, capture_output=True, text=True, timeout=args.timeout,
-                          cwd=tempfile.gettempdir())
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=args.timeout,
+                              cwd=tempfile.gettempdir())
+    except subprocess.TimeoutExpired:
+        return {"problem": row["problem"], "error": f"no answer within {args.timeout} s"}
+    except OSError as e:
+        return {"problem": row["problem"], "error": f"cannot run {args.lab}: {e.strerror}"}
     seconds = time.monotonic() - started
     lines = done.stdout.splitlines()
     answer = next((l for l in lines if l.startswith("Answer: ")), None)

@@ -57,13 +57,15 @@ class Table(ScratchTest):
         self.assertIn("| 5.100 | 0.50 | 1 | 8.333 | 4.167 | 0 | 0 |", table)
         self.assertEqual(table, result.stdout)
 
-    def test_a_file_it_cannot_read_or_a_choice_of_nothing_ends_with_a_message(self):
-        for mkp, options, says in [
-            ("2\n3 1 0\n60 100", [], "cannot read the instances"),
-            (TINY, ["--only", "30."], "no problem's name starts with '30.'"),
+    def test_a_file_it_cannot_read_or_a_run_that_fails_ends_with_a_message(self):
+        for mkp, lab, options, says in [
+            ("2\n3 1 0\n60 100", LAB, [], "cannot read the instances"),
+            (TINY, LAB, ["--only", "30."], "no problem's name starts with '30.'"),
+            (TINY, self.dir / "absent", [], "cannot run"),
+            (TINY, LAB, ["--", "--ogranicenje=dekoder"], "2 of 2 runs failed"),
         ]:
             with self.subTest(says):
-                result = self.tool("knapsack-mkp-table", "--lab", LAB, "--instances",
+                result = self.tool("knapsack-mkp-table", "--lab", lab, "--instances",
                                    self.folder(mkp), "--out", "table.md", *options)
                 self.assertNotEqual(0, result.returncode)
                 self.assertIn(says, result.stderr)
