@@ -138,7 +138,8 @@ MkpScore::MkpScore(const MkpInstance& instance, MkpAnswer& answer, MkpScoring sc
     : instance(instance),
       answer(answer),
       scoring(scoring),
-      coefficient(instance.steepestRatio(scoring.violation)) {}
+      coefficient(scoring.coefficient > 0.0 ? scoring.coefficient
+                                            : instance.steepestRatio(scoring.violation)) {}
 
 double MkpScore::fitnessOf(const eoConstrainedScore& score) const {
     if (score.feasible()) return score.objective;

@@ -61,6 +61,8 @@ struct MkpScoring {
     MkpViolation violation = MkpViolation::summed;
     // Share of repaired selections written back into the genes (1: Lamarckian, 0: a decoder).
     double writeBackShare = 1.0;
+    // The penalty's coefficient; 0 for the largest value per unit of violation one item adds.
+    double coefficient = 0.0;
 };
 
 // The best selection that fits among all it was shown.

@@ -1,6 +1,7 @@
 #include "lab/mkpRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -40,7 +41,8 @@ enum Param {
     statsParam,
     comparisonParam,
     chanceParam,
-    adaptiveParam
+    adaptiveParam,
+    coefficientParam
 };
 
 struct ComparisonWord {
@@ -65,8 +67,10 @@ std::string invalid(const eoParam& param, const std::string& why) {
 }
 
 // The lab's handlings over m constraints; the orderings' decoder has no multidimensional form.
-MkpScoring scoringFor(const LabOptions& lab, bool normalised) {
+MkpScoring scoringFor(const LabOptions& lab, const MkpOptions& mkp) {
+    const bool normalised = mkp.normalised;
     MkpScoring scoring;
+    scoring.coefficient = mkp.coefficient;
     scoring.violation = normalised ? MkpViolation::normalised : MkpViolation::summed;
     scoring.writeBackShare = lab.writeBackShare;
     switch (lab.handling) {
@@ -121,6 +125,8 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
             "compare; use it with smrt or a penalty");
     if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
+    if (mkp.coefficient > 0.0 && scoring.handling != MkpHandling::penalty)
+        throw std::invalid_argument("Invalid option --coefficient: only a penalty has one");
 }
 
 bool sameGenes(const Selection& a, const Selection& b) {
@@ -354,7 +360,7 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
     const std::optional<LpRelaxation> lp = solveLpRelaxation(problem);
     const MkpInstance instance(problem, lp ? lp->duals : std::vector<double>{});
     MkpAnswer answer(instance);
-    MkpScore score(instance, answer, scoringFor(lab, mkp.normalised));
+    MkpScore score(instance, answer, scoringFor(lab, mkp));
 
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Selection> init(static_cast<unsigned>(problem.itemCount()), bits);
@@ -420,6 +426,10 @@ void MkpParameters::registerWith(eoParser& parser) {
     add(std::make_unique<eoValueParam<bool>>(
         false, "adaptive",
         "MKP penalties: the coefficient adapts to the feasibility of the recent bests", 0, false));
+    add(std::make_unique<eoValueParam<double>>(
+        0.0, "coefficient",
+        "MKP penalties: the coefficient (0: the largest value per unit of violation an item adds)",
+        0, false));
 }
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
@@ -449,6 +459,10 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
         throw std::invalid_argument(
             invalid(*params[chanceParam], "the chance lies between 0 and 1"));
     mkp.adaptive = valueOf<bool>(params, adaptiveParam);
+    mkp.coefficient = valueOf<double>(params, coefficientParam);
+    if (!(mkp.coefficient >= 0.0 && std::isfinite(mkp.coefficient)))
+        throw std::invalid_argument(
+            invalid(*params[coefficientParam], "the coefficient is a finite number of at least 0"));
     return mkp;
 }
 
@@ -497,7 +511,7 @@ int solveMkpFile(const CommandLine& commandLine, const std::string& file) {
         lab = labParameters.read(*parser, options);
         mkp = mkpParameters.read(*parser);
         refuseSingleConstraintOptions(lab);
-        refuseMismatchedRules(mkp, scoringFor(lab, mkp.normalised));
+        refuseMismatchedRules(mkp, scoringFor(lab, mkp));
         if (mkp.evaluations < options.populationSize)
             throw std::invalid_argument(
                 "Invalid option --evaluations=" + std::to_string(mkp.evaluations) +

@@ -25,6 +25,7 @@ struct MkpOptions {
     MkpComparison comparison = MkpComparison::fitness;
     double objectiveChance = 0.45;
     bool adaptive = false;
+    double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
 };
 
 class MkpParameters {

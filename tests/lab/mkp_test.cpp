@@ -154,19 +154,22 @@ TEST(PseudoUtilityRepair, DropsByAscendingUtilityThenAddsByDescending) {
 
 // The full selection of the first problem loads 9 and 7 against 6 and 5: excesses 3 and 2.
 // Summed, the violation is 5 and the coefficient the steepest value per unit of weight, item 0's
-// 10 / 1 = 10; normalised, 3/6 + 2/5 = 0.9, and the coefficient 10 / (1/5) = 50.
+// 10 / 1 = 10; normalised, 3/6 + 2/5 = 0.9, and the coefficient 10 / (1/5) = 50; unless the user
+// sets one.
 TEST(MkpPenalty, SubtractsTheCoefficientTimesTheShapedViolation) {
     const MkpProblem problem = readAll(twoProblems)[0];
     const MkpInstance instance(problem, {});
     struct Case {
         MkpViolation violation;
         eoPenaltyShape shape;
+        double coefficient;
         double fitness;
     } cases[] = {
-        {MkpViolation::summed, eoPenaltyShape::linear, 21 - 10 * 5.0},
-        {MkpViolation::summed, eoPenaltyShape::quadratic, 21 - 10 * 25.0},
-        {MkpViolation::normalised, eoPenaltyShape::linear, 21 - 50 * 0.9},
-        {MkpViolation::normalised, eoPenaltyShape::logarithmic, 21 - 50 * std::log2(1.9)},
+        {MkpViolation::summed, eoPenaltyShape::linear, 0, 21 - 10 * 5.0},
+        {MkpViolation::summed, eoPenaltyShape::quadratic, 0, 21 - 10 * 25.0},
+        {MkpViolation::normalised, eoPenaltyShape::linear, 0, 21 - 50 * 0.9},
+        {MkpViolation::normalised, eoPenaltyShape::logarithmic, 0, 21 - 50 * std::log2(1.9)},
+        {MkpViolation::summed, eoPenaltyShape::linear, 2, 21 - 2 * 5.0},  // the user's
     };
     for (const Case& c : cases) {
         MkpAnswer answer(instance);
@@ -174,6 +177,7 @@ TEST(MkpPenalty, SubtractsTheCoefficientTimesTheShapedViolation) {
         scoring.handling = MkpHandling::penalty;
         scoring.violation = c.violation;
         scoring.shape = c.shape;
+        scoring.coefficient = c.coefficient;
         MkpScore score(instance, answer, scoring);
         Selection full(3, true);
         full.invalidate();
@@ -274,6 +278,7 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=pohlepni_popravak", "--udio_upisa=1"},
         {"--ogranicenje=pohlepni_dekoder"},
         {"--ogranicenje=kazna_lin", "--adaptive"},
+        {"--ogranicenje=kazna_lin", "--coefficient=0.5"},
         {"--ogranicenje=smrt", "--comparison=deb"},
         {"--ogranicenje=kazna_log", "--comparison=epsilon"},
         {"--ogranicenje=kazna_lin", "--comparison=ranking"},
@@ -337,6 +342,14 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          "a repaired or decoded member has no violation to compare"},
         {twoProblems, {"--adaptive"}, 1, "Invalid option --adaptive: only a penalty adapts"},
         {twoProblems, {"--objective-chance=2"}, 1, "the chance lies between 0 and 1"},
+        {twoProblems,
+         {"--coefficient=3"},
+         1,
+         "Invalid option --coefficient: only a penalty has one"},
+        {twoProblems,
+         {"--coefficient=-1", "--ogranicenje=kazna_lin"},
+         1,
+         "the coefficient is a finite number of at least 0"},
     };
     for (const Case& c : cases) {
         const CommandRun result = run(c.file, c.args);
