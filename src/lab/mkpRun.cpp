@@ -15,6 +15,7 @@
 #include "app/programIo.h"
 #include "app/runAllInstances.h"
 #include "app/runInstance.h"
+#include "continue/eoFeasibleStat.h"
 #include "core/eoPop.h"
 #include "eval/eoAdaptivePenalty.h"
 #include "lab/labOptions.h"
@@ -137,22 +138,20 @@ bool sameGenes(const Selection& a, const Selection& b) {
 // penalised population hides.
 void printFeasibleStats(const MkpInstance& instance, const eoPop<Selection>& pop,
                         std::uint64_t generation, std::uint64_t evaluations) {
-    std::size_t feasible = 0;
-    std::int64_t best = -1;
-    for (const Selection& member : pop) {
+    eoFeasibleStat<Selection> stat([&](const Selection& member) {
         const MkpTotals totals = instance.totals(member);
-        if (!instance.fits(totals)) continue;
-        ++feasible;
-        best = std::max(best, totals.value);
-    }
+        return eoConstrainedScore{static_cast<double>(totals.value),
+                                  instance.violation(totals, MkpViolation::summed)};
+    });
+    stat(pop);
     std::cout << "Feasible: " << generation << ' ' << evaluations << ' ' << std::fixed
-              << std::setprecision(3) << static_cast<double>(feasible) / pop.size() << ' ';
+              << std::setprecision(3) << stat.feasibleShare() << ' ';
     std::cout.unsetf(std::ios::floatfield);
     std::cout << std::setprecision(6);
-    if (best < 0)
-        std::cout << "-\n";
+    if (stat.anyFeasible())
+        std::cout << static_cast<std::int64_t>(stat.bestFeasible()) << '\n';
     else
-        std::cout << best << '\n';
+        std::cout << "-\n";
 }
 
 void printBound(const std::optional<LpRelaxation>& lp, const MkpAnswer& answer) {

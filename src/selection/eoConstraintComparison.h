@@ -8,16 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/eoConstrainedScore.h"
 #include "random/eoRng.h"
 
-// Comparison-based constraint handling: an individual is judged by its objective (maximised) and
-// its total violation (0 when every constraint holds), and selection asks which of two is better
-// instead of reading one penalised fitness.
-struct eoConstrainedScore {
-    double objective = 0.0;
-    double violation = 0.0;
-    bool feasible() const { return violation <= 0.0; }
-};
+// Comparison-based constraint handling: selection asks which of two individuals is better by
+// their objective and violation instead of reading one penalised fitness.
 
 // Deb's feasibility rules: of two feasible, the higher objective; a feasible one beats an
 // infeasible one; of two infeasible, the smaller violation.
