@@ -311,8 +311,8 @@ void adaptPenalty(eoAdaptivePenalty& adaptive, MkpScore& score, eoPop<Selection>
 
 // Chu and Beasley's scheme on the lab's handling: two tournament winners crossed uniformly, two
 // genes flipped, the child scored and put in the place of the worst member unless it is worse
-// or a copy of a member. Every child scored counts against the
-// budget, copies too. A generation is as many children as members.
+// or a copy of a member. Every child scored counts against the budget, copies too. A generation
+// is as many children as members.
 void evolve(const RunOptions& options, const MkpOptions& mkp, const MkpInstance& instance,
             MkpScore& score, eoPop<Selection>& pop, std::vector<eoConstrainedScore>& scores,
             std::uint64_t& evaluations) {
