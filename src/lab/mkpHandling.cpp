@@ -144,6 +144,8 @@ MkpScore::MkpScore(const MkpInstance& instance, MkpAnswer& answer, MkpScoring sc
 double MkpScore::fitnessOf(const eoConstrainedScore& score) const {
     if (score.feasible()) return score.objective;
     if (scoring.handling == MkpHandling::death) return 0.0;
+    if (scoring.coefficientInside)
+        return score.objective - eoPenaltyGrowth(scoring.shape, coefficient * score.violation);
     return score.objective - coefficient * eoPenaltyGrowth(scoring.shape, score.violation);
 }
 

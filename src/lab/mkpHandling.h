@@ -63,6 +63,9 @@ struct MkpScoring {
     double writeBackShare = 1.0;
     // The penalty's coefficient; 0 for the largest value per unit of violation one item adds.
     double coefficient = 0.0;
+    // ρ · shape(v), the lab's form, or shape(ρ v), the classic forms as usually written
+    // (log2(1 + ρv), (ρv)²); the linear one is the same either way.
+    bool coefficientInside = false;
 };
 
 // The best selection that fits among all it was shown.

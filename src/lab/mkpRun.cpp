@@ -43,7 +43,8 @@ enum Param {
     comparisonParam,
     chanceParam,
     adaptiveParam,
-    coefficientParam
+    coefficientParam,
+    formParam
 };
 
 struct ComparisonWord {
@@ -72,6 +73,7 @@ MkpScoring scoringFor(const LabOptions& lab, const MkpOptions& mkp) {
     const bool normalised = mkp.normalised;
     MkpScoring scoring;
     scoring.coefficient = mkp.coefficient;
+    scoring.coefficientInside = mkp.coefficientInside;
     scoring.violation = normalised ? MkpViolation::normalised : MkpViolation::summed;
     scoring.writeBackShare = lab.writeBackShare;
     switch (lab.handling) {
@@ -429,6 +431,11 @@ void MkpParameters::registerWith(eoParser& parser) {
         0.0, "coefficient",
         "MKP penalties: the coefficient (0: the largest value per unit of violation an item adds)",
         0, false));
+    add(std::make_unique<eoValueParam<std::string>>(
+        "outside", "penalty-form",
+        "MKP penalties: outside (coefficient times shape of the violation) or inside (shape of "
+        "the coefficient times the violation, the classic log2(1+rv) and (rv)^2)",
+        0, false));
 }
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
@@ -459,6 +466,11 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
             invalid(*params[chanceParam], "the chance lies between 0 and 1"));
     mkp.adaptive = valueOf<bool>(params, adaptiveParam);
     mkp.coefficient = valueOf<double>(params, coefficientParam);
+    const std::string& form = valueOf<std::string>(params, formParam);
+    if (form != "outside" && form != "inside")
+        throw std::invalid_argument(
+            invalid(*params[formParam], "the penalty's form is outside or inside"));
+    mkp.coefficientInside = form == "inside";
     if (!(mkp.coefficient >= 0.0 && std::isfinite(mkp.coefficient)))
         throw std::invalid_argument(
             invalid(*params[coefficientParam], "the coefficient is a finite number of at least 0"));

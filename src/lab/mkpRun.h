@@ -26,6 +26,7 @@ struct MkpOptions {
     double objectiveChance = 0.45;
     bool adaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
+    bool coefficientInside = false;
 };
 
 class MkpParameters {

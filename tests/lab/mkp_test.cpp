@@ -163,13 +163,18 @@ TEST(MkpPenalty, SubtractsTheCoefficientTimesTheShapedViolation) {
         MkpViolation violation;
         eoPenaltyShape shape;
         double coefficient;
+        bool inside;
         double fitness;
     } cases[] = {
-        {MkpViolation::summed, eoPenaltyShape::linear, 0, 21 - 10 * 5.0},
-        {MkpViolation::summed, eoPenaltyShape::quadratic, 0, 21 - 10 * 25.0},
-        {MkpViolation::normalised, eoPenaltyShape::linear, 0, 21 - 50 * 0.9},
-        {MkpViolation::normalised, eoPenaltyShape::logarithmic, 0, 21 - 50 * std::log2(1.9)},
-        {MkpViolation::summed, eoPenaltyShape::linear, 2, 21 - 2 * 5.0},  // the user's
+        {MkpViolation::summed, eoPenaltyShape::linear, 0, false, 21 - 10 * 5.0},
+        {MkpViolation::summed, eoPenaltyShape::quadratic, 0, false, 21 - 10 * 25.0},
+        {MkpViolation::normalised, eoPenaltyShape::linear, 0, false, 21 - 50 * 0.9},
+        {MkpViolation::normalised, eoPenaltyShape::logarithmic, 0, false, 21 - 50 * std::log2(1.9)},
+        {MkpViolation::summed, eoPenaltyShape::linear, 2, false, 21 - 2 * 5.0},  // the user's
+        // The classic forms: the coefficient inside the shape.
+        {MkpViolation::summed, eoPenaltyShape::quadratic, 2, true, 21 - 10.0 * 10.0},
+        {MkpViolation::normalised, eoPenaltyShape::logarithmic, 0, true, 21 - std::log2(1 + 45.0)},
+        {MkpViolation::summed, eoPenaltyShape::linear, 0, true, 21 - 10 * 5.0},
     };
     for (const Case& c : cases) {
         MkpAnswer answer(instance);
@@ -178,6 +183,7 @@ TEST(MkpPenalty, SubtractsTheCoefficientTimesTheShapedViolation) {
         scoring.violation = c.violation;
         scoring.shape = c.shape;
         scoring.coefficient = c.coefficient;
+        scoring.coefficientInside = c.inside;
         MkpScore score(instance, answer, scoring);
         Selection full(3, true);
         full.invalidate();
@@ -279,6 +285,7 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=pohlepni_dekoder"},
         {"--ogranicenje=kazna_lin", "--adaptive"},
         {"--ogranicenje=kazna_lin", "--coefficient=0.5"},
+        {"--ogranicenje=kazna_kvad", "--penalty-form=inside"},
         {"--ogranicenje=smrt", "--comparison=deb"},
         {"--ogranicenje=kazna_log", "--comparison=epsilon"},
         {"--ogranicenje=kazna_lin", "--comparison=ranking"},
@@ -342,6 +349,7 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          "a repaired or decoded member has no violation to compare"},
         {twoProblems, {"--adaptive"}, 1, "Invalid option --adaptive: only a penalty adapts"},
         {twoProblems, {"--objective-chance=2"}, 1, "the chance lies between 0 and 1"},
+        {twoProblems, {"--penalty-form=square"}, 1, "the penalty's form is outside or inside"},
         {twoProblems,
          {"--coefficient=3"},
          1,
