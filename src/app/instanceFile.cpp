@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ios>
 #include <limits>
+#include <new>
 
 #include "app/knapsackProblem.h"
 
@@ -78,8 +80,21 @@ bool InstanceFile::readField(long long& value, long long item, bool endAllowed, 
     return false;
 }
 
+// The stream buffer is read directly, so its failure arrives as the exception it throws rather
+// than as a stream state.
 InstanceFile::Status InstanceFile::readNext() {
     ++instanceNumber;
+    itemBeingRead = 0;
+    try {
+        return readBlock();
+    } catch (const std::ios_base::failure& e) {
+        return fail(itemBeingRead, "the file cannot be read: " + e.code().message());
+    } catch (const std::bad_alloc&) {
+        return fail(itemBeingRead, "not enough memory for the items");
+    }
+}
+
+InstanceFile::Status InstanceFile::readBlock() {
     bool ended = false;
     long long count = 0;
     long long capacityRead = 0;
@@ -90,6 +105,7 @@ InstanceFile::Status InstanceFile::readNext() {
 
     // The table grows with what is actually read, never with what the header announces.
     for (long long i = 0; i < count; ++i) {
+        itemBeingRead = i + 1;
         long long value = 0;
         long long weight = 0;
         if (!readField(value, i + 1, false, ended) || !readField(weight, i + 1, false, ended))

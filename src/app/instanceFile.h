@@ -15,7 +15,8 @@ class InstanceFile {
     explicit InstanceFile(std::istream& input, std::string name = fileName)
         : input(input), name(std::move(name)) {}
 
-    // After `malformed`, problem() says where and why; nothing more is read.
+    // After `malformed`, problem() says where and why; nothing more is read. A file that fails to
+    // read, or items the memory cannot hold, end the reading the same way.
     Status readNext();
     const std::string& problem() const { return problem_; }
 
@@ -25,10 +26,12 @@ class InstanceFile {
     Token readNumber(long long& value);
     // `item` counts from 1; 0 is the block header.
     bool readField(long long& value, long long item, bool endAllowed, bool& ended);
+    Status readBlock();
     Status fail(long long item, const std::string& what);
 
     std::istream& input;
     std::string name;
     int instanceNumber = 0;
+    long long itemBeingRead = 0;
     std::string problem_;
 };

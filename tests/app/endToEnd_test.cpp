@@ -25,6 +25,7 @@
 #include "random/eoRng.h"
 #include "support/commandRuns.h"
 #include "support/goldenCases.h"
+#include "support/memoryLimit.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -148,6 +149,28 @@ TEST_F(Program, UnopenableInstanceFileIsReportedWithStatusTwo) {
     result = run({});
     EXPECT_EQ(2, result.status);
     EXPECT_EQ("Cannot open podaci.txt: Too many levels of symbolic links" + tail, result.out);
+}
+
+// What was solved before stays printed; the message takes the place of the instance's output.
+TEST_F(Program, UnreadableOrUnholdableInstanceFileIsReportedWithStatusTwo) {
+    fs::create_symlink("/proc/self/mem", dir / "podaci.txt");
+    ProgramRun result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: the file cannot be read: Input/output error\n",
+              result.out);
+    EXPECT_EQ("", result.err);
+    fs::remove(dir / "podaci.txt");
+
+    if (!addressSpaceBoundable) GTEST_SKIP() << "the sanitizers' address space cannot be bounded";
+    writeFile(dir / "podaci.txt", instancesOutgrowingMemory());
+    result = runBounded(withAddressSpace(32), {"-E1"});
+    EXPECT_EQ(2, result.status);
+    const auto output = lines(result.out);
+    ASSERT_FALSE(output.empty());
+    EXPECT_TRUE(isOutOfMemoryWhileReading(output.back())) << output.back();
+    EXPECT_EQ(1, std::count(output.begin(), output.end(),
+                            "STOP in eoGenContinue: Reached maximum number of generations [1/1]"));
+    EXPECT_EQ("", result.err);
 }
 
 TEST_F(Program, EndlessInstanceFileIsReportedAtItsFirstByte) {

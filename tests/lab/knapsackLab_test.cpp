@@ -2,6 +2,7 @@
 // options it prints the program's bytes; with any, the answer line after the final population.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "support/commandRuns.h"
 #include "support/goldenCases.h"
+#include "support/memoryLimit.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -19,9 +21,11 @@ class Lab : public ScratchDirectory {
   protected:
     Lab() : ScratchDirectory("knapsack_lab_") {}
 
-    CommandRun runOn(const std::string& instances, const std::vector<std::string>& args) const {
+    // `launcher` (such as `timeout 60 `) starts the program.
+    CommandRun runOn(const std::string& instances, const std::vector<std::string>& args,
+                     const std::string& launcher = "") const {
         writeFile(dir / "podaci.txt", instances);
-        return runWithFixedClock(KNAPSACK_LAB_BINARY, args, dir);
+        return runWithFixedClock(KNAPSACK_LAB_BINARY, args, dir, "> out.txt", launcher);
     }
 
     static std::string golden(const std::string& name) {
@@ -143,6 +147,33 @@ TEST_F(Lab, EveryHandlingEndsWithAnAnswerThatFits) {
                       out[1].find_first_of(' ', out[1].find("  3 ") + 4) != std::string::npos)
             << handling << ": " << out[1];
     }
+}
+
+// The reader's failures end the file as in the program; the lab's own copies of a large instance
+// that the memory cannot hold end that instance's run like any other problem of a run.
+TEST_F(Lab, UnreadableOrUnholdableInstancesGetClearMessages) {
+    fs::create_symlink("/proc/self/mem", dir / "podaci.txt");
+    const CommandRun unreadable = runWithFixedClock(KNAPSACK_LAB_BINARY, {}, dir);
+    EXPECT_EQ(2, unreadable.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: the file cannot be read: Input/output error\n",
+              unreadable.out);
+    fs::remove(dir / "podaci.txt");
+
+    if (!addressSpaceBoundable) GTEST_SKIP() << "the sanitizers' address space cannot be bounded";
+    const std::string instances = instancesOutgrowingMemory();
+    const CommandRun reading = runOn(instances, {"-E1", "-P2"}, withAddressSpace(32));
+    EXPECT_EQ(2, reading.status);
+    std::vector<std::string> out = lines(reading.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(isOutOfMemoryWhileReading(out.back())) << out.back();
+
+    const CommandRun copying = runOn(instances, {"-E1", "-P2"}, withAddressSpace(100));
+    EXPECT_EQ(1, copying.status);
+    out = lines(copying.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ("Exception: not enough memory for the instance's 3000000 items", out.back());
+    EXPECT_EQ(1, std::count(out.begin(), out.end(),
+                            "STOP in eoGenContinue: Reached maximum number of generations [1/1]"));
 }
 
 }  // namespace
