@@ -12,6 +12,7 @@
 #include "support/goldenCases.h"
 #include "support/memoryLimit.h"
 #include "support/scratchDirectory.h"
+#include "support/vectorPath.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ namespace fs = std::filesystem;
 class Lab : public ScratchDirectory {
   protected:
     Lab() : ScratchDirectory("knapsack_lab_") {}
+
+    void SetUp() override {
+        ScratchDirectory::SetUp();
+        SKIP_WHERE_THE_VECTOR_PATH_IS_MISSING();
+    }
 
     // `launcher` (such as `timeout 60 `) starts the program.
     CommandRun runOn(const std::string& instances, const std::vector<std::string>& args,
