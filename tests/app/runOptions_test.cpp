@@ -23,6 +23,7 @@ TEST(OptionMisreading, WholeNumbers) {
         {"+7", "", ""},
         {"007", "", ""},
         {"4294967295", "", ""},
+        {"10 ", "", ""},  // a blank after the number still leaves it whole
         {"4294967296", "the value is larger than 4294967295",
          "the value is larger than 4294967295"},
         {"99999999999999999999999", "the value is larger than 4294967295",
@@ -57,6 +58,7 @@ TEST(OptionMisreading, Numbers) {
         {"nan", nonFinite, nonFinite},
         {"INF", nonFinite, nonFinite},
         {"-infinity", nonFinite, nonFinite},
+        {"2.5\t", "", ""},
         {"0.5x", "", "the value is not a number"},
         {"1e", "", "the value is not a number"},
         {"info", "", "the value is not a number"},
