@@ -174,7 +174,7 @@ TEST_F(Tool, UnreadableOrUnholdableInstancesEndWithStatusTwo) {
     EXPECT_TRUE(isOutOfMemoryWhileReading(reading.err.substr(0, reading.err.size() - 1)))
         << reading.err;
 
-    const ToolRun solving = run({"--format=csv"}, "> out.txt", withAddressSpace(100));
+    const ToolRun solving = run({"--format=csv"}, "> out.txt", withAddressSpace(200));
     EXPECT_EQ(2, solving.status);
     EXPECT_EQ("1,optimal,110,9,10,110,3,110\n", withoutSeconds(solving.out));
     EXPECT_EQ("podaci.txt: instance 2: not enough memory for its 3000000 items\n", solving.err);

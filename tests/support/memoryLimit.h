@@ -17,7 +17,9 @@ inline std::string withAddressSpace(long long mebibytes) {
 }
 
 // A small instance, then one of three million items: 12 MB of text, whose item table outgrows an
-// address space of 32 MiB while it is read, and whose solving needs more than 100 MiB.
+// address space of 32 MiB while it is read. The programs' copies need more: knapsack-lab's tables
+// more than 100 MiB, the exact solver's wide items some 130 MiB to be read and over 300 to be
+// solved.
 inline std::string instancesOutgrowingMemory() {
     std::string text = "3 10\n60 5\n50 4\n40 6\n3000000 1000\n";
     text.reserve(text.size() + 3000000 * 4 + 4);
