@@ -104,12 +104,6 @@ void requirePositiveFiniteSum(const RunOptions& options,
     if (!(sum > 0.0)) throw std::invalid_argument(prefix + "sum to 0");
 }
 
-// Only what the extraction reads as a number counts: a minus before anything else keeps the
-// default like any other unreadable text.
-bool isNegativeNumber(const std::string& text) {
-    return text.size() > 1 && text[0] == '-' && std::isdigit(static_cast<unsigned char>(text[1]));
-}
-
 // Extraction reads none of these words; each names a value no rate or limit can take.
 bool namesNonFiniteNumber(const std::string& text) {
     std::string word;
@@ -123,6 +117,12 @@ bool namesNonFiniteNumber(const std::string& text) {
 bool readWhole(std::istringstream& is) { return !is.fail() && (is >> std::ws).eof(); }
 
 }  // namespace
+
+// Only what the extraction reads as a number counts: a minus before anything else keeps the
+// default like any other unreadable text.
+bool isNegativeNumber(const std::string& text) {
+    return text.size() > 1 && text[0] == '-' && std::isdigit(static_cast<unsigned char>(text[1]));
+}
 
 template <>
 std::optional<std::string> misreading<unsigned>(const std::string& text, OptionReading reading) {

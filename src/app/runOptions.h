@@ -40,6 +40,10 @@ enum class OptionReading {
     whole
 };
 
+// Whether a whole-number option's text is a negative number, which standard extraction would wrap
+// around to a huge one.
+bool isNegativeNumber(const std::string& text);
+
 // Why `text`, given for an option of type T (unsigned or double), is not the value it is read as;
 // nothing when it is.
 template <class T>
