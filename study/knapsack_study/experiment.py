@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import checks, grid, runner, seconds
+from . import anytime_tables, checks, cost, grid, runner, seconds, trajectories
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -35,7 +35,7 @@ STATE = "experiment.json"  # what --resume needs: the settings, the runs and the
 RUN_COLUMNS = [
     "file", "instance", "repetition", "run", "clock", "host", "options", "status", "generations",
     "stop", "best_value", "best_weight", "capacity", "feasible", "best_seen", "optimum",
-    "gap_percent", "problem", "setting", "program", "seconds",
+    "gap_percent", "problem", "setting", "program", "seconds", "evaluations",
 ]
 SETTING_COLUMNS = ["setting", "program", "program_path", "options"]
 
@@ -70,6 +70,20 @@ def command_line(words):
                         help="a program to run the grid with (repeatable; instead of --knapsack)")
     parser.add_argument("--vary", action="append", default=[], metavar="NAME=VALUES",
                         help="an option's values, V1,V2,... or START:STOP:STEP (repeatable)")
+    parser.add_argument("--evaluations", type=positive, metavar="N",
+                        help="an evaluation budget: each setting's generation limit (-E) is the "
+                             "one that spends about N evaluations with its population and its "
+                             "crossover and mutation chances")
+    parser.add_argument("--targets", metavar="LIST",
+                        help="the targets of the first hits (hits.csv): gaps to the optimum like "
+                             "1%% and values like 1500, comma-separated (default "
+                             f"{trajectories.DEFAULT_TARGETS.replace('%', '%%')}); a gap is taken "
+                             "to the best value of the study where no optimum is known")
+    parser.add_argument("--budgets", type=budget_list, metavar="N,N,...",
+                        help="the evaluation budgets of the fixed-budget values (default: an "
+                             "eighth, a quarter, half and all of the largest common budget)")
+    parser.add_argument("--no-count", action="store_true",
+                        help="no counting runs: no evaluations, first hits or trajectories")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
@@ -89,6 +103,11 @@ def positive(text):
     if not text.isdigit() or int(text) < 1:
         raise argparse.ArgumentTypeError(f"not a positive whole number: {text}")
     return int(text)
+
+
+def budget_list(text):
+    budgets = [positive(item) for item in text.split(",")]
+    return sorted(set(budgets))
 
 
 def clock_second(text):
@@ -194,13 +213,14 @@ def schedule(files, labels, repetitions, first_second):
 
 def job_lines(jobs, study):
     return "".join(f"{job.name}\t{job.second}\tinputs/{job.file_number}.txt\t{job.setting}\t"
-                   f"{study.setting(job.setting)['program']}\n" for job in jobs)
+                   f"{cost.program_of(study, job.setting)}\n" for job in jobs)
 
 
 class Study:
     """What an experiment is, as the result directory keeps it for --resume."""
 
-    def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place):
+    def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
+                 counted=False, targets=None, budget=None, budgets=None):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -208,6 +228,10 @@ class Study:
         self.jobs = jobs
         self.optima = optima  # (file number, instance) -> proven optimum
         self.parameter_place = parameter_place
+        self.counted = counted  # whether every run has a counting run beside it
+        self.targets = targets  # --targets as given, None for the default
+        self.budget = budget  # --evaluations
+        self.budgets = budgets  # --budgets, None for shares of the common budget
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
@@ -244,8 +268,11 @@ def prepare(output, study, program_places, parameters):
     for setting in study.settings:
         (inputs / "settings" / setting["label"]).write_text(
             f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+        if study.counted:
+            (inputs / "settings" / cost.counting_label(setting["label"])).write_text(
+                f"set -- {worker_words(cost.counting_words(setting['words']), study.parameter_place)}\n")
     runner.write_run_script(inputs)
-    (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
+    (output / "jobs.tsv").write_text(job_lines(study.jobs + cost.counting_jobs(study, Job), study))
     study.save(output)
 
 
@@ -464,8 +491,10 @@ def settings_rows(study):
             for s in study.settings]
 
 
-def report(output, study, rows, stopped_by):
+def report(output, study, rows, stopped_by, instances):
     varied = [f"vary:{name}" for name in study.varied]
+    if study.counted:
+        count_runs(output, study, rows, instances)
     write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
     write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
     print(tables.write_tables(output))
@@ -489,11 +518,12 @@ def report(output, study, rows, stopped_by):
 def execute(output, study, arguments, stopper):
     """Runs every run without a result, then writes the tables."""
     done = job_log(output)
-    pending = [job for job in study.jobs if job.name not in done]
+    every = study.jobs + cost.counting_jobs(study, Job)
+    pending = [job for job in every if job.name not in done]
     for job in pending:
         shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
     if pending:
-        jobs_file = "jobs.tsv" if len(pending) == len(study.jobs) else "pending.tsv"
+        jobs_file = "jobs.tsv" if len(pending) == len(every) else "pending.tsv"
         (output / jobs_file).write_text(job_lines(pending, study))
         try:
             stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
@@ -504,7 +534,26 @@ def execute(output, study, arguments, stopper):
         stopped_by = stopper.received
     instances = [read_instances(output / "inputs" / f"{n}.txt")
                  for n in range(1, len(study.files) + 1)]
-    return report(output, study, run_rows(output, study, instances, stopped_by), stopped_by)
+    return report(output, study, run_rows(output, study, instances, stopped_by), stopped_by,
+                  instances)
+
+
+def count_runs(output, study, rows, instances):
+    """The evaluations of every run from its counting run, and the tables of first hits and of
+    the runs' courses."""
+    runs, unmatched = trajectories.courses(output, study, instances)
+    runs = trajectories.with_seconds(runs, rows)
+    spent = {(run.run, run.instance): run.points[-1].evaluations for run in runs}
+    for row in rows:
+        row["evaluations"] = spent.get((row["run"], row["instance"]), "")
+    for name, index in unmatched:
+        warn(f"run {name}, instance {index}: the counting run (knapsack-lab -I in the same "
+             "second) did not make the same generations; its evaluations are left out")
+    optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
+    targets = trajectories.parse_targets(study.targets)
+    trajectories.write_tables(output, runs, targets, optima)
+    anytime_tables.write_tables(output, runs, targets, optima,
+                                [s["label"] for s in study.settings], study.budget, study.budgets)
 
 
 def new_study(arguments, stopper):
@@ -523,6 +572,15 @@ def new_study(arguments, stopper):
         raise Usage(f"{count} runs ({len(arguments.files)} files x {repetitions} repetitions x "
                     f"{grid.setting_count(programs, varies)} settings); at most {MAX_RUNS}")
     settings = grid.settings(list(programs), varies, arguments.options)
+    if arguments.evaluations:
+        if any(vary.name in ("E", "max_generacija") for vary in varies):
+            raise Usage("--evaluations sets each setting's generation limit: do not vary it")
+        settings = budgeted(settings, arguments.evaluations)
+    trajectories.parse_targets(arguments.targets)  # a bad list stops it before anything runs
+    counter = None if arguments.no_count else find_program(None, "knapsack-lab")
+    if counter is None and not arguments.no_count:
+        warn("knapsack-lab not found: the runs' evaluations, first hits and courses are not "
+             "counted (it counts them in a run beside each)")
     refused = checks.refusals(settings, programs, None if parameters is None
                               else (parameter_place, parameters))
     for program, options, message in refused:
@@ -539,15 +597,28 @@ def new_study(arguments, stopper):
     first = book_seconds(count, output, arguments.first_second)
     jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first)
     study = Study(list(arguments.files), [s._asdict() for s in settings],
-                  [vary.name for vary in varies], {n: str(p) for n, p in programs.items()},
-                  jobs, proven, parameter_place)
+                  [vary.name for vary in varies] + (["E"] if arguments.evaluations else []),
+                  {n: str(p) for n, p in programs.items()},
+                  jobs, proven, parameter_place, counted=counter is not None,
+                  targets=arguments.targets, budget=arguments.evaluations,
+                  budgets=arguments.budgets)
     output.mkdir(parents=True, exist_ok=True)
-    prepare(output, study, programs, parameters)
+    prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
+            parameters)
     # The command line that began it, which the report page shows.
     (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
           f"results in {output}", file=sys.stderr)
     return output, study
+
+
+def budgeted(settings, budget):
+    """Each setting with the generation limit that spends the budget, shown as a varied -E."""
+    spent = []
+    for setting in settings:
+        words, limit = cost.budget_words(setting.words, budget)
+        spent.append(setting._replace(words=words, values={**setting.values, "E": str(limit)}))
+    return spent
 
 
 def book_seconds(count, output, first):
@@ -571,6 +642,10 @@ def resumed_study(arguments, stopper):
                                       ("--optimum", arguments.optimum),
                                       ("--no-optimum", arguments.no_optimum),
                                       ("--first-second", arguments.first_second is not None),
+                                      ("--evaluations", arguments.evaluations),
+                                      ("--targets", arguments.targets),
+                                      ("--budgets", arguments.budgets),
+                                      ("--no-count", arguments.no_count),
                                       ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the experiment as it was begun: drop {', '.join(given)}")
@@ -599,6 +674,7 @@ def run():
 
     run_command("knapsack-experiment", lambda: main(stopper), [
         (grid.GridError, EXIT_USAGE, str),
+        (trajectories.TargetError, EXIT_USAGE, str),
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
         (InputError, EXIT_BAD_INPUT, str),
