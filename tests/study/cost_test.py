@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""A run's evaluations: knapsack-lab -I in the run's second counts the run itself, on every way a
+run stops and on the lab's own variants; a budget becomes each setting's generation limit."""
+
+import csv
+import gzip
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from tool_fixture import KNAPSACK, STUDY, THREE_ITEMS, ScratchTest
+
+sys.path.insert(0, str(STUDY))
+from knapsack_study import cost  # noqa: E402
+from knapsack_study.output import parse_output, read_instances  # noqa: E402
+
+LAB = os.environ["KNAPSACK_LAB"]
+INSTANCES = Path(__file__).resolve().parents[3] / "shared" / "instances"
+# Ten items, one instance tight enough that many members do not fit.
+TEN_ITEMS = ("10 60\n20 14\n18 12\n17 13\n15 9\n14 11\n13 10\n11 7\n10 8\n7 5\n5 4\n"
+             "4 20\n10 9\n9 8\n7 6\n5 5\n0 0\n")
+
+
+class Counting(ScratchTest):
+    def run_at(self, program, second, options, instances):
+        run_dir = Path(tempfile.mkdtemp(dir=self.dir))
+        (run_dir / "podaci.txt").write_text(instances)
+        return subprocess.run(["faketime", "-f", str(second), program, *options], cwd=run_dir,
+                              env={**os.environ, "FAKETIME_FMT": "%s"}, capture_output=True,
+                              text=True, timeout=60).stdout
+
+    def courses(self, program, options, second, instances):
+        own = parse_output(self.run_at(program, second, options, instances))
+        counted = parse_output(self.run_at(LAB, second, cost.counting_words(options), instances))
+        path = self.write("instances.txt", instances)
+        return [cost.trajectory(block, other, instance) for block, other, instance in
+                zip(own.blocks, counted.blocks, read_instances(path), strict=True)], own
+
+    def test_the_counting_run_is_the_run_on_every_way_it_stops_and_the_labs_variants(self):
+        cases = [
+            (KNAPSACK, ["-E30", "-F100"], "generations"),
+            (KNAPSACK, ["-E500", "-F5", "-G4"], "steady"),
+            (KNAPSACK, ["-E500", "-F500", "-H110"], "target"),
+            (KNAPSACK, ["-P9", "-C1", "-D0.5", "-E40", "-F100"], "generations"),  # odd population
+            (LAB, ["-Okazna_lin", "-L1", "-E40", "-F100"], "generations"),
+            (LAB, ["-Opopravak", "-W1", "-E40", "-F100"], "generations"),
+            (LAB, ["-Opohlepni_dekoder", "-E200", "-F3", "-G3"], "steady"),
+            (LAB, ["-Osmrt", "-Sizvedivi", "-E500", "-F500", "-H110"], "target"),
+        ]
+        for program, options, stop in cases:
+            for second in (1700000000, 1700000001, 1800000000):
+                with self.subTest(program=Path(program).name, options=options, second=second):
+                    # the three items last, where the target of 110 is the optimum
+                    courses, own = self.courses(program, options, second,
+                                                TEN_ITEMS[:-len("0 0\n")] + THREE_ITEMS)
+                    self.assertEqual(stop, own.blocks[-1].stop_reason)
+                    population = len(own.blocks[0].initial)
+                    for points, block in zip(courses, own.blocks):
+                        self.assertEqual((0, population), points[0][:2])
+                        steps = [b.evaluations - a.evaluations for a, b in zip(points, points[1:])]
+                        self.assertTrue(all(0 <= step <= population for step in steps), steps)
+                        values = [p.value for p in points if p.value is not None]
+                        self.assertEqual(sorted(values), values)  # the best so far only rises
+                        self.assertEqual(len(block.generations) + 1, len(points))
+
+    def test_counts_known_beforehand(self):
+        cases = [
+            (["-C0", "-D0", "-P12", "-E7"], 12),  # nothing varied: the start only
+            (["-C0", "-D1", "-A0", "-B1", "-P12", "-E7"], 12 + 7 * 12),  # one gene of each flips
+            (["-C1", "-D0", "-V0", "-U0", "-P11", "-E7"], 11 + 7 * 10),  # N-point: all but one
+        ]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                courses, _ = self.courses(KNAPSACK, [*options, "-F100", "-H1e9"], 1700000000,
+                                          TEN_ITEMS)
+                self.assertEqual(expected, courses[0][-1].evaluations)
+
+    def test_a_counting_run_of_another_second_is_not_used(self):
+        path = self.write("instances.txt", TEN_ITEMS)
+        own = parse_output(self.run_at(KNAPSACK, 1700000000, ["-E20"], TEN_ITEMS)).blocks[0]
+        other = parse_output(self.run_at(LAB, 1700000005, ["-E20", "-I"], TEN_ITEMS)).blocks[0]
+        with self.assertRaises(cost.Mismatch):
+            cost.trajectory(own, other, read_instances(path)[0])
+        with self.assertRaises(cost.Mismatch):
+            cost.trajectory(own, None, read_instances(path)[0])
+
+
+class Budget(unittest.TestCase):
+    def test_generation_limits(self):
+        cases = [
+            # budget, population, crossover, mutation: (budget - P) / (P * (1 - (1-C)(1-D)))
+            ((10_000, 100, 1.0, 1.0), 99),
+            ((10_000, 100, 0.6, 0.2), 145),  # 9900 / 68 = 145.6
+            ((1_000, 20, 0.0, 0.5), 98),
+            ((50, 100, 0.6, 0.2), 1),  # the start costs more: one generation still runs
+            ((1_000, 10, 0.0, 0.0), 1),  # nothing is ever varied
+        ]
+        for arguments, expected in cases:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(expected, cost.generation_limit(*arguments))
+
+    def test_the_words_give_the_population_and_the_chances_the_last_one_winning(self):
+        cases = [
+            ([], 10_000, ["-E1469"]),  # the defaults P10 C0.6 D0.2: 9990 / 6.8
+            (["-P50", "--velicina_populacije=100", "-C1"], 10_000, ["-E99"]),
+            (["-Pabc"], 1000, ["-E145"]),  # an unreadable value keeps the default
+            (["-E80", "-P20", "-C1"], 2000, ["-E99"]),  # the limit given last wins
+        ]
+        for words, budget, added in cases:
+            with self.subTest(words=words):
+                self.assertEqual(words + added, cost.budget_words(words, budget)[0])
+
+
+class EqualBudgets(ScratchTest):
+    def test_a_population_study_spends_the_budget_within_a_generation_in_every_setting(self):
+        # Every offspring varied and changed: the count is P per generation, exactly.
+        path = self.write("ten.txt", TEN_ITEMS)
+        result = self.tool("knapsack-experiment", "-r", "2", "-j", "4", "-o", "out",
+                           "--first-second", "1700000000", "--vary", "P=10,20,50,100",
+                           "--evaluations", "3000", path, "--", "-C1", "-D1", "-A0", "-B1",
+                           "-F1000", "-H1e9")
+        self.assertEqual(0, result.returncode, result.stderr)
+        with open(self.dir / "out" / "runs.csv") as stream:
+            rows = list(csv.DictReader(stream))
+        self.assertEqual(16, len(rows))  # 4 settings, 2 repetitions, 2 instances
+        for row in rows:
+            population = int(row["vary:P"])
+            self.assertLessEqual(3000 - population, int(row["evaluations"]), row)
+            self.assertLessEqual(int(row["evaluations"]), 3000, row)
+        # The courses and first hits agree with the counts.
+        with gzip.open(self.dir / "out" / "trajectory.csv.gz", "rt") as stream:
+            course = list(csv.DictReader(stream))
+        with open(self.dir / "out" / "hits.csv") as stream:
+            hits = list(csv.DictReader(stream))
+        self.assertEqual(16 * 5, len(hits))
+        for hit in hits:
+            if hit["evaluations"]:
+                reached = [r for r in course if (r["run"], r["instance"]) ==
+                           (hit["run"], hit["instance"])
+                           and r["value"] and int(r["value"]) >= int(hit["target_value"])]
+                self.assertEqual(hit["evaluations"], reached[0]["evaluations"])
+
+
+if __name__ == "__main__":
+    unittest.main()
