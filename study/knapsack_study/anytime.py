@@ -115,8 +115,9 @@ def median_interval(values, confidence=CONFIDENCE):
 
 
 def ranked_areas(areas):
-    """Settings by area, largest first; equal areas share the mean of their places."""
-    ordered = sorted(areas.items(), key=lambda item: -item[1])
+    """Settings by area, largest first (equal ones by label); equal areas share the mean of their
+    places."""
+    ordered = sorted(areas.items(), key=lambda item: (-item[1], item[0]))
     ranks = {}
     place = 0
     while place < len(ordered):

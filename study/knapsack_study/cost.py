@@ -8,7 +8,12 @@ and shows the counter after each of them (and the best value that fitted so far)
 two columns cut off, must be the run's own, or the count belongs to another run and is not used.
 
 An evaluation budget becomes a generation limit here, for the experiment's --evaluations and for
-any tool that wants settings of equal cost."""
+any tool that wants settings of equal cost. `generation_limit` estimates it from the options
+alone. The count of a run is random, so the experiment measures it instead: the counting runs go
+first, with room for more generations; a run's limit only decides where it stops, so each counting
+run shows after which generation its run would reach the budget, and each setting gets the
+generations that all of its runs need (`calibrated_limit`). Every run then has at least the budget,
+and the fixed-budget values compare them all at it."""
 
 import math
 import re
@@ -87,8 +92,28 @@ def budget_words(words, budget):
     return [*words, f"-E{limit}"], limit
 
 
-def counting_words(words):
-    return [*words, COUNT_OPTION]
+def counting_words(words, budget=None):
+    """The counting run's words; with a budget, room to reach it: a generation limit as if each
+    generation cost a single evaluation (never below the estimate)."""
+    if budget is None:
+        return [*words, COUNT_OPTION]
+    population = max(_number(words, "P", int, DEFAULT_POPULATION), 1)
+    _, estimate = budget_words(words, budget)
+    return [*words, f"-E{max(estimate, budget - population)}", COUNT_OPTION]
+
+
+def reaching(block, budget):
+    """The generation after which a counting run has spent `budget`, or its last one."""
+    for generation in block.generations:
+        if generation.evaluations is not None and generation.evaluations >= budget:
+            return generation.number
+    return block.generations[-1].number if block.generations else 1
+
+
+def calibrated_limit(blocks, budget):
+    """The generation limit of a setting whose counting runs are `blocks`: the generations that
+    every one of its runs needs to spend the budget (or to end on its own), at least one."""
+    return max([1] + [reaching(block, budget) for block in blocks])
 
 
 def counting_label(label):
@@ -128,7 +153,8 @@ def start_value(block, instance):
 def trajectory(block, counted, instance):
     """The run's best value that fitted after each generation, with the evaluations so far, from
     its own block and the counting run's; raises Mismatch where they are not one run."""
-    if counted is None or len(counted.generations) != len(block.generations) or (
+    # A counting run with room for more generations goes on where the run ended at its limit.
+    if counted is None or len(counted.generations) < len(block.generations) or (
             [m.genes for m in counted.initial] != [m.genes for m in block.initial]):
         raise Mismatch()
     start = start_value(block, instance)

@@ -3,6 +3,7 @@ clock second; writes a table of every run and a summary per instance. With --var
 a study: every setting of the grid on every file, every run with its own second."""
 
 import argparse
+import dataclasses
 import csv
 import json
 import os
@@ -14,7 +15,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import anytime_tables, checks, cost, grid, runner, seconds, trajectories
+from . import anytime, anytime_tables, checks, cost, grid, runner, seconds, trajectories
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -220,7 +221,7 @@ class Study:
     """What an experiment is, as the result directory keeps it for --resume."""
 
     def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
-                 counted=False, targets=None, budget=None, budgets=None):
+                 counted=False, targets=None, budget=None, budgets=None, calibrated=False):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -232,6 +233,7 @@ class Study:
         self.targets = targets  # --targets as given, None for the default
         self.budget = budget  # --evaluations
         self.budgets = budgets  # --budgets, None for shares of the common budget
+        self.calibrated = calibrated  # whether the settings' limits come from the counting runs
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
@@ -254,6 +256,11 @@ class Study:
             raise Usage(f"{output}/{STATE}: not an experiment's record") from None
 
 
+def counting_line(study, setting):
+    budget = None if study.calibrated else study.budget
+    return worker_words(cost.counting_words(setting["words"], budget), study.parameter_place)
+
+
 def prepare(output, study, program_places, parameters):
     """The result directory, with everything a worker needs under inputs/."""
     inputs = output / "inputs"
@@ -270,7 +277,7 @@ def prepare(output, study, program_places, parameters):
             f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
         if study.counted:
             (inputs / "settings" / cost.counting_label(setting["label"])).write_text(
-                f"set -- {worker_words(cost.counting_words(setting['words']), study.parameter_place)}\n")
+                f"set -- {counting_line(study, setting)}\n")
     runner.write_run_script(inputs)
     (output / "jobs.tsv").write_text(job_lines(study.jobs + cost.counting_jobs(study, Job), study))
     study.save(output)
@@ -493,11 +500,12 @@ def settings_rows(study):
 
 def report(output, study, rows, stopped_by, instances):
     varied = [f"vary:{name}" for name in study.varied]
+    adjust, compared_at = None, ""
     if study.counted:
-        count_runs(output, study, rows, instances)
+        adjust, compared_at = count_runs(output, study, rows, instances)
     write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
     write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
-    print(tables.write_tables(output))
+    print(tables.write_tables(output, adjust, compared_at))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
@@ -516,26 +524,57 @@ def report(output, study, rows, stopped_by, instances):
 
 
 def execute(output, study, arguments, stopper):
-    """Runs every run without a result, then writes the tables."""
-    done = job_log(output)
+    """Runs every run without a result, then writes the tables. With a budget and counting runs,
+    those go first and set each setting's generation limit."""
     every = study.jobs + cost.counting_jobs(study, Job)
-    pending = [job for job in every if job.name not in done]
-    for job in pending:
-        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
-    if pending:
-        jobs_file = "jobs.tsv" if len(pending) == len(every) else "pending.tsv"
-        (output / jobs_file).write_text(job_lines(pending, study))
-        try:
-            stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
-        finally:
-            runner.sweep(output)
-            (output / "pending.tsv").unlink(missing_ok=True)
-    else:
-        stopped_by = stopper.received
+    stopped_by = None
+    if study.budget and study.counted and not study.calibrated:
+        stopped_by = run_pending(output, study, cost.counting_jobs(study, Job), every, arguments,
+                                 stopper)
+        if not stopped_by:
+            calibrate(output, study)
+    if not stopped_by:
+        stopped_by = run_pending(output, study, every, every, arguments, stopper)
     instances = [read_instances(output / "inputs" / f"{n}.txt")
                  for n in range(1, len(study.files) + 1)]
     return report(output, study, run_rows(output, study, instances, stopped_by), stopped_by,
                   instances)
+
+
+def run_pending(output, study, jobs, every, arguments, stopper):
+    """Runs those of `jobs` without a result; the name of the signal that stopped them, or None."""
+    done = job_log(output)
+    pending = [job for job in jobs if job.name not in done]
+    for job in pending:
+        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
+    if not pending:
+        return stopper.received
+    jobs_file = "jobs.tsv" if len(pending) == len(every) else "pending.tsv"
+    (output / jobs_file).write_text(job_lines(pending, study))
+    try:
+        return stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
+    finally:
+        runner.sweep(output)
+        (output / "pending.tsv").unlink(missing_ok=True)
+
+
+def calibrate(output, study):
+    """Each setting's generation limit from its counting runs: what all its runs need to spend
+    the budget; the settings' words, their files and the record then hold it."""
+    for setting in study.settings:
+        blocks = []
+        for job in study.jobs:
+            if job.setting == setting["label"]:
+                counted = parse_output(read_text(output / "runs" / (job.name + cost.COUNT_SUFFIX)
+                                                 / "stdout"))
+                blocks += [block for block in counted.blocks if block.generations]
+        limit = cost.calibrated_limit(blocks, study.budget)
+        setting["words"] = [*setting["words"][:-1], f"-E{limit}"]
+        setting["values"]["E"] = str(limit)
+        (output / "inputs" / "settings" / setting["label"]).write_text(
+            f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+    study.calibrated = True
+    study.save(output)
 
 
 def count_runs(output, study, rows, instances):
@@ -552,8 +591,22 @@ def count_runs(output, study, rows, instances):
     optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
     targets = trajectories.parse_targets(study.targets)
     trajectories.write_tables(output, runs, targets, optima)
-    anytime_tables.write_tables(output, runs, targets, optima,
-                                [s["label"] for s in study.settings], study.budget, study.budgets)
+    common = anytime_tables.write_tables(output, runs, targets, optima,
+                                         [s["label"] for s in study.settings], study.budget,
+                                         study.budgets)
+    courses = {(run.run, run.instance): run.points for run in runs}
+    order = [(row["run"], row["instance"]) for row in rows]
+
+    def at_budget(read):
+        """The runs with their best value that fitted within the common budget."""
+        compared = []
+        for key, run in zip(order, read, strict=True):
+            if run.status == "ok" and key in courses:
+                value = anytime.value_at(courses[key], common)
+                run = dataclasses.replace(run, fitness=value or 0, feasible=value is not None)
+            compared.append(run)
+        return compared
+    return at_budget, f"at {common} evaluations, the largest budget common to every setting"
 
 
 def new_study(arguments, stopper):

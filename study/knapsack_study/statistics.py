@@ -13,6 +13,7 @@ from decimal import Decimal, InvalidOperation
 from fractions import Fraction
 from pathlib import Path
 
+from . import anytime
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
@@ -20,7 +21,8 @@ SUMMARY_COLUMNS = [
     "setting", "file", "instance", "runs", "finished", "failed", "interrupted", "not_run",
     "optimum", "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
     "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst", "generations_median",
-    "seconds_median",
+    "seconds_median", "value_median_low", "value_median_high", "gap_median_low",
+    "gap_median_high", "reached_rate", "reached_low", "reached_high",
 ]
 COMPARISON_COLUMNS = [
     "scope", "file", "instance", "measure", "setting", "rank", "finished", "median", "mean",
@@ -227,7 +229,25 @@ def summary_row(setting, key, runs):
         "gap_worst": rounded(max(gaps, default=None), 6),
         "generations_median": exact_half(median(generations)),
         "seconds_median": rounded(median(seconds), 3),
+        **intervals(values, gaps),
     }
+
+
+def intervals(values, gaps):
+    """The 95 % intervals of the medians (order statistics) and of the share of runs at the
+    optimum (Wilson's)."""
+    _, value_range = anytime.median_interval(values)
+    _, gap_range = anytime.median_interval(gaps)
+    row = {"value_median_low": text(value_range and value_range[0]),
+           "value_median_high": text(value_range and value_range[1]),
+           "gap_median_low": rounded(gap_range and gap_range[0], 6),
+           "gap_median_high": rounded(gap_range and gap_range[1], 6)}
+    if gaps:
+        reached = sum(g == 0 for g in gaps)
+        low, high = anytime.wilson(reached, len(gaps))
+        row.update(reached_rate=f"{reached / len(gaps):.3f}", reached_low=f"{low:.3f}",
+                   reached_high=f"{high:.3f}")
+    return row
 
 
 # --- ranking and tests per instance -----------------------------------------------------------
@@ -334,8 +354,11 @@ def overall(settings, instances):
         f"Friedman's test over {len(labels)} settings and {len(instances)} instances")
 
 
-def study(result_dir):
+def study(result_dir, adjust=None):
+    """The study's tables; `adjust` may turn the runs read into those compared."""
     runs = read_runs(result_dir)
+    if adjust:
+        runs = adjust(runs)
     if not runs:
         raise InputError(f"{Path(result_dir) / 'runs.csv'}: holds no run")
     settings = read_settings(result_dir, runs)
@@ -395,12 +418,20 @@ def write_csv(path, columns, rows):
         writer.writerows(rows)
 
 
-def write_tables(result_dir):
-    """Writes summary.csv and comparison.csv into the result directory; returns the terminal text."""
+def write_tables(result_dir, adjust=None, compared_at=""):
+    """Writes summary.csv and comparison.csv into the result directory; returns the terminal text.
+    With `adjust` the comparison is of the runs it makes (the values at a budget, `compared_at`
+    says which), the summary of the runs as they ended."""
     result = study(result_dir)
+    compared = study(result_dir, adjust) if adjust else result
     write_csv(Path(result_dir) / "summary.csv", SUMMARY_COLUMNS, result.summary)
-    write_csv(Path(result_dir) / "comparison.csv", COMPARISON_COLUMNS, comparison_rows(result))
-    return terminal_text(result)
+    write_csv(Path(result_dir) / "comparison.csv", COMPARISON_COLUMNS, comparison_rows(compared))
+    text = terminal_text(result)
+    if adjust:
+        ranking = terminal_text(compared)
+        text = text[:text.index("Overall ranking")] + f"Compared {compared_at}. " + \
+            ranking[ranking.index("Overall ranking"):]
+    return text
 
 
 def columns_text(header, rows):

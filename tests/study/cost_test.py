@@ -115,6 +115,28 @@ class Budget(unittest.TestCase):
 
 
 class EqualBudgets(ScratchTest):
+    def test_with_the_programs_own_operators_every_run_has_the_budget(self):
+        # Unchanged offspring cost nothing here, so the counting runs set the limits: each
+        # setting gets what all of its runs need, and no run of it ends below the budget.
+        path = self.write("ten.txt", TEN_ITEMS)
+        result = self.tool("knapsack-experiment", "-r", "3", "-j", "4", "-o", "out",
+                           "--first-second", "1700000000", "--vary", "P=10,30", "--evaluations",
+                           "1500", path, "--", "-F1000", "-G1000", "-H1e9")
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertIn("Compared at 1500 evaluations", result.stdout)
+        with open(self.dir / "out" / "runs.csv") as stream:
+            rows = list(csv.DictReader(stream))
+        for setting in ("s1", "s2"):
+            spent = [int(r["evaluations"]) for r in rows if r["setting"] == setting]
+            limit = {r["vary:E"] for r in rows if r["setting"] == setting}
+            self.assertEqual(1, len(limit))
+            self.assertGreaterEqual(min(spent), 1500, setting)
+            # no run stops on its own here: all of them go to the setting's limit
+            generations = [int(r["generations"]) for r in rows if r["setting"] == setting]
+            self.assertEqual({int(limit.pop())}, set(generations))
+        with gzip.open(self.dir / "out" / "trajectory.csv.gz", "rt") as stream:
+            self.assertTrue(all(int(r["evaluations"]) > 0 for r in csv.DictReader(stream)))
+
     def test_a_population_study_spends_the_budget_within_a_generation_in_every_setting(self):
         # Every offspring varied and changed: the count is P per generation, exactly.
         path = self.write("ten.txt", TEN_ITEMS)
