@@ -71,6 +71,9 @@ def command_line(words):
                         help="a program to run the grid with (repeatable; instead of --knapsack)")
     parser.add_argument("--vary", action="append", default=[], metavar="NAME=VALUES",
                         help="an option's values, V1,V2,... or START:STOP:STEP (repeatable)")
+    parser.add_argument("--link", action="append", default=[], metavar="NAME=VALUES",
+                        help="an option's values taken in step with the other --link options "
+                             "(the k-th of each together), as one axis of the grid (repeatable)")
     parser.add_argument("--evaluations", type=positive, metavar="N",
                         help="an evaluation budget: each setting's generation limit (-E) is the "
                              "one that spends about N evaluations with its population and its "
@@ -620,13 +623,15 @@ def new_study(arguments, stopper):
     require("parallel", "parallel")
     require("faketime", "faketime")
     varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
+    if arguments.link:
+        varies.append(grid.linked([grid.parse_vary(text, MAX_RUNS) for text in arguments.link]))
     count = grid.setting_count(programs, varies) * len(arguments.files) * repetitions
     if count > MAX_RUNS:
         raise Usage(f"{count} runs ({len(arguments.files)} files x {repetitions} repetitions x "
                     f"{grid.setting_count(programs, varies)} settings); at most {MAX_RUNS}")
     settings = grid.settings(list(programs), varies, arguments.options)
     if arguments.evaluations:
-        if any(vary.name in ("E", "max_generacija") for vary in varies):
+        if any(name in ("E", "max_generacija") for name in grid.varied_names(varies)):
             raise Usage("--evaluations sets each setting's generation limit: do not vary it")
         settings = budgeted(settings, arguments.evaluations)
     trajectories.parse_targets(arguments.targets)  # a bad list stops it before anything runs
@@ -650,7 +655,7 @@ def new_study(arguments, stopper):
     first = book_seconds(count, output, arguments.first_second)
     jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first)
     study = Study(list(arguments.files), [s._asdict() for s in settings],
-                  [vary.name for vary in varies] + (["E"] if arguments.evaluations else []),
+                  grid.varied_names(varies) + (["E"] if arguments.evaluations else []),
                   {n: str(p) for n, p in programs.items()},
                   jobs, proven, parameter_place, counted=counter is not None,
                   targets=arguments.targets, budget=arguments.evaluations,
@@ -690,6 +695,7 @@ def book_seconds(count, output, first):
 def resumed_study(arguments, stopper):
     given = [name for name, value in (("FILE", arguments.files), ("-o", arguments.output),
                                       ("-r", arguments.repetitions), ("--vary", arguments.vary),
+                                      ("--link", arguments.link),
                                       ("--program", arguments.program),
                                       ("--knapsack", arguments.knapsack),
                                       ("--optimum", arguments.optimum),

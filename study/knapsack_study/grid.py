@@ -23,6 +23,36 @@ class Vary(NamedTuple):
         return f"-{self.name}{value}" if len(self.name) == 1 else f"--{self.name}={value}"
 
 
+class Linked(NamedTuple):
+    """Options whose values go in step (--link): the k-th values of all of them make one choice,
+    so a population may come with the generations that give it the same budget."""
+
+    varies: list
+
+    @property
+    def values(self):
+        return list(zip(*(vary.values for vary in self.varies)))
+
+
+def linked(varies):
+    """The --link options as one axis of the grid; their value lists must be of one length."""
+    if len({len(vary.values) for vary in varies}) > 1:
+        raise GridError("--link: every linked option needs as many values as the others (" +
+                        ", ".join(f"{vary.name} has {len(vary.values)}" for vary in varies) + ")")
+    return Linked(varies)
+
+
+def components(vary, value):
+    """(option, value) pairs of one axis' value: one for --vary, each linked one for --link."""
+    if isinstance(vary, Linked):
+        return list(zip(vary.varies, value))
+    return [(vary, value)]
+
+
+def varied_names(varies):
+    return [part.name for vary in varies for part, _ in components(vary, vary.values[0])]
+
+
 class Setting(NamedTuple):
     label: str
     program: str
@@ -79,14 +109,17 @@ def parse_program(text, find):
 
 def settings(programs, varies, base):
     """Every program with every combination of the varied values, labelled s1, s2, ..."""
-    names = [vary.name for vary in varies]
+    names = varied_names(varies)
     if len(set(names)) < len(names):
         raise GridError("an option is varied twice; give all its values in one --vary")
     grid = []
     for program in programs:
         for values in itertools.product(*(vary.values for vary in varies)):
-            words = base + [vary.word(value) for vary, value in zip(varies, values)]
-            grid.append(Setting(f"s{len(grid) + 1}", program, words, dict(zip(names, values))))
+            chosen = [pair for vary, value in zip(varies, values)
+                      for pair in components(vary, value)]
+            words = base + [vary.word(value) for vary, value in chosen]
+            grid.append(Setting(f"s{len(grid) + 1}", program, words,
+                                {vary.name: value for vary, value in chosen}))
     return grid
 
 

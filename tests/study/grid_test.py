@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.environ["KNAPSACK_STUDY"])
-from knapsack_study.grid import GridError, Vary, parse_vary, settings  # noqa: E402
+from knapsack_study.grid import GridError, Vary, linked, parse_vary, settings  # noqa: E402
 
 
 class Values(unittest.TestCase):
@@ -51,6 +51,20 @@ class Grid(unittest.TestCase):
         self.assertEqual([s.words for s in settings(["a"], [], ["-E5"])], [["-E5"]])
         with self.assertRaisesRegex(GridError, "varied twice"):
             settings(["a"], [Vary("P", ["1"]), Vary("P", ["2"])], [])
+
+    def test_linked_values_go_in_step_as_one_axis(self):
+        link = linked([Vary("P", ["20", "50"]), Vary("E", ["500", "200"])])
+        grid = settings(["a"], [Vary("T", ["2", "3"]), link], [])
+        self.assertEqual([(s.words, s.values) for s in grid], [
+            (["-T2", "-P20", "-E500"], {"T": "2", "P": "20", "E": "500"}),
+            (["-T2", "-P50", "-E200"], {"T": "2", "P": "50", "E": "200"}),
+            (["-T3", "-P20", "-E500"], {"T": "3", "P": "20", "E": "500"}),
+            (["-T3", "-P50", "-E200"], {"T": "3", "P": "50", "E": "200"}),
+        ])
+        with self.assertRaisesRegex(GridError, "P has 2, E has 3"):
+            linked([Vary("P", ["20", "50"]), Vary("E", ["1", "2", "3"])])
+        with self.assertRaisesRegex(GridError, "varied twice"):
+            settings(["a"], [Vary("P", ["1", "2"]), link], [])
 
 
 if __name__ == "__main__":
