@@ -2,11 +2,14 @@
 (ert.csv), the ECDF's area per setting over the study and per instance group, ranked
 (ecdf.csv), and the best value at fixed budgets with the median's interval (fixed_budget.csv)."""
 
+import dataclasses
+import json
 import math
 from collections import defaultdict
 from pathlib import Path
 
 from . import anytime, trajectories
+from .statistics import read_table
 
 ERT_COLUMNS = ["setting", "file", "instance", "target", "target_value", "runs", "hits",
                "success_rate", "success_low", "success_high", "ert", "ert_low", "ert_high"]
@@ -60,15 +63,45 @@ def ert_rows(attempted):
     return rows
 
 
-def common_budget(runs, budget=None):
+def common_budget(spent, budget=None):
     """The largest budget every setting could spend: the one given, else the least over the
-    settings of the most any of its runs spent."""
+    settings of the most any of its runs spent; `spent` holds (setting, evaluations) pairs."""
     if budget:
         return budget
     most = defaultdict(int)
-    for run in runs:
-        most[run.setting] = max(most[run.setting], run.points[-1].evaluations)
+    for setting, evaluations in spent:
+        most[setting] = max(most[setting], evaluations)
     return min(most.values()) if most else 0
+
+
+def budget_comparison(result_dir):
+    """What turns the runs of runs.csv into those compared at the largest common budget (their
+    best value that fitted within it), and the words that say so; (None, "") for a study
+    without counted runs."""
+    from . import anytime_plot  # the pictures' reader of the courses; matplotlib only on drawing
+
+    if not anytime_plot.counted(result_dir):
+        return None, ""
+    courses, _ = anytime_plot.read_courses(result_dir)
+    by_run = {(c.run, str(c.instance)): c for c in courses}
+    try:
+        given = json.loads((Path(result_dir) / "experiment.json").read_text()).get("budget")
+    except (OSError, ValueError, AttributeError):
+        given = None
+    common = common_budget([(c.setting, c.spent) for c in courses if c.spent], given)
+    _, rows = read_table(Path(result_dir) / "runs.csv")
+    order = [(row.get("run"), row.get("instance")) for row in rows]
+
+    def at_budget(read):
+        compared = []
+        for (run, instance), entry in zip(order, read, strict=True):
+            course = by_run.get((run, instance))
+            if entry.status == "ok" and course is not None:
+                value = course.value_at(common)
+                entry = dataclasses.replace(entry, fitness=value or 0, feasible=value is not None)
+            compared.append(entry)
+        return compared
+    return at_budget, f"at {common} evaluations, the largest budget common to every setting"
 
 
 def ecdf_hits(attempted, settings, files=None):
@@ -131,7 +164,7 @@ def write_tables(output, runs, targets, optima, settings, budget=None, budgets=N
     """ert.csv, ecdf.csv and fixed_budget.csv; returns the common budget."""
     reference = trajectories.references(runs, optima)
     attempted = attempts(runs, targets, reference)
-    common = common_budget(runs, budget)
+    common = common_budget([(run.setting, run.points[-1].evaluations) for run in runs], budget)
     for name, columns, rows in (
             ("ert.csv", ERT_COLUMNS, ert_rows(attempted)),
             ("ecdf.csv", ECDF_COLUMNS, ecdf_rows(attempted, settings, common)),

@@ -3,7 +3,6 @@ clock second; writes a table of every run and a summary per instance. With --var
 a study: every setting of the grid on every file, every run with its own second."""
 
 import argparse
-import dataclasses
 import csv
 import json
 import os
@@ -15,7 +14,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import anytime, anytime_tables, checks, cost, grid, runner, seconds, trajectories
+from . import anytime_tables, checks, cost, grid, runner, seconds, trajectories
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -503,11 +502,11 @@ def settings_rows(study):
 
 def report(output, study, rows, stopped_by, instances):
     varied = [f"vary:{name}" for name in study.varied]
-    adjust, compared_at = None, ""
     if study.counted:
-        adjust, compared_at = count_runs(output, study, rows, instances)
+        count_runs(output, study, rows, instances)
     write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
     write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
+    adjust, compared_at = anytime_tables.budget_comparison(output)
     print(tables.write_tables(output, adjust, compared_at))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
@@ -594,22 +593,8 @@ def count_runs(output, study, rows, instances):
     optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
     targets = trajectories.parse_targets(study.targets)
     trajectories.write_tables(output, runs, targets, optima)
-    common = anytime_tables.write_tables(output, runs, targets, optima,
-                                         [s["label"] for s in study.settings], study.budget,
-                                         study.budgets)
-    courses = {(run.run, run.instance): run.points for run in runs}
-    order = [(row["run"], row["instance"]) for row in rows]
-
-    def at_budget(read):
-        """The runs with their best value that fitted within the common budget."""
-        compared = []
-        for key, run in zip(order, read, strict=True):
-            if run.status == "ok" and key in courses:
-                value = anytime.value_at(courses[key], common)
-                run = dataclasses.replace(run, fitness=value or 0, feasible=value is not None)
-            compared.append(run)
-        return compared
-    return at_budget, f"at {common} evaluations, the largest budget common to every setting"
+    anytime_tables.write_tables(output, runs, targets, optima,
+                                [s["label"] for s in study.settings], study.budget, study.budgets)
 
 
 def new_study(arguments, stopper):

@@ -241,7 +241,8 @@ def intervals(values, gaps):
     row = {"value_median_low": text(value_range and value_range[0]),
            "value_median_high": text(value_range and value_range[1]),
            "gap_median_low": rounded(gap_range and gap_range[0], 6),
-           "gap_median_high": rounded(gap_range and gap_range[1], 6)}
+           "gap_median_high": rounded(gap_range and gap_range[1], 6),
+           "reached_rate": "", "reached_low": "", "reached_high": ""}
     if gaps:
         reached = sum(g == 0 for g in gaps)
         low, high = anytime.wilson(reached, len(gaps))
