@@ -68,10 +68,12 @@ def ecdf_pictures(plt, result_dir, target, formats):
 
     _, hits = read_table(Path(result_dir) / HITS)
     files = sorted({row["file"] for row in hits})
+    named = anytime_tables.study_groups(result_dir)
     groups = [(anytime_tables.ALL, set(files))]
-    folders = sorted({anytime_tables.group_of(f) for f in files})
+    folders = sorted({anytime_tables.group_of(f, named) for f in files})
     if len(folders) > 1:
-        groups += [(g, {f for f in files if anytime_tables.group_of(f) == g}) for g in folders]
+        groups += [(g, {f for f in files if anytime_tables.group_of(f, named) == g})
+                   for g in folders]
     settings = sorted({row["setting"] for row in hits}, key=lambda s: (len(s), s))
     reached = [int(row["evaluations"]) for row in hits if row["evaluations"]]
     end = max(reached, default=1)

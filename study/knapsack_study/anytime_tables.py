@@ -19,9 +19,63 @@ BUDGET_COLUMNS = ["budget", "setting", "file", "instance", "runs", "value_median
 ALL = "all"  # the group of every instance
 
 
-def group_of(path):
-    """An instance file's group: the folder it lies in (the public set's families)."""
+GROUP_FILE_LIMIT = 1024 * 1024
+
+
+class GroupError(Exception):
+    """A --group file that cannot be used; the message names the file and the line."""
+
+
+def group_of(path, groups=None):
+    """An instance file's group: the one a --group file gives it, else the folder it lies in
+    (the public set's families)."""
+    if groups and path in groups:
+        return groups[path]
     return Path(path).parent.name or "."
+
+
+def read_groups(path, files):
+    """A --group file: lines `GROUP FILE`, the group a word, the file as the command line names
+    it (or the same file by another path); blank lines and lines that begin with # are skipped
+    (a file name may hold a #)."""
+    try:
+        with open(path, "rb") as stream:
+            data = stream.read(GROUP_FILE_LIMIT + 1)
+    except OSError as error:
+        raise GroupError(f"{path}: cannot read the group file: {error.strerror}") from None
+    if len(data) > GROUP_FILE_LIMIT:
+        raise GroupError(f"{path}: the group file is longer than {GROUP_FILE_LIMIT} bytes")
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        raise GroupError(f"{path}: the group file is not UTF-8 text") from None
+    by_place = {}
+    for file in files:
+        by_place.setdefault(Path(file).resolve(), file)
+    groups = {}
+    for number, line in enumerate(text.splitlines(), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        group, _, named = line.partition(" ")
+        named = named.strip()
+        file = named if named in files else by_place.get(Path(named).resolve()) if named else None
+        if file is None:
+            raise GroupError(f"{path}: line {number}: expected GROUP FILE, FILE one of the "
+                             f"study's instance files: {line!r}")
+        if groups.get(file, group) != group:
+            raise GroupError(f"{path}: line {number}: {named} is already in group {groups[file]}")
+        groups[file] = group
+    return groups
+
+
+def study_groups(result_dir):
+    """The groups of the study's --group file, as its record keeps them."""
+    try:
+        groups = json.loads((Path(result_dir) / "experiment.json").read_text()).get("groups")
+    except (OSError, ValueError, AttributeError):
+        return {}
+    return groups if isinstance(groups, dict) else {}
 
 
 def attempts(runs, targets, reference):
@@ -115,10 +169,10 @@ def ecdf_hits(attempted, settings, files=None):
     return hits, totals
 
 
-def ecdf_rows(attempted, settings, budget):
+def ecdf_rows(attempted, settings, budget, named=None):
     files = sorted({key[1] for key in attempted})
-    groups = [(ALL, None)] + [(g, {f for f in files if group_of(f) == g})
-                              for g in sorted({group_of(f) for f in files})]
+    groups = [(ALL, None)] + [(g, {f for f in files if group_of(f, named) == g})
+                              for g in sorted({group_of(f, named) for f in files})]
     if len(groups) == 2:
         groups = groups[:1]  # one folder: the group is the study
     rows = []
@@ -160,14 +214,15 @@ def budget_rows(runs, budgets, optima):
     return rows
 
 
-def write_tables(output, runs, targets, optima, settings, budget=None, budgets=None):
+def write_tables(output, runs, targets, optima, settings, budget=None, budgets=None,
+                 groups=None):
     """ert.csv, ecdf.csv and fixed_budget.csv; returns the common budget."""
     reference = trajectories.references(runs, optima)
     attempted = attempts(runs, targets, reference)
     common = common_budget([(run.setting, run.points[-1].evaluations) for run in runs], budget)
     for name, columns, rows in (
             ("ert.csv", ERT_COLUMNS, ert_rows(attempted)),
-            ("ecdf.csv", ECDF_COLUMNS, ecdf_rows(attempted, settings, common)),
+            ("ecdf.csv", ECDF_COLUMNS, ecdf_rows(attempted, settings, common, groups)),
             ("fixed_budget.csv", BUDGET_COLUMNS,
              budget_rows(runs, budgets or default_budgets(common), optima))):
         trajectories.write_whole(output / name, trajectories.csv_text(columns, rows).encode())

@@ -85,6 +85,9 @@ def command_line(words):
     parser.add_argument("--budgets", type=budget_list, metavar="N,N,...",
                         help="the evaluation budgets of the fixed-budget values (default: an "
                              "eighth, a quarter, half and all of the largest common budget)")
+    parser.add_argument("--group", metavar="FILE",
+                        help="the instance groups of the ECDF: lines GROUP FILE (default: each "
+                             "file's folder)")
     parser.add_argument("--no-count", action="store_true",
                         help="no counting runs: no evaluations, first hits or trajectories")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
@@ -223,7 +226,8 @@ class Study:
     """What an experiment is, as the result directory keeps it for --resume."""
 
     def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
-                 counted=False, targets=None, budget=None, budgets=None, calibrated=False):
+                 counted=False, targets=None, budget=None, budgets=None, calibrated=False,
+                 groups=None):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -236,6 +240,7 @@ class Study:
         self.budget = budget  # --evaluations
         self.budgets = budgets  # --budgets, None for shares of the common budget
         self.calibrated = calibrated  # whether the settings' limits come from the counting runs
+        self.groups = groups or {}  # instance file -> group, from --group
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
@@ -587,14 +592,19 @@ def count_runs(output, study, rows, instances):
     spent = {(run.run, run.instance): run.points[-1].evaluations for run in runs}
     for row in rows:
         row["evaluations"] = spent.get((row["run"], row["instance"]), "")
-    for name, index in unmatched:
-        warn(f"run {name}, instance {index}: the counting run (knapsack-lab -I in the same "
-             "second) did not make the same generations; its evaluations are left out")
+    setting_of = {job.name: job.setting for job in study.jobs}
+    for label in dict.fromkeys(setting_of[name] for name, _ in unmatched):
+        missed = [f"{name} #{index}" for name, index in unmatched if setting_of[name] == label]
+        warn(f"setting {label}: on {len(missed)} run(s) and instance(s) ({', '.join(missed[:3])}"
+             f"{', ...' if len(missed) > 3 else ''}) the counting run (knapsack-lab -I in the "
+             "same second) did not make the same generations, as with a program other than "
+             "knapsack or knapsack-lab; their evaluations, first hits and courses are left out")
     optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
     targets = trajectories.parse_targets(study.targets)
     trajectories.write_tables(output, runs, targets, optima)
     anytime_tables.write_tables(output, runs, targets, optima,
-                                [s["label"] for s in study.settings], study.budget, study.budgets)
+                                [s["label"] for s in study.settings], study.budget, study.budgets,
+                                study.groups)
 
 
 def new_study(arguments, stopper):
@@ -620,6 +630,8 @@ def new_study(arguments, stopper):
             raise Usage("--evaluations sets each setting's generation limit: do not vary it")
         settings = budgeted(settings, arguments.evaluations)
     trajectories.parse_targets(arguments.targets)  # a bad list stops it before anything runs
+    groups = (anytime_tables.read_groups(arguments.group, list(arguments.files))
+              if arguments.group else {})
     counter = None if arguments.no_count else find_program(None, "knapsack-lab")
     if counter is None and not arguments.no_count:
         warn("knapsack-lab not found: the runs' evaluations, first hits and courses are not "
@@ -644,7 +656,7 @@ def new_study(arguments, stopper):
                   {n: str(p) for n, p in programs.items()},
                   jobs, proven, parameter_place, counted=counter is not None,
                   targets=arguments.targets, budget=arguments.evaluations,
-                  budgets=arguments.budgets)
+                  budgets=arguments.budgets, groups=groups)
     output.mkdir(parents=True, exist_ok=True)
     prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
             parameters)
@@ -689,6 +701,7 @@ def resumed_study(arguments, stopper):
                                       ("--evaluations", arguments.evaluations),
                                       ("--targets", arguments.targets),
                                       ("--budgets", arguments.budgets),
+                                      ("--group", arguments.group),
                                       ("--no-count", arguments.no_count),
                                       ("options after --", arguments.given_options)) if value]
     if given:
@@ -719,6 +732,7 @@ def run():
     run_command("knapsack-experiment", lambda: main(stopper), [
         (grid.GridError, EXIT_USAGE, str),
         (trajectories.TargetError, EXIT_USAGE, str),
+        (anytime_tables.GroupError, EXIT_BAD_INPUT, str),
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
         (InputError, EXIT_BAD_INPUT, str),

@@ -10,7 +10,10 @@ from tool_fixture import STUDY
 sys.path.insert(0, str(STUDY))
 from knapsack_study.anytime import (Attempt, ecdf, ecdf_area, ert, ert_interval,  # noqa: E402
                                     median_interval, ranked_areas, value_at, wilson)
+from knapsack_study.anytime_tables import (GroupError, ecdf_rows, group_of,  # noqa: E402
+                                           read_groups)
 from knapsack_study.cost import Point  # noqa: E402
+from tool_fixture import ScratchTest  # noqa: E402
 
 
 class Ert(unittest.TestCase):
@@ -88,6 +91,45 @@ class FixedBudget(unittest.TestCase):
         # n = 5: too few for 95 %: the whole range
         self.assertEqual((3.0, (1, 5)), median_interval([3, 1, 5, 2, 4]))
         self.assertEqual((None, None), median_interval([]))
+
+
+class Groups(ScratchTest):
+    def test_a_group_file_names_the_groups_the_rest_keep_their_folder(self):
+        files = [str(self.write(name, "1 1\n1 1\n0 0\n"))
+                 for name in ("set/a.txt", "set/b.txt", "other/c.txt")]
+        # the same file by another path counts as the file
+        path = self.write("groups", f"# by hand\ntight {files[0]}\n\n"
+                                    f"  tight {self.dir}/set/../other/c.txt  \n")
+        groups = read_groups(path, files)
+        self.assertEqual({files[0]: "tight", files[2]: "tight"}, groups)
+        self.assertEqual(["tight", "set", "tight"], [group_of(f, groups) for f in files])
+        files = ["set/a.txt", "set/b.txt"]  # as the command line named them
+        cases = [("tight\n", "line 1: expected GROUP FILE"),
+                 ("tight set/x.txt\n", "line 1: expected GROUP FILE"),
+                 ("one set/a.txt\ntwo set/a.txt\n", "line 2: set/a.txt is already in group one"),
+                 (b"\xff set/a.txt\n", "not UTF-8")]
+        for text, message in cases:
+            with self.subTest(text=text):
+                bad = self.dir / "bad"
+                bad.write_bytes(text if isinstance(text, bytes) else text.encode())
+                with self.assertRaisesRegex(GroupError, message):
+                    read_groups(bad, files)
+        with self.assertRaisesRegex(GroupError, "cannot read"):
+            read_groups(self.dir / "missing", files)
+
+    def test_the_ecdf_areas_are_ranked_per_group(self):
+        # s1 hits both a's targets at 10, s2 both at 100 and c's at 10; budget 100 (log span 2)
+        attempted = {
+            ("s1", "set/a.txt", 1, "0%"): (5, [Attempt(10, True), Attempt(10, True)]),
+            ("s2", "set/a.txt", 1, "0%"): (5, [Attempt(100, True), Attempt(100, True)]),
+            ("s1", "other/c.txt", 1, "0%"): (5, [Attempt(100, False), Attempt(100, False)]),
+            ("s2", "other/c.txt", 1, "0%"): (5, [Attempt(10, True), Attempt(10, True)]),
+        }
+        rows = ecdf_rows(attempted, ["s1", "s2"], 100)
+        shown = [(r["group"], r["setting"], r["rank"], r["area"]) for r in rows]
+        self.assertEqual([("all", "s1", "1.5", "0.2500"), ("all", "s2", "1.5", "0.2500"),
+                          ("other", "s2", "1", "0.5000"), ("other", "s1", "2", "0.0000"),
+                          ("set", "s1", "1", "0.5000"), ("set", "s2", "2", "0.0000")], shown)
 
 
 if __name__ == "__main__":
