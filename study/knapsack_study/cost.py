@@ -128,11 +128,14 @@ def program_of(study, label):
 
 
 def counting_jobs(study, job_type):
-    """A counting run beside every run, in the same second."""
+    """A counting run beside every run, in the same second, but those of the lab's settings,
+    which show their own counts."""
     if not getattr(study, "counted", False):
         return []
+    itself = set(getattr(study, "self_counted", []))
     return [job_type(job.name + COUNT_SUFFIX, job.second, job.file_number, job.repetition,
-                     counting_label(job.setting)) for job in study.jobs]
+                     counting_label(job.setting)) for job in study.jobs
+            if job.setting not in itself]
 
 
 def start_value(block, instance):

@@ -227,7 +227,7 @@ class Study:
 
     def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
                  counted=False, targets=None, budget=None, budgets=None, calibrated=False,
-                 groups=None):
+                 groups=None, self_counted=None):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -241,6 +241,7 @@ class Study:
         self.budgets = budgets  # --budgets, None for shares of the common budget
         self.calibrated = calibrated  # whether the settings' limits come from the counting runs
         self.groups = groups or {}  # instance file -> group, from --group
+        self.self_counted = self_counted or []  # settings of the lab, which count their own runs
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
@@ -636,6 +637,9 @@ def new_study(arguments, stopper):
     if counter is None and not arguments.no_count:
         warn("knapsack-lab not found: the runs' evaluations, first hits and courses are not "
              "counted (it counts them in a run beside each)")
+    self_counted = []
+    if counter is not None and not arguments.evaluations:
+        settings, self_counted = counting_themselves(settings, programs, counter)
     refused = checks.refusals(settings, programs, None if parameters is None
                               else (parameter_place, parameters))
     for program, options, message in refused:
@@ -656,7 +660,7 @@ def new_study(arguments, stopper):
                   {n: str(p) for n, p in programs.items()},
                   jobs, proven, parameter_place, counted=counter is not None,
                   targets=arguments.targets, budget=arguments.evaluations,
-                  budgets=arguments.budgets, groups=groups)
+                  budgets=arguments.budgets, groups=groups, self_counted=self_counted)
     output.mkdir(parents=True, exist_ok=True)
     prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
             parameters)
@@ -665,6 +669,18 @@ def new_study(arguments, stopper):
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
           f"results in {output}", file=sys.stderr)
     return output, study
+
+
+def counting_themselves(settings, programs, counter):
+    """The lab's settings with its count columns: their runs need no counting run beside."""
+    lab = Path(counter).resolve()
+    changed, labels = [], []
+    for setting in settings:
+        if Path(programs[setting.program]).resolve() == lab:
+            setting = setting._replace(words=cost.counting_words(setting.words))
+            labels.append(setting.label)
+        changed.append(setting)
+    return changed, labels
 
 
 def budgeted(settings, budget):

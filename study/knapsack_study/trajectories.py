@@ -78,7 +78,8 @@ def courses(output, study, instances):
     found, unmatched = [], []
     for job in study.jobs:
         own = _parsed(output / "runs" / job.name / "stdout")
-        counted = _parsed(output / "runs" / (job.name + cost.COUNT_SUFFIX) / "stdout")
+        counted = own if job.setting in getattr(study, "self_counted", []) else _parsed(
+            output / "runs" / (job.name + cost.COUNT_SUFFIX) / "stdout")
         if own is None:
             continue
         for index, instance in enumerate(instances[job.file_number - 1], 1):

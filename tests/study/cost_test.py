@@ -114,6 +114,20 @@ class Budget(unittest.TestCase):
                 self.assertEqual(words + added, cost.budget_words(words, budget)[0])
 
 
+class LabStudy(ScratchTest):
+    def test_the_labs_settings_count_their_own_runs(self):
+        path = self.write("ten.txt", TEN_ITEMS)
+        result = self.tool("knapsack-experiment", "-r", "2", "-j", "4", "-o", "out",
+                           "--knapsack", LAB, "--vary", "O=smrt,popravak", path, "--", "-E15")
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertEqual([], list((self.dir / "out" / "runs").glob("*.count")))
+        with open(self.dir / "out" / "runs.csv") as stream:
+            rows = list(csv.DictReader(stream))
+        for row in rows:
+            self.assertTrue(row["options"].endswith(" -I"), row["options"])
+            self.assertGreaterEqual(int(row["evaluations"]), 10)
+
+
 class EqualBudgets(ScratchTest):
     def test_with_the_programs_own_operators_every_run_has_the_budget(self):
         # Unchanged offspring cost nothing here, so the counting runs set the limits: each
