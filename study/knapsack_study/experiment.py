@@ -329,7 +329,8 @@ def run_rows(output, study, instances, stopped_by):
         setting = study.setting(job.setting)
         common = {
             "file": study.files[job.file_number - 1], "repetition": job.repetition,
-            "run": job.name, "clock": job.second, "options": shlex.join(setting["words"]),
+            "run": job.name, "clock": job.second,
+            "options": shlex.join(words_of(setting, job.file_number)),
             "setting": job.setting, "program": setting["program"],
             **{f"vary:{name}": value for name, value in setting["values"].items()},
         }
@@ -499,9 +500,16 @@ def optimum_program(arguments):
     return optimum
 
 
+def setting_options(setting):
+    """The words of a setting; with limits per file, their range as the last."""
+    if "limits" not in setting:
+        return shlex.join(setting["words"])
+    return shlex.join([*setting["words"][:-1], f"-E{setting['values']['E']}"])
+
+
 def settings_rows(study):
     return [{"setting": s["label"], "program": s["program"],
-             "program_path": study.programs[s["program"]], "options": shlex.join(s["words"]),
+             "program_path": study.programs[s["program"]], "options": setting_options(s),
              **{f"vary:{name}": value for name, value in s["values"].items()}}
             for s in study.settings]
 
@@ -567,22 +575,40 @@ def run_pending(output, study, jobs, every, arguments, stopper):
 
 
 def calibrate(output, study):
-    """Each setting's generation limit from its counting runs: what all its runs need to spend
-    the budget; the settings' words, their files and the record then hold it."""
+    """Each setting's generation limit on each file from its counting runs: what all its runs
+    on the file need to spend the budget; the settings' files and the record then hold them."""
     for setting in study.settings:
-        blocks = []
+        blocks = {}
         for job in study.jobs:
             if job.setting == setting["label"]:
                 counted = parse_output(read_text(output / "runs" / (job.name + cost.COUNT_SUFFIX)
                                                  / "stdout"))
-                blocks += [block for block in counted.blocks if block.generations]
-        limit = cost.calibrated_limit(blocks, study.budget)
-        setting["words"] = [*setting["words"][:-1], f"-E{limit}"]
-        setting["values"]["E"] = str(limit)
+                blocks.setdefault(job.file_number, []).extend(
+                    block for block in counted.blocks if block.generations)
+        setting["limits"] = {str(number): cost.calibrated_limit(found, study.budget)
+                             for number, found in blocks.items()}
+        shown = sorted(set(setting["limits"].values()))
+        setting["values"]["E"] = (f"{shown[0]}-{shown[-1]}" if len(shown) > 1
+                                  else str(shown[0]))
         (output / "inputs" / "settings" / setting["label"]).write_text(
-            f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+            per_file_words(study, setting))
     study.calibrated = True
     study.save(output)
+
+
+def words_of(setting, file_number):
+    """A setting's words on a file: with a budget, the file's own generation limit last."""
+    limit = setting.get("limits", {}).get(str(file_number))
+    return setting["words"] if limit is None else [*setting["words"][:-1], f"-E{limit}"]
+
+
+def per_file_words(study, setting):
+    """The run script's words of a setting, chosen by the run's instance file."""
+    cases = "".join(f"  inputs/{number}.txt) set -- "
+                    f"{worker_words(words_of(setting, number), study.parameter_place)} ;;\n"
+                    for number in sorted(map(int, setting["limits"])))
+    return f'case $instance in\n{cases}esac\n'
+
 
 
 def count_runs(output, study, rows, instances):
@@ -594,12 +620,20 @@ def count_runs(output, study, rows, instances):
     for row in rows:
         row["evaluations"] = spent.get((row["run"], row["instance"]), "")
     setting_of = {job.name: job.setting for job in study.jobs}
+    finished = job_log(output)
     for label in dict.fromkeys(setting_of[name] for name, _ in unmatched):
-        missed = [f"{name} #{index}" for name, index in unmatched if setting_of[name] == label]
-        warn(f"setting {label}: on {len(missed)} run(s) and instance(s) ({', '.join(missed[:3])}"
-             f"{', ...' if len(missed) > 3 else ''}) the counting run (knapsack-lab -I in the "
-             "same second) did not make the same generations, as with a program other than "
-             "knapsack or knapsack-lab; their evaluations, first hits and courses are left out")
+        missed = [(name, index) for name, index in unmatched if setting_of[name] == label]
+        failed = [f"{name} #{index}" for name, index in missed
+                  if finished.get(name + cost.COUNT_SUFFIX, (NORMAL_STATUS,))[0] != NORMAL_STATUS]
+        other = [f"{name} #{index}" for name, index in missed if f"{name} #{index}" not in failed]
+        for named, why in ((failed, "did not finish normally (see its folder runs/<run>.count)"),
+                           (other, "did not make the same generations, as with a program other "
+                                   "than knapsack or knapsack-lab")):
+            if named:
+                warn(f"setting {label}: on {len(named)} run(s) and instance(s) "
+                     f"({', '.join(named[:3])}{', ...' if len(named) > 3 else ''}) the counting "
+                     f"run (knapsack-lab -I in the same second) {why}; their evaluations, first "
+                     "hits and courses are left out")
     optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
     targets = trajectories.parse_targets(study.targets)
     trajectories.write_tables(output, runs, targets, optima)

@@ -131,23 +131,24 @@ class LabStudy(ScratchTest):
 class EqualBudgets(ScratchTest):
     def test_with_the_programs_own_operators_every_run_has_the_budget(self):
         # Unchanged offspring cost nothing here, so the counting runs set the limits: each
-        # setting gets what all of its runs need, and no run of it ends below the budget.
-        path = self.write("ten.txt", TEN_ITEMS)
+        # setting gets on each file what all of its runs there need, and no run ends below the
+        # budget.
+        files = [self.write("ten.txt", TEN_ITEMS), self.write("three.txt", THREE_ITEMS)]
         result = self.tool("knapsack-experiment", "-r", "3", "-j", "4", "-o", "out",
                            "--first-second", "1700000000", "--vary", "P=10,30", "--evaluations",
-                           "1500", path, "--", "-F1000", "-G1000", "-H1e9")
+                           "1500", *files, "--", "-F100000", "-G100000", "-H1e9")
         self.assertEqual(0, result.returncode, result.stderr)
         self.assertIn("Compared at 1500 evaluations", result.stdout)
         with open(self.dir / "out" / "runs.csv") as stream:
             rows = list(csv.DictReader(stream))
-        for setting in ("s1", "s2"):
-            spent = [int(r["evaluations"]) for r in rows if r["setting"] == setting]
-            limit = {r["vary:E"] for r in rows if r["setting"] == setting}
-            self.assertEqual(1, len(limit))
-            self.assertGreaterEqual(min(spent), 1500, setting)
-            # no run stops on its own here: all of them go to the setting's limit
-            generations = [int(r["generations"]) for r in rows if r["setting"] == setting]
-            self.assertEqual({int(limit.pop())}, set(generations))
+        limits = {}
+        for row in rows:
+            self.assertGreaterEqual(int(row["evaluations"]), 1500, row)
+            limit = int(row["options"].rpartition("-E")[2])
+            self.assertEqual(limit, int(row["generations"]))  # no run stops on its own here
+            limits.setdefault((row["setting"], row["file"]), set()).add(limit)
+        self.assertEqual(4, len(limits))
+        self.assertTrue(all(len(found) == 1 for found in limits.values()), limits)
         with gzip.open(self.dir / "out" / "trajectory.csv.gz", "rt") as stream:
             self.assertTrue(all(int(r["evaluations"]) > 0 for r in csv.DictReader(stream)))
 
