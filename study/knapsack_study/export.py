@@ -31,7 +31,7 @@ class Parser(argparse.ArgumentParser):
         raise Usage(message)
 
 
-def command_line(words):
+def command_line(words, version=""):
     parser = Parser(
         prog="knapsack-export",
         usage="%(prog)s --format FORMAT DIR OUT",
@@ -45,6 +45,7 @@ def command_line(words):
                "counts them; a study begun with --no-count has none); 64 a bad command line; "
                "73 OUT cannot be written. OUT is written whole or not at all, and never "
                "replaces what exists.")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {version}".strip())
     parser.add_argument("--format", required=True, choices=FORMATS,
                         help="ioh, csv or latex")
     parser.add_argument("directory", metavar="DIR", help="the experiment's result directory")
@@ -213,8 +214,8 @@ def latex_tables(directory):
             + ert_table)
 
 
-def main():
-    arguments = command_line(sys.argv[1:])
+def main(version=""):
+    arguments = command_line(sys.argv[1:], version)
     directory = Path(arguments.directory)
     study = Study(directory)
     if arguments.format == "ioh":
@@ -234,8 +235,8 @@ def main():
     return 0
 
 
-def run():
-    run_command("knapsack-export", main, [
+def run(version=""):
+    run_command("knapsack-export", lambda: main(version), [
         (InputError, EXIT_BAD_INPUT, str),
         (OSError, EXIT_CANNOT_WRITE, cannot_write),
     ])

@@ -122,6 +122,11 @@ class Export(ScratchTest):
                 self.assertIn(message, result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
         self.assertFalse((self.dir / "new").exists())
+        # what help2man reads
+        for option, text in (("--help", "Exit status: 0 written"), ("--version", "knapsack-export ")):
+            result = self.tool("knapsack-export", option)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), option)
+            self.assertIn(text, result.stdout)
         self.assertEqual(list(self.dir.glob(".new*")) + list(self.dir.glob(".taken*")), [])
 
 
