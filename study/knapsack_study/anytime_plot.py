@@ -167,7 +167,7 @@ def convergence_pictures(plt, courses, optima, target, formats, labels):
         axes.set_xscale("log")
         axes.set_xlabel("evaluations (logarithmic)")
         axes.set_ylabel("best value that fitted (bands: middle half)")
-        stem = f"{labels.get(file, safe(Path(file).stem))}-{instance}-evaluations"
+        stem = f"{labels[file]}-{instance}-evaluations"
         pictures += save(plt, figure, target, stem, formats,
                          (file, instance, "convergence over evaluations"))
     return pictures
@@ -193,8 +193,8 @@ def pictures(plt, result_dir, target, formats=("png",)):
         return []
     _, budget_rows = read_table(Path(result_dir) / "fixed_budget.csv")
     budgets = sorted({int(row["budget"]) for row in budget_rows if row["budget"].isdigit()})
-    labels = {file: f"{safe(Path(file).stem)}-{n}" for n, file in
-              enumerate(sorted({c.file for c in courses}), 1)}
+    from .plot import file_labels
+    labels = file_labels(c.file for c in courses)  # the names of the plot's own pictures
     return (ecdf_pictures(plt, result_dir, target, formats)
             + budget_pictures(plt, courses, optima, budgets, target, formats)
             + convergence_pictures(plt, courses, optima, target, formats, labels))

@@ -386,7 +386,11 @@ def study_pictures(result_dir, folder, formats=("png",), scale=None):
 
 def draw_experiment(plt, arguments):
     study = Study(arguments.experiment)
-    return draw_study(plt, study, Target.of(arguments.output), arguments.formats, arguments.scale)
+    target = Target.of(arguments.output)
+    # Counted runs add the ECDF, fixed-budget and evaluation-axis pictures.
+    from .anytime_plot import pictures as anytime_pictures
+    return (draw_study(plt, study, target, arguments.formats, arguments.scale)
+            + anytime_pictures(plt, Path(arguments.experiment), target, arguments.formats))
 
 
 def draw_study(plt, study, target, formats, scale):
