@@ -52,6 +52,10 @@ def command_line():
                              "(podaci.txt), and it decides which members were feasible")
     parser.add_argument("--experiment", metavar="DIR",
                         help="an experiment's or a study's result directory instead of one output")
+    parser.add_argument("--anytime", action="store_true",
+                        help="with --experiment, also the pictures of the counted runs: the ECDF "
+                             "per instance group, the gaps at each fixed budget and per instance "
+                             "the best value over evaluations")
     parser.add_argument("--formats", default="png,svg", help="picture types (png,svg)")
     scale = parser.add_mutually_exclusive_group()
     scale.add_argument("--log-generations", dest="scale", action="store_const", const="log",
@@ -387,10 +391,11 @@ def study_pictures(result_dir, folder, formats=("png",), scale=None):
 def draw_experiment(plt, arguments):
     study = Study(arguments.experiment)
     target = Target.of(arguments.output)
-    # Counted runs add the ECDF, fixed-budget and evaluation-axis pictures.
+    drawn = draw_study(plt, study, target, arguments.formats, arguments.scale)
+    if not arguments.anytime:
+        return drawn
     from .anytime_plot import pictures as anytime_pictures
-    return (draw_study(plt, study, target, arguments.formats, arguments.scale)
-            + anytime_pictures(plt, Path(arguments.experiment), target, arguments.formats))
+    return drawn + anytime_pictures(plt, Path(arguments.experiment), target, arguments.formats)
 
 
 def draw_study(plt, study, target, formats, scale):
