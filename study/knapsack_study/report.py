@@ -203,8 +203,9 @@ SUMMARY_SHOWN = ["setting", "runs", "finished", "failed", "interrupted", "not_ru
                  "generations_median", "seconds_median", "value_median_low", "value_median_high",
                  "gap_median_low", "gap_median_high", "reached_rate", "reached_low",
                  "reached_high"]
-COMPARISON_SHOWN = ["setting", "rank", "finished", "median", "mean", "success_rate", "u",
-                    "p_value", "p_holm", "a12", "note"]
+COMPARISON_SHOWN = ["setting", "rank", "finished", "median", "median_low", "median_high", "mean",
+                    "success_rate", "success_low", "success_high", "u", "p_value", "p_holm",
+                    "a12", "note"]
 
 
 def instance_section(result, key, comparison, pictures):

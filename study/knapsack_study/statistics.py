@@ -27,6 +27,7 @@ SUMMARY_COLUMNS = [
 COMPARISON_COLUMNS = [
     "scope", "file", "instance", "measure", "setting", "rank", "finished", "median", "mean",
     "success_rate", "u", "p_value", "p_holm", "a12", "friedman_chi2", "friedman_p", "note",
+    "median_low", "median_high", "success_low", "success_high",
 ]
 REQUIRED_COLUMNS = ("file", "instance", "status")
 # The terminal lists every (setting, instance) line up to this many; a larger study points to the file.
@@ -385,6 +386,18 @@ def overall_order(result):
                      for o in ordered), s) for s in ordered]
 
 
+def entry_intervals(entry):
+    """95 % intervals of a setting's median (order statistics) and success rate (Wilson's)."""
+    _, ends = anytime.median_interval(entry.sample)
+    row = {"median_low": rounded(ends and ends[0], 6), "median_high": rounded(ends and ends[1], 6),
+           "success_low": "", "success_high": ""}
+    if entry.success_rate is not None and entry.sample:
+        low, high = anytime.wilson(round(entry.success_rate * len(entry.sample)),
+                                   len(entry.sample))
+        row.update(success_low=f"{low:.6f}", success_high=f"{high:.6f}")
+    return row
+
+
 def comparison_rows(result):
     rows = []
     for (path, index), (measure, order) in result.instances.items():
@@ -396,7 +409,7 @@ def comparison_rows(result):
                 "mean": rounded(entry.mean, 6), "success_rate": rounded(entry.success_rate, 6),
                 "u": "" if entry.u is None else exact_half(Fraction(entry.u)),
                 "p_value": p_text(entry.p_value), "p_holm": p_text(entry.p_holm),
-                "a12": rounded(entry.a12, 4), "note": entry.note,
+                "a12": rounded(entry.a12, 4), "note": entry.note, **entry_intervals(entry),
             })
     chi2, p = result.friedman or (None, None)
     for _, setting in overall_order(result):
