@@ -137,6 +137,8 @@ def budget_comparison(result_dir):
     if not anytime_plot.counted(result_dir):
         return None, ""
     courses, _ = anytime_plot.read_courses(result_dir)
+    if not courses:
+        return None, ""
     by_run = {(c.run, str(c.instance)): c for c in courses}
     try:
         given = json.loads((Path(result_dir) / "experiment.json").read_text()).get("budget")
