@@ -68,8 +68,10 @@ class RunCourse(NamedTuple):
     instance: int
     repetition: int
     run: str
-    seconds: float | None
+    seconds: float | None  # the process's wall time, over every instance of its file
     points: list  # cost.Point after each generation, the start first
+    before: int = 0  # evaluations of the process's instances before this one
+    process: int = 0  # evaluations of all its instances
 
 
 def courses(output, study, instances):
@@ -105,14 +107,21 @@ def _parsed(path):
 
 
 def with_seconds(runs, rows):
-    """The courses with their run's wall time, from the rows of runs.csv."""
+    """The courses with their process's wall time (runs.csv) and the evaluations the process
+    spent before and in all, its instances running one after another."""
     seconds = {}
     for row in rows:
         try:
             seconds[(row["run"], row["instance"])] = float(row.get("seconds") or "")
         except ValueError:
             pass
-    return [run._replace(seconds=seconds.get((run.run, run.instance))) for run in runs]
+    spent, before = {}, {}
+    for run in sorted(runs, key=lambda r: (r.run, r.instance)):
+        before[(run.run, run.instance)] = spent.get(run.run, 0)
+        spent[run.run] = spent.get(run.run, 0) + run.points[-1].evaluations
+    return [run._replace(seconds=seconds.get((run.run, run.instance)),
+                         before=before[(run.run, run.instance)], process=spent[run.run])
+            for run in runs]
 
 
 def first_hit(points, value):
@@ -135,7 +144,6 @@ def references(runs, optima):
 def hit_rows(runs, targets, reference):
     rows = []
     for run in runs:
-        total = run.points[-1].evaluations
         for target in targets:
             value = target_value(target, reference.get((run.file, run.instance)))
             hit = None if value is None else first_hit(run.points, value)
@@ -143,9 +151,9 @@ def hit_rows(runs, targets, reference):
                        repetition=run.repetition, run=run.run, target=target.label,
                        target_value="" if value is None else value)
             if hit is not None:
-                # The run's wall time shared out by evaluations: the runs print no clock.
-                share = "" if run.seconds is None or total == 0 else round(
-                    run.seconds * hit.evaluations / total, 6)
+                # The process's wall time shared out by evaluations: the runs print no clock.
+                share = "" if run.seconds is None or run.process == 0 else round(
+                    run.seconds * (run.before + hit.evaluations) / run.process, 6)
                 row.update(evaluations=hit.evaluations, generations=hit.generation,
                            seconds=share)
             rows.append(row)
