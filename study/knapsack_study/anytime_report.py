@@ -30,7 +30,10 @@ def section(result_dir, table):
     result_dir = Path(result_dir)
     if not (result_dir / "ert.csv").is_file():
         return ""
-    parts = ["<h2 id=anytime>Anytime measures</h2>"]
+    parts = ["<h2 id=anytime>Anytime measures</h2>\n<p class=note>The runs were counted: the "
+             "ranking and the comparisons are of the best value that fitted within the largest "
+             "budget common to every setting (the budget column below); the summaries are of "
+             "the runs as they ended.</p>"]
     for name, title, columns, key in (
             ("ecdf.csv", "ECDF areas, ranked", ECDF_SHOWN, "ecdf"),
             ("ert.csv", "Expected running time to each target", ERT_SHOWN, "ert"),
@@ -43,9 +46,11 @@ def section(result_dir, table):
     return "\n".join(parts)
 
 
-def contents(instances, anchor, anytime):
+def contents(instances, anchor, anytime, ranked=True):
     """The table of contents: the study's parts, then every instance."""
-    links = [("command", "Command line"), ("settings", "Settings"), ("ranking", "Overall ranking")]
+    links = [("command", "Command line"), ("settings", "Settings")]
+    if ranked:
+        links.append(("ranking", "Overall ranking"))
     if anytime:
         links.append(("anytime", "Anytime measures"))
     items = "".join(f'<li><a href="#{ident}">{title}</a></li>' for ident, title in links)

@@ -16,7 +16,6 @@ generations that all of its runs need (`calibrated_limit`). Every run then has a
 and the fixed-budget values compare them all at it."""
 
 import math
-import re
 from typing import NamedTuple
 
 COUNT_OPTION = "-I"  # knapsack-lab: the count columns on every generation line
@@ -43,15 +42,12 @@ class Mismatch(Exception):
 
 
 def option_value(words, letter):
-    """The last value the words give an option (the program lets a later word win), or None."""
+    """The value the words give an option as the program reads them, or None: the last letter
+    form, which wins over the long name, else the last long name."""
     name = _OPTION[letter]
-    pattern = re.compile(rf"-{letter}(.*)|--{name}=(.*)")
-    found = None
-    for word in words:
-        match = pattern.fullmatch(word)
-        if match:
-            found = match[1] if match[1] is not None else match[2]
-    return found
+    short = [w[2:] for w in words if w.startswith(f"-{letter}") and not w.startswith("--")]
+    long = [w.partition("=")[2] for w in words if w.startswith(f"--{name}=")]
+    return (short or long or [None])[-1]
 
 
 def _number(words, letter, kind, default):

@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import anytime_tables, checks, cost, grid, runner, seconds, trajectories
+from . import anytime_tables, checks, cost, grid, options, raw, runner, seconds, trajectories
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -37,7 +37,8 @@ RUN_COLUMNS = [
     "stop", "best_value", "best_weight", "capacity", "feasible", "best_seen", "optimum",
     "gap_percent", "problem", "setting", "program", "seconds", "evaluations",
 ]
-SETTING_COLUMNS = ["setting", "program", "program_path", "options"]
+SETTING_COLUMNS = ["setting", "program", "program_path", "options", "name", "own_options",
+                   "control"]
 
 
 class Refused(Exception):
@@ -69,14 +70,17 @@ def command_line(words):
     parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
                         help="a program to run the grid with (repeatable; instead of --knapsack)")
     parser.add_argument("--vary", action="append", default=[], metavar="NAME=VALUES",
-                        help="an option's values, V1,V2,... or START:STOP:STEP (repeatable)")
+                        help="an option's values, V1,V2,... or START:STOP:STEP (repeatable); the "
+                             "varied option wins over the same option, by letter or long name, "
+                             "in the shared options and the parameter file")
     parser.add_argument("--link", action="append", default=[], metavar="NAME=VALUES",
                         help="an option's values taken in step with the other --link options "
                              "(the k-th of each together), as one axis of the grid (repeatable)")
     parser.add_argument("--evaluations", type=positive, metavar="N",
-                        help="an evaluation budget: each setting's generation limit (-E) is the "
-                             "one that spends about N evaluations with its population and its "
-                             "crossover and mutation chances")
+                        help="an evaluation budget: each setting's generation limit (-E) on each "
+                             "file is the one its counting runs show all its runs need to spend "
+                             "N evaluations (without knapsack-lab, an estimate from its "
+                             "population and its crossover and mutation chances)")
     parser.add_argument("--targets", metavar="LIST",
                         help="the targets of the first hits (hits.csv): gaps to the optimum like "
                              "1%% and values like 1500, comma-separated (default "
@@ -89,7 +93,22 @@ def command_line(words):
                         help="the instance groups of the ECDF: lines GROUP FILE (default: each "
                              "file's folder)")
     parser.add_argument("--no-count", action="store_true",
-                        help="no counting runs: no evaluations, first hits or trajectories")
+                        help="no counting runs (knapsack-lab -I beside each run): no "
+                             "evaluations, first hits or courses")
+    parser.add_argument("--setting", action="append", default=[], metavar='NAME="WORDS"',
+                        help="a setting of its own: option words added to the shared ones "
+                             "(repeatable; with --vary, every setting with every combination)")
+    parser.add_argument("--control", metavar="LABEL",
+                        help="compare every setting with this one only (its label s1, s2, ..., "
+                             "its --setting name or its values as the ranking shows them, e.g. "
+                             "P=20): fewer tests, so more power for those; default: all pairs")
+    parser.add_argument("--common-seconds", action="store_true",
+                        help="every setting gets the same clock seconds for a file and "
+                             "repetition (common random numbers): runs pair up, and are tested "
+                             "paired")
+    parser.add_argument("--compress", action="store_true",
+                        help="keep every run's output compressed (stdout.gz, stderr.gz), a tenth "
+                             "of the room or less; every study command reads them so")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
@@ -97,7 +116,8 @@ def command_line(words):
                              "4/user@host; ':' is this one")
     parser.add_argument("--ssh", help="the remote-login command parallel uses (ssh)")
     parser.add_argument("--resume", metavar="DIR",
-                        help="go on with an interrupted experiment: the runs without a result")
+                        help="go on with an experiment: the runs without a result, and the "
+                             "failed ones again, each at its booked second")
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]
@@ -112,8 +132,7 @@ def positive(text):
 
 
 def budget_list(text):
-    budgets = [positive(item) for item in text.split(",")]
-    return sorted(set(budgets))
+    return sorted({positive(item) for item in text.split(",")})
 
 
 def clock_second(text):
@@ -204,17 +223,32 @@ def run_names(files, labels, repetitions):
     return names
 
 
-def schedule(files, labels, repetitions, first_second):
-    """Setting by setting, file by file, repetition by repetition: the k-th run gets the first
-    second plus k - 1."""
+def schedule(files, labels, repetitions, first_second, common=False):
+    """The runs in the order they start: repetition by repetition, file by file, setting by
+    setting, so that a study cut short lacks whole repetitions rather than whole settings and
+    every setting meets the machine's load alike. Seconds are booked setting by setting, file by
+    file, repetition by repetition (the k-th run gets the first second plus k - 1); with common
+    seconds every setting gets the same second for a file and repetition."""
     names = run_names(files, labels, repetitions)
-    jobs = []
-    for label in labels:
-        for number in range(1, len(files) + 1):
-            for repetition in range(1, repetitions + 1):
-                jobs.append(Job(names[(number, label, repetition)], first_second + len(jobs),
-                                number, repetition, label))
-    return jobs
+    per_setting = len(files) * repetitions
+
+    def second(setting_index, number, repetition):
+        offset = (number - 1) * repetitions + repetition - 1
+        return first_second + offset + (0 if common else setting_index * per_setting)
+
+    return [Job(names[(number, label, repetition)], second(index, number, repetition), number,
+                repetition, label)
+            for repetition in range(1, repetitions + 1)
+            for number in range(1, len(files) + 1)
+            for index, label in enumerate(labels)]
+
+
+def table_order(study):
+    """The runs as the tables list them: setting by setting, file by file, repetition by
+    repetition."""
+    place = {s["label"]: i for i, s in enumerate(study.settings)}
+    return sorted(study.jobs, key=lambda job: (place[job.setting], job.file_number,
+                                               job.repetition))
 
 
 def job_lines(jobs, study):
@@ -226,8 +260,8 @@ class Study:
     """What an experiment is, as the result directory keeps it for --resume."""
 
     def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
-                 counted=False, targets=None, budget=None, budgets=None, calibrated=False,
-                 groups=None, self_counted=None):
+                 compress=False, counted=False, targets=None, budget=None, budgets=None,
+                 calibrated=False, groups=None, self_counted=None):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -235,6 +269,7 @@ class Study:
         self.jobs = jobs
         self.optima = optima  # (file number, instance) -> proven optimum
         self.parameter_place = parameter_place
+        self.compress = compress  # the runs' outputs kept as .gz
         self.counted = counted  # whether every run has a counting run beside it
         self.targets = targets  # --targets as given, None for the default
         self.budget = budget  # --evaluations
@@ -325,7 +360,7 @@ def optima(program, files):
 def run_rows(output, study, instances, stopped_by):
     finished = job_log(output)
     rows = []
-    for job in study.jobs:
+    for job in table_order(study):
         setting = study.setting(job.setting)
         common = {
             "file": study.files[job.file_number - 1], "repetition": job.repetition,
@@ -340,8 +375,10 @@ def run_rows(output, study, instances, stopped_by):
         elif stopped_by:
             status = "interrupted" if run_dir.exists() else "not run"
             problem = f"stopped by {stopped_by} before it finished" if run_dir.exists() else ""
+            # The optimum is the instance's, whether or not the run finished.
+            proven = {i: v for (n, i), v in study.optima.items() if n == job.file_number}
             rows += [dict(common, instance=index, capacity=instance.capacity, status=status,
-                          problem=problem)
+                          problem=problem, optimum=proven.get(index, ""))
                      for index, instance in enumerate(instances[job.file_number - 1], 1)]
             continue
         else:
@@ -352,8 +389,8 @@ def run_rows(output, study, instances, stopped_by):
 
 
 def finished_rows(run_dir, common, outcome, instances, proven):
-    stdout = read_text(run_dir / "stdout")
-    stderr = read_text(run_dir / "stderr").strip()
+    stdout = raw.read_text(run_dir / "stdout")
+    stderr = raw.read_text(run_dir / "stderr").strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
     parsed = parse_output(stdout)
     run_problem = run_failure(status, signal, stderr, parsed.trailer)
@@ -361,7 +398,7 @@ def finished_rows(run_dir, common, outcome, instances, proven):
     rows = []
     for index, instance in enumerate(instances, 1):
         row = dict(common, instance=index, host="local" if host == ":" else host,
-                   capacity=instance.capacity, seconds=elapsed)
+                   capacity=instance.capacity, seconds=elapsed, optimum=proven.get(index, ""))
         block = parsed.blocks[index - 1] if index <= len(parsed.blocks) else None
         problem = describe_block(block, instance, row, proven.get(index))
         if block is None and parsed.trailer:
@@ -456,13 +493,6 @@ def write_csv(path, columns, rows):
         writer.writerows(rows)
 
 
-def read_text(path):
-    try:
-        return path.read_text(errors="replace")
-    except OSError:
-        return ""
-
-
 def warn(message):
     print(f"knapsack-experiment: {message}", file=sys.stderr)
 
@@ -510,14 +540,16 @@ def setting_options(setting):
 def settings_rows(study):
     return [{"setting": s["label"], "program": s["program"],
              "program_path": study.programs[s["program"]], "options": setting_options(s),
+             "name": s.get("name", ""), "own_options": shlex.join(s.get("own", [])),
+             "control": "yes" if s.get("control") else "",
              **{f"vary:{name}": value for name, value in s["values"].items()}}
             for s in study.settings]
 
 
-def report(output, study, rows, stopped_by, instances):
+def report(output, study, rows, stopped_by):
     varied = [f"vary:{name}" for name in study.varied]
     if study.counted:
-        count_runs(output, study, rows, instances)
+        count_runs(output, study, rows, instances_of(output, study))
     write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
     write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
     adjust, compared_at = anytime_tables.budget_comparison(output)
@@ -526,8 +558,6 @@ def report(output, study, rows, stopped_by, instances):
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
              f"{row['clock']}): {row['problem']}")
-    print(f"knapsack-experiment: results in {output}; the report page: knapsack-report "
-          f"{shlex.quote(str(output))}", file=sys.stderr)
     if stopped_by:
         runs = {row["run"]: row["status"] for row in rows}
         counts = {status: list(runs.values()).count(status)
@@ -535,43 +565,78 @@ def report(output, study, rows, stopped_by, instances):
         warn(f"interrupted by {stopped_by}: {counts['ok'] + counts['failed']} runs finished, "
              f"{counts['interrupted']} cut short (interrupted), {counts['not run']} not started "
              f"(not run); go on with: knapsack-experiment --resume {shlex.quote(str(output))}")
+    print(f"knapsack-experiment: {'partial ' if stopped_by else ''}results in {output}; the "
+          f"report page: knapsack-report {shlex.quote(str(output))}", file=sys.stderr)
+    if stopped_by:
         return EXIT_INTERRUPTED
     return EXIT_RUNS_FAILED if failed else 0
 
 
+def instances_of(output, study):
+    return [read_instances(output / "inputs" / f"{n}.txt")
+            for n in range(1, len(study.files) + 1)]
+
+
+def failed_runs(output, study):
+    """The runs that finished with a failure on some instance: a resume runs them again."""
+    rows = run_rows(output, study, instances_of(output, study), "")
+    done = job_log(output)
+    return {row["run"] for row in rows if row["status"] == "failed" and row["run"] in done}
+
+
 def execute(output, study, arguments, stopper):
-    """Runs every run without a result, then writes the tables. With a budget and counting runs,
-    those go first and set each setting's generation limit."""
-    every = study.jobs + cost.counting_jobs(study, Job)
+    """Runs every run without a result (and, on --resume, every failed one at its booked
+    second), then writes the tables."""
+    done = job_log(output)
+    failed = failed_runs(output, study) if arguments.resume else set()
+    if arguments.resume:
+        missing = sum(job.name not in done for job in study.jobs)
+        print(f"knapsack-experiment: running again {len(failed)} failed run(s) at their booked "
+              f"seconds, and {missing} not finished", file=sys.stderr)
+    counting = cost.counting_jobs(study, Job)
+    # A failed run's counting run goes again with it, and so does one that failed itself.
+    again = failed | {name + cost.COUNT_SUFFIX for name in failed}
+    if arguments.resume:
+        again |= {job.name for job in counting
+                  if done.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
+    every = study.jobs + counting
     stopped_by = None
     if study.budget and study.counted and not study.calibrated:
-        stopped_by = run_pending(output, study, cost.counting_jobs(study, Job), every, arguments,
-                                 stopper)
+        stopped_by = run_pending(output, study, counting, every, done, again, arguments, stopper)
         if not stopped_by:
             calibrate(output, study)
     if not stopped_by:
-        stopped_by = run_pending(output, study, every, every, arguments, stopper)
-    instances = [read_instances(output / "inputs" / f"{n}.txt")
-                 for n in range(1, len(study.files) + 1)]
-    return report(output, study, run_rows(output, study, instances, stopped_by), stopped_by,
-                  instances)
+        stopped_by = run_pending(output, study, every, every, job_log(output), again, arguments,
+                                 stopper)
+    return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
+                  stopped_by)
 
 
-def run_pending(output, study, jobs, every, arguments, stopper):
-    """Runs those of `jobs` without a result; the name of the signal that stopped them, or None."""
-    done = job_log(output)
-    pending = [job for job in jobs if job.name not in done]
+def run_pending(output, study, jobs, every, done, again, arguments, stopper):
+    """Runs those of `jobs` without a result or to run `again`; the name of the signal that
+    stopped them, or None."""
+    pending = [job for job in jobs if job.name not in done or job.name in again]
     for job in pending:
         shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
     if not pending:
         return stopper.received
     jobs_file = "jobs.tsv" if len(pending) == len(every) else "pending.tsv"
     (output / jobs_file).write_text(job_lines(pending, study))
+    workdir = runner.worker_directory()
     try:
-        return stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
+        stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments, workdir),
+                                 output)
     finally:
         runner.sweep(output)
         (output / "pending.tsv").unlink(missing_ok=True)
+    if stopped_by:
+        problem = runner.remove_remote(arguments, workdir)
+        if problem:
+            warn(f"the runs' folder {workdir} may be left on the remote hosts: {problem}")
+    if study.compress:
+        for job in pending:
+            raw.compress(output / "runs" / job.name)
+    return stopped_by
 
 
 def calibrate(output, study):
@@ -581,8 +646,8 @@ def calibrate(output, study):
         blocks = {}
         for job in study.jobs:
             if job.setting == setting["label"]:
-                counted = parse_output(read_text(output / "runs" / (job.name + cost.COUNT_SUFFIX)
-                                                 / "stdout"))
+                counted = parse_output(raw.read_text(output / "runs" /
+                                                     (job.name + cost.COUNT_SUFFIX) / "stdout"))
                 blocks.setdefault(job.file_number, []).extend(
                     block for block in counted.blocks if block.generations)
         setting["limits"] = {str(number): cost.calibrated_limit(found, study.budget)
@@ -590,6 +655,7 @@ def calibrate(output, study):
         shown = sorted(set(setting["limits"].values()))
         setting["values"]["E"] = (f"{shown[0]}-{shown[-1]}" if len(shown) > 1
                                   else str(shown[0]))
+        setting["own"] = [*setting["own"][:-1], f"-E{setting['values']['E']}"]
         (output / "inputs" / "settings" / setting["label"]).write_text(
             per_file_words(study, setting))
     study.calibrated = True
@@ -610,15 +676,27 @@ def per_file_words(study, setting):
     return f'case $instance in\n{cases}esac\n'
 
 
-
 def count_runs(output, study, rows, instances):
-    """The evaluations of every run from its counting run, and the tables of first hits and of
-    the runs' courses."""
+    """The evaluations of every run from its counting run, and the tables of first hits, of the
+    runs' courses and of the anytime measures."""
     runs, unmatched = trajectories.courses(output, study, instances)
     runs = trajectories.with_seconds(runs, rows)
     spent = {(run.run, run.instance): run.points[-1].evaluations for run in runs}
     for row in rows:
         row["evaluations"] = spent.get((row["run"], row["instance"]), "")
+    report_unmatched(output, study, [u for u in unmatched if (u[0], u[1]) in
+                                     {(r["run"], r["instance"]) for r in rows
+                                      if r["status"] == "ok"}])
+    optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
+    targets = trajectories.parse_targets(study.targets)
+    trajectories.write_tables(output, runs, targets, optima)
+    anytime_tables.write_tables(output, runs, targets, optima,
+                                [s["label"] for s in study.settings], study.budget, study.budgets,
+                                study.groups)
+
+
+def report_unmatched(output, study, unmatched):
+    """Names, once per setting, the finished runs whose counting run cannot count them."""
     setting_of = {job.name: job.setting for job in study.jobs}
     finished = job_log(output)
     for label in dict.fromkeys(setting_of[name] for name, _ in unmatched):
@@ -634,12 +712,30 @@ def count_runs(output, study, rows, instances):
                      f"({', '.join(named[:3])}{', ...' if len(named) > 3 else ''}) the counting "
                      f"run (knapsack-lab -I in the same second) {why}; their evaluations, first "
                      "hits and courses are left out")
-    optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
-    targets = trajectories.parse_targets(study.targets)
-    trajectories.write_tables(output, runs, targets, optima)
-    anytime_tables.write_tables(output, runs, targets, optima,
-                                [s["label"] for s in study.settings], study.budget, study.budgets,
-                                study.groups)
+
+
+def counting_themselves(settings, programs, counter):
+    """The lab's settings with its count columns: their runs need no counting run beside."""
+    lab = Path(counter).resolve()
+    changed, labels = [], []
+    for setting in settings:
+        if Path(programs[setting.program]).resolve() == lab:
+            setting = setting._replace(words=cost.counting_words(setting.words),
+                                       own=cost.counting_words(setting.own))
+            labels.append(setting.label)
+        changed.append(setting)
+    return changed, labels
+
+
+def budgeted(settings, budget):
+    """Each setting with the generation limit estimated to spend the budget, shown as a varied
+    -E; the counting runs, where there are, set it per file before the runs."""
+    spent = []
+    for setting in settings:
+        words, limit = cost.budget_words(setting.words, budget)
+        spent.append(setting._replace(words=words, own=[*setting.own, words[-1]],
+                                      values={**setting.values, "E": str(limit)}))
+    return spent
 
 
 def new_study(arguments, stopper):
@@ -655,18 +751,26 @@ def new_study(arguments, stopper):
     varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
     if arguments.link:
         varies.append(grid.linked([grid.parse_vary(text, MAX_RUNS) for text in arguments.link]))
-    count = grid.setting_count(programs, varies) * len(arguments.files) * repetitions
-    if count > MAX_RUNS:
-        raise Usage(f"{count} runs ({len(arguments.files)} files x {repetitions} repetitions x "
-                    f"{grid.setting_count(programs, varies)} settings); at most {MAX_RUNS}")
-    settings = grid.settings(list(programs), varies, arguments.options)
-    if arguments.evaluations:
-        if any(name in ("E", "max_generacija") for name in grid.varied_names(varies)):
-            raise Usage("--evaluations sets each setting's generation limit: do not vary it")
-        settings = budgeted(settings, arguments.evaluations)
+    if arguments.evaluations and any(name in ("E", "max_generacija")
+                                     for name in grid.varied_names(varies)):
+        raise Usage("--evaluations sets each setting's generation limit: do not vary it")
     trajectories.parse_targets(arguments.targets)  # a bad list stops it before anything runs
     groups = (anytime_tables.read_groups(arguments.group, list(arguments.files))
               if arguments.group else {})
+    explicit = [grid.parse_setting(text) for text in arguments.setting]
+    names = [e.name for e in explicit]
+    if len(set(names)) < len(names):
+        raise Usage("two --setting share a name")
+    planned = grid.setting_count(programs, varies, explicit)
+    count = planned * len(arguments.files) * repetitions
+    if count > MAX_RUNS:
+        raise Usage(f"{count} runs ({len(arguments.files)} files x {repetitions} repetitions x "
+                    f"{planned} settings); at most {MAX_RUNS}")
+    parameter = None if parameters is None else (parameter_place, parameters)
+    settings = checked_settings(programs, varies, explicit, arguments.options, parameter)
+    count = len(settings) * len(arguments.files) * repetitions
+    if arguments.evaluations:
+        settings = budgeted(settings, arguments.evaluations)
     counter = None if arguments.no_count else find_program(None, "knapsack-lab")
     if counter is None and not arguments.no_count:
         warn("knapsack-lab not found: the runs' evaluations, first hits and courses are not "
@@ -674,12 +778,7 @@ def new_study(arguments, stopper):
     self_counted = []
     if counter is not None and not arguments.evaluations:
         settings, self_counted = counting_themselves(settings, programs, counter)
-    refused = checks.refusals(settings, programs, None if parameters is None
-                              else (parameter_place, parameters))
-    for program, options, message in refused:
-        warn(f"{program} refuses the options {options or '(none)'}:\n  {message}")
-    if refused:
-        raise Refused()
+    control = control_setting(settings, arguments.control)
     output = Path(arguments.output or "experiment")
     if output.exists() and any(output.iterdir()):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
@@ -687,43 +786,81 @@ def new_study(arguments, stopper):
     optimum = optimum_program(arguments)
     proven = optima(optimum, arguments.files) if optimum else {}
     stopper.hold()  # from here a signal stops the runs, and the tables are still written
-    first = book_seconds(count, output, arguments.first_second)
-    jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first)
-    study = Study(list(arguments.files), [s._asdict() for s in settings],
+    seconds_needed = count // len(settings) if arguments.common_seconds else count
+    first = book_seconds(seconds_needed, output, arguments.first_second)
+    jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first,
+                    arguments.common_seconds)
+    study = Study(list(arguments.files),
+                  [dict(s._asdict(), control=s.label == control) for s in settings],
                   grid.varied_names(varies) + (["E"] if arguments.evaluations else []),
-                  {n: str(p) for n, p in programs.items()},
-                  jobs, proven, parameter_place, counted=counter is not None,
-                  targets=arguments.targets, budget=arguments.evaluations,
-                  budgets=arguments.budgets, groups=groups, self_counted=self_counted)
+                  {n: str(p) for n, p in programs.items()}, jobs, proven, parameter_place,
+                  arguments.compress, counted=counter is not None, targets=arguments.targets,
+                  budget=arguments.evaluations, budgets=arguments.budgets, groups=groups,
+                  self_counted=self_counted)
     output.mkdir(parents=True, exist_ok=True)
     prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
             parameters)
     # The command line that began it, which the report page shows.
     (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
-    print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
-          f"results in {output}", file=sys.stderr)
+    print(f"knapsack-experiment: {count} runs at clock seconds {first} to "
+          f"{first + seconds_needed - 1}, results in {output}", file=sys.stderr)
     return output, study
 
 
-def counting_themselves(settings, programs, counter):
-    """The lab's settings with its count columns: their runs need no counting run beside."""
-    lab = Path(counter).resolve()
-    changed, labels = [], []
-    for setting in settings:
-        if Path(programs[setting.program]).resolve() == lab:
-            setting = setting._replace(words=cost.counting_words(setting.words))
-            labels.append(setting.label)
-        changed.append(setting)
-    return changed, labels
+def checked_settings(programs, varies, explicit, base, parameter):
+    """The settings, each read by its program as written; a grid's cells the program refuses
+    are left out and named once, other refusals end the study before anything is made."""
+    kinds = {name: options.table_kind(place) for name, place in programs.items()}
+    reader = find_program(None, options.READING_PROGRAM)
+    if reader is None:
+        raise Unavailable(f"{options.READING_PROGRAM} not found beside this tool, in its build "
+                          "tree or on PATH: without it the option values cannot be checked")
+    unknown = [name for name, kind in kinds.items() if kind is None]
+    if (varies or explicit) and unknown:
+        raise Usage(f"{programs[unknown[0]]}: its --help lists neither the knapsack program's "
+                    "options nor knapsack-lab's, so the option a word sets cannot be told")
+    tables = {name: options.Table(kind, options.read_words(reader, kind, [], "."))
+              for name, kind in kinds.items() if kind is not None}
+    settings = grid.settings(list(programs), varies, base, tables, explicit)
+    dropped = [word for word in base if word != "" and any(word not in s.words for s in settings)]
+    for word in dropped:
+        warn(f"the shared option word {word} is left out where a setting gives that option "
+             "itself")
+    refused = checks.refusals(settings, programs, parameter)
+    shown = set()
+    for setting, message in refused:
+        if (setting.program, message) not in shown:
+            shown.add((setting.program, message))
+            warn(f"{setting.program} refuses the options {options.describe(setting.words)}:"
+                 f"\n  {message}")
+    if refused and (explicit or len(refused) == len(settings)):
+        raise Refused()
+    left_out = {s.label for s, _ in refused}
+    kept = [s for s in settings if s.label not in left_out]
+    # Only what the program takes is asked how it reads: the rest it has refused already.
+    misread = checks.misreadings(kept, kinds, reader, parameter)
+    for setting, problems in misread:
+        warn(f"{setting.program} would not run {options.describe(setting.words)} as written:"
+             + "".join(f"\n  {problem}" for problem in problems))
+    if misread:
+        raise Refused()
+    if left_out:
+        warn(f"{len(left_out)} of the grid's {len(settings)} cells are left out, as refused: "
+             + "; ".join(f"{s.program} " + " ".join(f"{k}={v}" for k, v in s.values.items())
+                         for s, _ in refused))
+    return [s._replace(label=f"s{number}") for number, s in enumerate(kept, 1)]
 
 
-def budgeted(settings, budget):
-    """Each setting with the generation limit that spends the budget, shown as a varied -E."""
-    spent = []
+def control_setting(settings, wanted):
+    """The label of the setting --control names, by label, name or values as shown."""
+    if wanted is None:
+        return None
     for setting in settings:
-        words, limit = cost.budget_words(setting.words, budget)
-        spent.append(setting._replace(words=words, values={**setting.values, "E": str(limit)}))
-    return spent
+        shown = " ".join(filter(None, [setting.name, " ".join(
+            f"{k}={v}" for k, v in setting.values.items())]))
+        if wanted in (setting.label, setting.name, shown):
+            return setting.label
+    raise Usage(f"--control {wanted}: no setting of that label, name or values")
 
 
 def book_seconds(count, output, first):
@@ -743,16 +880,20 @@ def resumed_study(arguments, stopper):
     given = [name for name, value in (("FILE", arguments.files), ("-o", arguments.output),
                                       ("-r", arguments.repetitions), ("--vary", arguments.vary),
                                       ("--link", arguments.link),
-                                      ("--program", arguments.program),
-                                      ("--knapsack", arguments.knapsack),
-                                      ("--optimum", arguments.optimum),
-                                      ("--no-optimum", arguments.no_optimum),
-                                      ("--first-second", arguments.first_second is not None),
                                       ("--evaluations", arguments.evaluations),
                                       ("--targets", arguments.targets),
                                       ("--budgets", arguments.budgets),
                                       ("--group", arguments.group),
                                       ("--no-count", arguments.no_count),
+                                      ("--setting", arguments.setting),
+                                      ("--control", arguments.control),
+                                      ("--common-seconds", arguments.common_seconds),
+                                      ("--compress", arguments.compress),
+                                      ("--program", arguments.program),
+                                      ("--knapsack", arguments.knapsack),
+                                      ("--optimum", arguments.optimum),
+                                      ("--no-optimum", arguments.no_optimum),
+                                      ("--first-second", arguments.first_second is not None),
                                       ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the experiment as it was begun: drop {', '.join(given)}")
@@ -765,8 +906,24 @@ def resumed_study(arguments, stopper):
     return output, study
 
 
+def remote_login(text):
+    """The --ssh command with its program found now: parallel runs it from the result directory,
+    where a relative path would name another file (and every run would fail)."""
+    try:
+        words = shlex.split(text)
+    except ValueError as error:
+        raise Usage(f"--ssh {text}: {error}") from None
+    found = shutil.which(words[0]) if words else None
+    if found is None:
+        raise Usage(f"--ssh {text}: {words[0] if words else '(empty)'}: not an executable "
+                    "program")
+    return shlex.join([str(Path(found).resolve()) if "/" in words[0] else words[0], *words[1:]])
+
+
 def main(stopper):
     arguments = command_line(sys.argv[1:])
+    if arguments.ssh is not None:
+        arguments.ssh = remote_login(arguments.ssh)
     begin = resumed_study if arguments.resume else new_study
     output, study = begin(arguments, stopper)
     return execute(output, study, arguments, stopper)
@@ -784,6 +941,7 @@ def run():
         (trajectories.TargetError, EXIT_USAGE, str),
         (anytime_tables.GroupError, EXIT_BAD_INPUT, str),
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
+        (options.OptionError, EXIT_USAGE, str),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),

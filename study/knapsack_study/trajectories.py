@@ -10,7 +10,7 @@ from fractions import Fraction
 from pathlib import Path
 from typing import NamedTuple
 
-from . import cost
+from . import cost, raw
 from .output import parse_output
 
 DEFAULT_TARGETS = "10%,5%,1%,0.1%,0%"
@@ -100,10 +100,9 @@ def courses(output, study, instances):
 
 
 def _parsed(path):
-    try:
-        return parse_output(path.read_text(errors="replace"))
-    except OSError:
-        return None
+    """The parsed output of a run's stream, plain or compressed; None when it has none."""
+    text = raw.read_text(path)
+    return parse_output(text) if text else None
 
 
 def with_seconds(runs, rows):

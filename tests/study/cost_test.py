@@ -105,7 +105,9 @@ class Budget(unittest.TestCase):
     def test_the_words_give_the_population_and_the_chances_the_last_one_winning(self):
         cases = [
             ([], 10_000, ["-E1469"]),  # the defaults P10 C0.6 D0.2: 9990 / 6.8
-            (["-P50", "--velicina_populacije=100", "-C1"], 10_000, ["-E99"]),
+            # the letter wins over the long name, wherever either stands
+            (["-P50", "--velicina_populacije=100", "-C1"], 10_000, ["-E199"]),
+            (["--velicina_populacije=100", "-C1"], 10_000, ["-E99"]),
             (["-Pabc"], 1000, ["-E145"]),  # an unreadable value keeps the default
             (["-E80", "-P20", "-C1"], 2000, ["-E99"]),  # the limit given last wins
         ]
