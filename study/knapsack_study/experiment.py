@@ -322,7 +322,7 @@ def prepare(output, study, program_places, parameters):
             (inputs / "settings" / cost.counting_label(setting["label"])).write_text(
                 f"set -- {counting_line(study, setting)}\n")
     runner.write_run_script(inputs)
-    (output / "jobs.tsv").write_text(job_lines(study.jobs + cost.counting_jobs(study, Job), study))
+    (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
     study.save(output)
 
 
@@ -594,12 +594,13 @@ def execute(output, study, arguments, stopper):
         print(f"knapsack-experiment: running again {len(failed)} failed run(s) at their booked "
               f"seconds, and {missing} not finished", file=sys.stderr)
     counting = cost.counting_jobs(study, Job)
+    # The counting runs after the runs, which so spread over the hosts as they would alone.
+    every = study.jobs + counting
     # A failed run's counting run goes again with it, and so does one that failed itself.
     again = failed | {name + cost.COUNT_SUFFIX for name in failed}
     if arguments.resume:
         again |= {job.name for job in counting
                   if done.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
-    every = study.jobs + counting
     stopped_by = None
     if study.budget and study.counted and not study.calibrated:
         stopped_by = run_pending(output, study, counting, every, done, again, arguments, stopper)
