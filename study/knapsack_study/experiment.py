@@ -759,6 +759,10 @@ def new_study(arguments, stopper):
     groups = (anytime_tables.read_groups(arguments.group, list(arguments.files))
               if arguments.group else {})
     explicit = [grid.parse_setting(text) for text in arguments.setting]
+    if arguments.evaluations and any(cost.option_value(e.words, "E") is not None
+                                     for e in explicit):
+        raise Usage("--evaluations sets each setting's generation limit: a --setting cannot "
+                    "give it")
     names = [e.name for e in explicit]
     if len(set(names)) < len(names):
         raise Usage("two --setting share a name")

@@ -116,6 +116,61 @@ class Budget(unittest.TestCase):
                 self.assertEqual(words + added, cost.budget_words(words, budget)[0])
 
 
+class UnderLoad(ScratchTest):
+    def test_the_counts_and_the_courses_do_not_depend_on_the_load(self):
+        path = self.write("ten.txt", TEN_ITEMS)
+        arguments = ["-r", "4", "--first-second", "1700000000", "--vary", "P=10,20", path,
+                     "--", "-E60", "-F1000"]
+        quiet = self.tool("knapsack-experiment", "-j", "2", "-o", "quiet", *arguments)
+        self.assertEqual(0, quiet.returncode, quiet.stderr)
+        # Every core busy (at the lowest priority, the machine being shared) while it runs.
+        busy = [subprocess.Popen(["nice", "-n", "19", sys.executable, "-c", "while True: pass"])
+                for _ in range(os.cpu_count() or 2)]
+        try:
+            loaded = self.tool("knapsack-experiment", "-j", str(2 * len(busy)), "-o", "loaded",
+                               *arguments)
+        finally:
+            for process in busy:
+                process.kill()
+                process.wait()
+        self.assertEqual(0, loaded.returncode, loaded.stderr)
+        self.assertNotIn("counting run", loaded.stderr)
+
+        def tables(folder):
+            with open(self.dir / folder / "runs.csv") as stream:
+                runs = [(r["run"], r["instance"], r["evaluations"]) for r in csv.DictReader(stream)]
+            with open(self.dir / folder / "hits.csv") as stream:
+                hits = [{k: v for k, v in r.items() if k != "seconds"}
+                        for r in csv.DictReader(stream)]
+            with gzip.open(self.dir / folder / "trajectory.csv.gz", "rt") as stream:
+                return runs, hits, stream.read()
+        self.assertEqual(tables("quiet"), tables("loaded"))
+        self.assertTrue(all(evaluations for _, _, evaluations in tables("loaded")[0]))
+
+
+class Refusals(ScratchTest):
+    def test_what_a_study_of_counted_runs_refuses_before_anything_runs(self):
+        path = self.write("ten.txt", TEN_ITEMS)
+        cases = [
+            (["--vary", "E=5,10", "--evaluations", "100"], 64, "do not vary it"),
+            (["--link", "P=5,10", "--link", "max_generacija=5,10", "--evaluations", "100"], 64,
+             "do not vary it"),
+            (["--setting", "a=-P5 -E9", "--evaluations", "100"], 64, "a --setting cannot give"),
+            (["--evaluations", "0"], 64, "not a positive whole number"),
+            (["--targets", "5%,x"], 64, "'x' is neither a gap"),
+            (["--targets", "101%"], 64, "is neither a gap"),
+            (["--budgets", "10,-1"], 64, "not a positive whole number"),
+            (["--group", self.dir / "missing"], 2, "cannot read the group file"),
+        ]
+        for arguments, status, message in cases:
+            with self.subTest(arguments=arguments):
+                result = self.tool("knapsack-experiment", "-o", "out", *arguments, path)
+                self.assertEqual(status, result.returncode, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertFalse((self.dir / "out").exists())
+
+
 class LabStudy(ScratchTest):
     def test_the_labs_settings_count_their_own_runs(self):
         path = self.write("ten.txt", TEN_ITEMS)
