@@ -232,7 +232,7 @@ class Pictures(unittest.TestCase):
             self.assertEqual(made.returncode, 0, made.stderr)
             named = re.findall(r"^made (\S+)$", made.stdout, re.M)
             for picture in ("convergence.png", "study-option-curve.png", "study-cd-diagram.png",
-                            "report.png"):
+                            "study-ecdf.png", "report.png"):
                 self.assertIn(picture, named)
             files = sorted(path.name for path in Path(folder).iterdir())
             self.assertEqual(files, sorted(named))
