@@ -14,6 +14,10 @@ class Unavailable(Exception):
     """Something the command needs is not on this machine."""
 
 
+class InputError(Exception):
+    """Input a tool cannot work with; the message names the file and the place."""
+
+
 def cannot_write(error):
     return f"{error.filename}: cannot write: {error.strerror}"
 

@@ -14,11 +14,12 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import checks, grid, runner, seconds
+from . import bounded, checks, directory_lock, grid, output_structure, resume_check, runner, seconds
+from . import whole_file
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
-from .output import InputError, parse_output, read_instances
+from .output import InputError, instance_file, parse_instances, parse_output, read_instances
 from .report import COMMAND_NAME
 
 # The command's own folder: programs and the build's side file are looked up beside it.
@@ -116,7 +117,8 @@ def find_program(given, name):
 def built_programs():
     """The programs' places in the build tree, from the side file beside its copies of the tools."""
     try:
-        lines = (HERE / BUILT_PROGRAMS).read_text().splitlines()
+        lines = bounded.read(HERE / BUILT_PROGRAMS, bounded.SIDE_FILE,
+                             "the build's list of programs").decode(errors="replace").splitlines()
     except OSError:
         return {}  # installed, or run from the source tree
     return dict(line.split("=", 1) for line in lines if "=" in line)
@@ -215,37 +217,40 @@ class Study:
     def save(self, output):
         state = dict(vars(self), jobs=[list(job) for job in self.jobs],
                      optima=[[n, i, v] for (n, i), v in self.optima.items()])
-        (output / STATE).write_text(json.dumps(state, indent=1) + "\n")
+        whole_file.write(output / STATE, json.dumps(state, indent=1) + "\n")
 
     @classmethod
     def load(cls, output):
         try:
-            state = json.loads((output / STATE).read_text())
+            state = json.loads(bounded.read(output / STATE, bounded.TABLE, "a record of runs"))
+            resume_check.check(state, output / STATE, run_names, MAX_RUNS)
             state["jobs"] = [Job(*job) for job in state["jobs"]]
             state["optima"] = {(n, i): v for n, i, v in state["optima"]}
             return cls(**state)
         except OSError:
             raise Usage(f"{output}: not an experiment's result directory (no {STATE})") from None
-        except (ValueError, TypeError, KeyError):
-            raise Usage(f"{output}/{STATE}: not an experiment's record") from None
+        except (ValueError, RecursionError):
+            raise resume_check.BadRecord(f"{output}/{STATE}: not an experiment's record (not "
+                                         "JSON text); nothing was changed") from None
 
 
-def prepare(output, study, program_places, parameters):
-    """The result directory, with everything a worker needs under inputs/."""
+def prepare(output, study, program_places, parameters, contents):
+    """The result directory, with everything a worker needs under inputs/; the instance files as
+    they were read (a pipe gives its bytes once)."""
     inputs = output / "inputs"
     for folder in (inputs / "programs", inputs / "settings"):
         folder.mkdir(parents=True, exist_ok=True)
-    for number, path in enumerate(study.files, 1):
-        shutil.copyfile(path, inputs / f"{number}.txt")
+    for number, data in enumerate(contents, 1):
+        whole_file.write(inputs / f"{number}.txt", data)
     for name, place in program_places.items():
-        shutil.copy2(place, inputs / "programs" / name)
+        whole_file.copy(place, inputs / "programs" / name)
     if parameters is not None:
-        (inputs / "parameters").write_bytes(parameters)
+        whole_file.write(inputs / "parameters", parameters)
     for setting in study.settings:
-        (inputs / "settings" / setting["label"]).write_text(
-            f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+        whole_file.write(inputs / "settings" / setting["label"],
+                         f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
     runner.write_run_script(inputs)
-    (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
+    whole_file.write(output / "jobs.tsv", job_lines(study.jobs, study))
     study.save(output)
 
 
@@ -256,20 +261,26 @@ def job_log(output):
     if not path.exists():
         return {}
     finished = {}
-    for line in path.read_text(errors="replace").splitlines():
+    log = bounded.read(path, bounded.TABLE, "a job log").decode(errors="replace")
+    for line in log.splitlines():
         fields = line.split("\t")
         if len(fields) >= 9 and fields[0].isdigit():
             _, host, _, elapsed, _, _, status, signal, command = fields[:9]
-            finished[command.split()[-3]] = (int(status), int(signal), host, elapsed.strip())
+            words = command.split()
+            if len(words) >= 3 and re.fullmatch(r"-?\d+", status) and signal.isdigit():
+                finished[words[-3]] = (int(status), int(signal), host, elapsed.strip())
     return finished
 
 
-def optima(program, files):
-    """Proven optima per (file number, instance), from knapsack-optimum's table."""
+def optima(program, files, contents):
+    """Proven optima per (file number, instance), from knapsack-optimum's table; the solver reads
+    each file's bytes as the experiment read them."""
     proven = {}
-    for number, path in enumerate(files, 1):
-        result = subprocess.run([str(program), "--format=csv", path], capture_output=True,
-                                text=True)
+    for number, (path, data) in enumerate(zip(files, contents), 1):
+        result = subprocess.run([str(program), "--format=csv", "/dev/stdin"], input=data,
+                                capture_output=True)
+        result.stdout, result.stderr = (result.stdout.decode(errors="replace"),
+                                        result.stderr.decode(errors="replace"))
         if result.returncode not in (0, 3):
             warn(f"knapsack-optimum failed on {path} (status {result.returncode}): "
                  f"{result.stderr.strip() or result.stdout.strip()}; no optimum for it")
@@ -292,6 +303,12 @@ def run_rows(output, study, instances, stopped_by):
             **{f"vary:{name}": value for name, value in setting["values"].items()},
         }
         run_dir = output / "runs" / job.name
+        never = runner.never_started(finished.get(job.name), run_dir)
+        if never is not None:
+            rows += [dict(common, instance=index, capacity=instance.capacity, status="not run",
+                          problem=never)
+                     for index, instance in enumerate(instances[job.file_number - 1], 1)]
+            continue
         if job.name in finished:
             outcome = finished[job.name]
         elif stopped_by:
@@ -309,11 +326,11 @@ def run_rows(output, study, instances, stopped_by):
 
 
 def finished_rows(run_dir, common, outcome, instances, proven):
-    stdout = read_text(run_dir / "stdout")
-    stderr = read_text(run_dir / "stderr").strip()
+    stdout, too_long = read_text(run_dir / "stdout")
+    stderr = read_text(run_dir / "stderr")[0].strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
     parsed = parse_output(stdout)
-    run_problem = run_failure(status, signal, stderr, parsed.trailer)
+    run_problem = too_long or run_failure(status, signal, stderr, parsed.trailer)
     first_error = stderr.splitlines()[0] if stderr else ""
     rows = []
     for index, instance in enumerate(instances, 1):
@@ -371,6 +388,9 @@ def describe_block(block, instance, row, optimum):
         return f"Exception: {block.exception}"
     if not block.complete or not block.final:
         return "the output of this instance is cut short"
+    inconsistency = output_structure.first_inconsistency(block)
+    if inconsistency:
+        return inconsistency
     row["stop"] = block.stop_reason
     if block.answer is not None:  # knapsack-lab's answer: it must fit and give what it says
         answer = block.answer
@@ -406,18 +426,15 @@ def gap(optimum, fitness):
     return round(100.0 * (optimum - fitness) / abs(optimum), 6)
 
 
-def write_csv(path, columns, rows):
-    with open(path, "w", newline="") as stream:
-        writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
-        writer.writeheader()
-        writer.writerows(rows)
-
-
 def read_text(path):
+    """A run's output as text and, where it is longer than any the program prints, the problem."""
     try:
-        return path.read_text(errors="replace")
+        return bounded.read(path, bounded.PROGRAM_OUTPUT, "a program's output").decode(
+            errors="replace"), ""
+    except bounded.TooLarge as problem:
+        return "", str(problem)
     except OSError:
-        return ""
+        return "", ""
 
 
 def warn(message):
@@ -466,8 +483,8 @@ def settings_rows(study):
 
 def report(output, study, rows, stopped_by):
     varied = [f"vary:{name}" for name in study.varied]
-    write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
-    write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
+    whole_file.write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
+    whole_file.write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
     print(tables.write_tables(output))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
@@ -488,13 +505,14 @@ def report(output, study, rows, stopped_by):
 
 def execute(output, study, arguments, stopper):
     """Runs every run without a result, then writes the tables."""
-    done = job_log(output)
+    done = {name for name, outcome in job_log(output).items()
+            if runner.never_started(outcome, output / "runs" / name) is None}
     pending = [job for job in study.jobs if job.name not in done]
     for job in pending:
-        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
+        resume_check.empty_run_folder(output / "runs" / job.name)  # cut short before
     if pending:
         jobs_file = "jobs.tsv" if len(pending) == len(study.jobs) else "pending.tsv"
-        (output / jobs_file).write_text(job_lines(pending, study))
+        whole_file.write(output / jobs_file, job_lines(pending, study))
         try:
             stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
         finally:
@@ -510,8 +528,10 @@ def execute(output, study, arguments, stopper):
 def new_study(arguments, stopper):
     if not arguments.files:
         raise Usage("no instance file given")
-    for path in arguments.files:  # a missing or malformed file stops it before anything is made
-        read_instances(path)
+    # A missing or malformed file stops it before anything is made; each is read once.
+    contents = [instance_file(path) for path in arguments.files]
+    for path, data in zip(arguments.files, contents):
+        parse_instances(data, path)
     repetitions = arguments.repetitions or 10
     parameter_place, parameters = parameter_file(arguments.options)
     programs = locate_programs(arguments)
@@ -534,20 +554,43 @@ def new_study(arguments, stopper):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
         raise Usage(f"{output}: exists and is not empty; name another result directory{hint}")
     optimum = optimum_program(arguments)
-    proven = optima(optimum, arguments.files) if optimum else {}
+    proven = optima(optimum, arguments.files, contents) if optimum else {}
     stopper.hold()  # from here a signal stops the runs, and the tables are still written
     first = book_seconds(count, output, arguments.first_second)
     jobs = schedule(arguments.files, [s.label for s in settings], repetitions, first)
     study = Study(list(arguments.files), [s._asdict() for s in settings],
                   [vary.name for vary in varies], {n: str(p) for n, p in programs.items()},
                   jobs, proven, parameter_place)
+    made = not output.exists()
     output.mkdir(parents=True, exist_ok=True)
-    prepare(output, study, programs, parameters)
-    # The command line that began it, which the report page shows.
-    (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
+    directory_lock.take(output)
+    if any(path.name != directory_lock.LOCK_NAME for path in output.iterdir()):
+        raise Usage(f"{output}: another experiment began in it meanwhile; name another result "
+                    "directory")
+    try:
+        prepare(output, study, programs, parameters, contents)
+        # The command line that began it, which the report page shows.
+        whole_file.write(output / COMMAND_NAME,
+                         shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
+    except OSError:
+        unmake(output, made)  # half a result directory could neither run nor be resumed
+        raise
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to {first + count - 1}, "
           f"results in {output}", file=sys.stderr)
     return output, study
+
+
+def unmake(output, made):
+    if made:
+        shutil.rmtree(output, ignore_errors=True)
+        return
+    for path in output.iterdir():
+        if path.name == directory_lock.LOCK_NAME:
+            continue
+        if path.is_dir() and not path.is_symlink():
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            path.unlink(missing_ok=True)
 
 
 def book_seconds(count, output, first):
@@ -578,6 +621,8 @@ def resumed_study(arguments, stopper):
     require("faketime", "faketime")
     output = Path(arguments.resume)
     study = Study.load(output)
+    resume_check.check_folders(output)
+    directory_lock.take(output)
     stopper.hold()
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study
@@ -601,6 +646,8 @@ def run():
         (grid.GridError, EXIT_USAGE, str),
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
+        (resume_check.BadRecord, EXIT_USAGE, str),
+        (directory_lock.Busy, directory_lock.EXIT_BUSY, str),
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),
         # The input files were read before: this is the result directory.

@@ -10,6 +10,8 @@ import sys
 import time
 from pathlib import Path
 
+from . import bounded, whole_file
+
 # One run on a worker: a folder of its own under work/ (the program reads the fixed name
 # podaci.txt) and a clock frozen at the run's second, so every instance of the file gets it.
 # Stopped, it stops the program (faketime then reports it and removes its shared memory) and
@@ -37,7 +39,7 @@ trap 'stop 129' HUP
 trap 'stop 130' INT
 trap 'stop 143' TERM
 mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" || finish 70
-. "$top/inputs/settings/$setting"
+. "$top/inputs/settings/$setting" || finish 70
 cd "$dir" || finish 70
 FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" &
 child=$!
@@ -48,14 +50,37 @@ finish $?
 
 # Parallel runs jobs of its local login (':') in an empty folder of that name inside the result
 # directory; the inputs are one level up there.
+# Statuses of runs whose program never started, when they come with no output: the run script's
+# own (its folder or its copy of the instance could not be made) and ssh's (no login to the host).
+NOT_STARTED = {
+    70: "the run could not be set up on its host (its folder or its copy of the instance "
+        "could not be written: a full disk?)",
+    255: "the login to its host failed",
+}
 JOB = "test -d inputs || cd ..; sh inputs/run-one {2} {3} {1} {4} {5}"
 STOP_WAIT = 20  # seconds parallel gets to stop its jobs before it is killed
 
 
 def write_run_script(inputs):
-    script = inputs / "run-one"
-    script.write_text(RUN_ONE)
-    script.chmod(0o755)
+    whole_file.write(inputs / "run-one", RUN_ONE, 0o755)
+
+
+def never_started(outcome, run_dir):
+    """Why a run never started (the tool could not start it: --resume runs it), "" when it left
+    no trace, or None when it started."""
+    try:
+        printed = (run_dir / "stdout").stat().st_size > 0
+    except OSError:
+        printed = False
+    if printed:
+        return None
+    if outcome is None:
+        return ""
+    status, _, host, _ = outcome
+    if status not in NOT_STARTED:
+        return None
+    where = "this machine" if host in (":", "") else host
+    return f"never started: {NOT_STARTED[status]} ({where}); --resume runs it"
 
 
 def parallel_command(output, jobs_file, arguments):
@@ -148,7 +173,11 @@ def sweep(output):
     the shared memory of their faketime when that process is gone."""
     work = output / "work"
     for pid_file in work.glob("*.pid"):
-        pid = pid_file.read_text().strip()
+        try:
+            pid = bounded.read(pid_file, bounded.SIDE_FILE, "a run's process number").strip()
+        except (OSError, bounded.TooLarge):
+            continue
+        pid = pid.decode(errors="replace")
         if pid.isdigit() and not is_faketime(pid):
             for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
                 Path("/dev/shm", name).unlink(missing_ok=True)
