@@ -500,7 +500,12 @@ def report(output, study, rows, stopped_by):
              f"{counts['interrupted']} cut short (interrupted), {counts['not run']} not started "
              f"(not run); go on with: knapsack-experiment --resume {shlex.quote(str(output))}")
         return EXIT_INTERRUPTED
-    return EXIT_RUNS_FAILED if failed else 0
+    unstarted = {row["run"] for row in rows if row["status"] == "not run"}
+    if unstarted:
+        warn(f"{len(unstarted)} runs could not be started (their problem in runs.csv says why); "
+             f"once that is mended, go on with: knapsack-experiment --resume "
+             f"{shlex.quote(str(output))}")
+    return EXIT_RUNS_FAILED if failed or unstarted else 0
 
 
 def execute(output, study, arguments, stopper):
