@@ -330,7 +330,7 @@ def finished_rows(run_dir, common, outcome, instances, proven):
     stderr = read_text(run_dir / "stderr")[0].strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
     parsed = parse_output(stdout)
-    run_problem = too_long or run_failure(status, signal, stderr, parsed.trailer)
+    run_problem = run_failure(status, signal, stderr, parsed.trailer)
     first_error = stderr.splitlines()[0] if stderr else ""
     rows = []
     for index, instance in enumerate(instances, 1):
@@ -340,7 +340,7 @@ def finished_rows(run_dir, common, outcome, instances, proven):
         problem = describe_block(block, instance, row, proven.get(index))
         if block is None and parsed.trailer:
             problem += f": {parsed.trailer}"
-        problem = problem or run_problem
+        problem = too_long or problem or run_problem
         if SHARED_MEMORY_CLASH in stderr:
             problem = SHARED_MEMORY_PROBLEM
         if problem and first_error and first_error not in problem:
@@ -600,7 +600,7 @@ def unmake(output, made):
 
 def book_seconds(count, output, first):
     try:
-        start, overlaps, problem = seconds.book(count, str(output.resolve()), first)
+        start, overlaps, problem = seconds.book(count, str(output.resolve()), first, warn)
     except seconds.PastLastSecond:
         raise Usage("the clock seconds of the runs would pass 4294967295; start earlier") from None
     if problem:

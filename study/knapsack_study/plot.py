@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
+from . import bounded
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Unavailable,
                       Usage, run_command)
 from .output import InputError, parse_output, read_instances
@@ -102,7 +103,14 @@ def printable(text):
 
 def read_input(name):
     try:
-        data = sys.stdin.buffer.read() if name == "-" else Path(name).read_bytes()
+        if name == "-":
+            data = sys.stdin.buffer.read(bounded.PROGRAM_OUTPUT + 1)
+            if len(data) > bounded.PROGRAM_OUTPUT:
+                raise bounded.TooLarge(f"standard input: longer than "
+                                       f"{bounded.PROGRAM_OUTPUT:,} bytes, the bound of a "
+                                       "program's output")
+        else:
+            data = bounded.read(name, bounded.PROGRAM_OUTPUT, "a program's output")
     except OSError as error:
         raise InputError(f"{name}: cannot open: {error.strerror}") from None
     return data.decode(errors="replace")
@@ -111,7 +119,7 @@ def read_input(name):
 def read_table(path, what):
     """The header and rows of a CSV side file; anything but UTF-8 text in table form is refused."""
     try:
-        data = Path(path).read_bytes()
+        data = bounded.read(path, bounded.TABLE, "a table")
     except OSError as error:
         raise InputError(f"{path}: cannot open: {error.strerror}") from None
     try:
@@ -360,7 +368,8 @@ def file_labels(files):
 def run_blocks(directory, run):
     """One run's output split per instance, read once for all of its instances."""
     try:
-        text = (directory / "runs" / run / "stdout").read_bytes().decode(errors="replace")
+        text = bounded.read(directory / "runs" / run / "stdout", bounded.PROGRAM_OUTPUT,
+                            "a program's output").decode(errors="replace")
     except OSError:
         return []  # the run did not start or its output is gone; the table says so
     return parse_output(text).blocks

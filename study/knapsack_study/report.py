@@ -9,7 +9,7 @@ import shlex
 import tempfile
 from pathlib import Path
 
-from . import statistics
+from . import bounded, statistics, whole_file
 from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
 from .output import InputError
 
@@ -89,7 +89,7 @@ def write_report(result_dir, pictures=study_pictures):
         embedded = drawn if isinstance(drawn, Problem) else [(p, data_uri(p.path)) for p in drawn]
     page = render(result_dir, result, rows, embedded)
     path = result_dir / REPORT_NAME
-    path.write_text(page, encoding="utf-8")
+    whole_file.write(path, page)  # over a link of the name, never through it
     return path
 
 
@@ -135,7 +135,8 @@ def render(result_dir, result, rows, pictures):
 
 def command_section(result_dir):
     try:
-        command = (result_dir / COMMAND_NAME).read_text(encoding="utf-8", errors="replace").strip()
+        command = bounded.read(result_dir / COMMAND_NAME, bounded.COMMAND_LINE,
+                               "a command line").decode("utf-8", errors="replace").strip()
     except OSError:
         command = ""
     shown = f"<pre id=command>{e(command)}</pre>" if command else (

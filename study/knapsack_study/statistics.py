@@ -7,12 +7,14 @@ and gaps are computed as fractions from the optimum and the value, so two equal 
 gaps, ranks averaged over instances, A12 and p-values are rounded to the digits printed."""
 
 import csv
+import io
 import statistics
 from dataclasses import dataclass, field
 from decimal import Decimal, InvalidOperation
 from fractions import Fraction
 from pathlib import Path
 
+from . import bounded, whole_file
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
@@ -98,10 +100,10 @@ class Study:
 
 def read_table(path):
     try:
-        with open(path, newline="", encoding="utf-8") as stream:
-            reader = csv.DictReader(stream)
-            rows = list(reader)
-            return reader.fieldnames or [], rows
+        text = bounded.read(path, bounded.TABLE, "a table").decode("utf-8")
+        reader = csv.DictReader(io.StringIO(text, newline=""))
+        rows = list(reader)
+        return reader.fieldnames or [], rows
     except OSError as error:
         raise InputError(f"{path}: cannot open: {error.strerror}") from None
     except (UnicodeDecodeError, csv.Error) as error:
@@ -389,10 +391,7 @@ def comparison_rows(result):
 # --- writing and the terminal -----------------------------------------------------------------
 
 def write_csv(path, columns, rows):
-    with open(path, "w", newline="", encoding="utf-8") as stream:
-        writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
-        writer.writeheader()
-        writer.writerows(rows)
+    whole_file.write_csv(path, columns, rows)
 
 
 def write_tables(result_dir):
