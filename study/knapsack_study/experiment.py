@@ -14,7 +14,8 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import bounded, checks, directory_lock, grid, output_structure, resume_check, runner, seconds
+from . import bounded, checks, directory_lock, grid, optimum_check, output_structure, resume_check
+from . import runner, seconds
 from . import whole_file
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
@@ -483,6 +484,8 @@ def settings_rows(study):
 
 def report(output, study, rows, stopped_by):
     varied = [f"vary:{name}" for name in study.varied]
+    wrong = optimum_check.wrong_optima(rows)
+    optimum_check.drop_wrong_optima(rows, wrong)
     whole_file.write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
     whole_file.write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
     print(tables.write_tables(output))
@@ -490,6 +493,11 @@ def report(output, study, rows, stopped_by):
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
              f"{row['clock']}): {row['problem']}")
+    for (file, instance), (optimum, row) in wrong.items():
+        warn(f"THE OPTIMUM IS WRONG: {file} instance {instance}: the proven optimum {optimum} is "
+             f"beaten by run {row['run']} (clock {row['clock']}), whose selection fits and is "
+             f"worth {row['best_value']}; check knapsack-optimum. That instance's optimum and "
+             "gaps are left out of the tables")
     print(f"knapsack-experiment: results in {output}; the report page: knapsack-report "
           f"{shlex.quote(str(output))}", file=sys.stderr)
     if stopped_by:
@@ -505,7 +513,7 @@ def report(output, study, rows, stopped_by):
         warn(f"{len(unstarted)} runs could not be started (their problem in runs.csv says why); "
              f"once that is mended, go on with: knapsack-experiment --resume "
              f"{shlex.quote(str(output))}")
-    return EXIT_RUNS_FAILED if failed or unstarted else 0
+    return EXIT_RUNS_FAILED if failed or unstarted or wrong else 0
 
 
 def execute(output, study, arguments, stopper):

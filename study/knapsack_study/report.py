@@ -261,7 +261,17 @@ def reproduce_command(row, program):
     folder = shlex.quote(f"again-{row.get('run') or row.get('repetition', '')}")
     return (f"mkdir {folder} && cp {shlex.quote(row.get('file', ''))} {folder}/podaci.txt && "
             f"cd {folder} && FAKETIME_FMT=%s faketime -f {shlex.quote(row.get('clock', ''))} "
-            f"{shlex.quote(program)} {row.get('options', '')}".rstrip())
+            f"{shlex.quote(program)} {quoted_words(row.get('options', ''))}".rstrip())
+
+
+def quoted_words(options):
+    """The recorded options, every word quoted again: a tampered cell stays words, never shell
+    code; one that is not shell words at all is one word."""
+    try:
+        words = shlex.split(options)
+    except ValueError:
+        words = [options]
+    return shlex.join(words)
 
 
 # --- the command --------------------------------------------------------------------------------
