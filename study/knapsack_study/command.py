@@ -19,7 +19,8 @@ class InputError(Exception):
 
 
 def cannot_write(error):
-    return f"{error.filename}: cannot write: {error.strerror}"
+    where = error.filename if error.filename is not None else "the output"
+    return f"{where}: cannot write: {error.strerror or error}"
 
 
 def run_command(name, main, ends):

@@ -563,6 +563,9 @@ def new_study(arguments, stopper):
     if refused:
         raise Refused()
     output = Path(arguments.output or "experiment")
+    if output.is_symlink() and not output.exists():
+        raise Usage(f"{output}: a symbolic link to nothing ({os.readlink(output)}); name a "
+                    "directory, or one to be made, for the results")
     if output.exists() and any(output.iterdir()):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
         raise Usage(f"{output}: exists and is not empty; name another result directory{hint}")

@@ -133,6 +133,13 @@ def read_runs(result_dir):
         def field_(column, kind):
             return number(row.get(column), kind, path, line, column)
 
+        if None in row.values():
+            given = sum(value is not None for value in row.values())
+            raise InputError(f"{path}: line {line}: the row has {given} of {len(columns)} "
+                             "fields: it is cut short")
+        if None in row:
+            raise InputError(f"{path}: line {line}: the row has more fields than the "
+                             f"{len(columns)} columns")
         status = row["status"]
         if status not in STATUSES:
             raise InputError(f"{path}: line {line}: unknown status {status!r}")
