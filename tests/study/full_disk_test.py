@@ -71,13 +71,16 @@ exit $status
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         whole = self.experiment("--knapsack", KNAPSACK, "-r", 6, "-o", "whole", self.three)
         self.assertEqual(whole.returncode, 0, whole.stderr)
-        self.assertEqual(without_times(self.rows(output)), without_times(self.rows(self.dir / "whole")))
+        self.assertEqual(without_times(self.rows(output)),
+                         without_times(self.rows(self.dir / "whole")))
 
     def test_runs_on_a_host_that_cannot_be_reached_are_not_run_and_resumed(self):
         os.environ["FAKESSH_ROOT"] = str(self.dir / "hosts")
         self.addCleanup(os.environ.pop, "FAKESSH_ROOT")
         down = self.write("down-ssh", f"""#!/bin/sh
-for word; do [ "$word" = down ] && {{ echo "ssh: connect to host down port 22: No route to host" >&2; exit 255; }}; done
+for word; do
+  [ "$word" = down ] && {{ echo "ssh: connect to host down port 22: No route" >&2; exit 255; }}
+done
 exec "{HERE / 'fakessh'}" "$@"
 """)
         down.chmod(0o755)

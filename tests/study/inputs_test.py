@@ -57,6 +57,16 @@ class Inputs(ScratchTest):
                     stdout = (self.dir / output / "runs" / row["run"] / "stdout").read_text()
                     self.assertEqual(stdout.splitlines()[0], "6")
 
+    def test_a_refused_parameter_file_from_a_pipe_is_named_as_typed(self):
+        self.write("three.txt", THREE_ITEMS)
+        result = self.bash(f'"$EXPERIMENT" --knapsack {KNAPSACK} --no-optimum -r 1 -o result '
+                           'three.txt -- @/dev/stdin', stdin=" " * (1024 * 1024 + 1))
+        self.assertEqual(result.returncode, 64, result.stderr)
+        self.assertIn("knapsack refuses the options @/dev/stdin:\n  Exception: Could not read "
+                      "response file: /dev/stdin: the file is longer than 1048576 bytes",
+                      result.stderr)
+        self.assertNotIn("knapsack-experiment-check-", result.stderr)
+
     def test_a_million_items_pass_the_experiment_and_the_plot(self):
         # Past the CSV reader's default field limit of 131,072 characters: the solver's
         # selection has one character per item.

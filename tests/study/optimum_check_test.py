@@ -33,7 +33,8 @@ class WrongOptimum(ScratchTest):
         self.assertEqual({r["optimum"] for r in rows if r["instance"] == "2"}, {"16"},
                          "the other instance keeps its optimum")
         self.assertEqual([(s["instance"], s["optimum"], s["gap_best"])
-                          for s in self.table("summary.csv")], [("1", "", ""), ("2", "16", "0.000000")])
+                          for s in self.table("summary.csv")],
+                         [("1", "", ""), ("2", "16", "0.000000")])
 
     def test_a_true_optimum_passes_unremarked(self):
         three = self.write("three.txt", THREE_ITEMS)

@@ -53,7 +53,8 @@ class Structure(unittest.TestCase):
         cases = [
             # The corruption: an extra generation line before STOP.
             (lambda l: l.insert(stop, "3\t1e9\t5 0\t"), f"generation line {count + 1} is numbered 3"),
-            (lambda l: l.insert(last, l[last]), f"generation line {count + 1} is numbered {count}"),
+            (lambda l: l.insert(last, l[last]),
+             f"generation line {count + 1} is numbered {count}"),
             (lambda l: l.pop(header + 1), "generation line 1 is numbered 2"),
             (lambda l: l.insert(stop, f"{count + 1}\t1e9\t5 0\t"),
              "the best final member's fitness 110 is not the best 1e+09 of the last generation"),
@@ -63,7 +64,8 @@ class Structure(unittest.TestCase):
              "the STOP line names no stopping criterion of the program: STOP in eoOther"),
             (lambda l: [l.pop(final + 10), l.__setitem__(final, "9")],
              "the final population has 9 members, the first 10"),
-            (lambda l: l.__setitem__(final + 10, "120  3 110"), "the final population is not in order"),
+            (lambda l: l.__setitem__(final + 10, "120  3 110"),
+             "the final population is not in order"),
             (lambda l: swap(l, 1, 2) or swap(l, 1, 4), "the first population is not in order"),
             (lambda l: [l.pop(header + 1) for _ in range(header + 1, stop)
                         if l[header + 1][0].isdigit() or l[header + 1].startswith("eoSteady")],
