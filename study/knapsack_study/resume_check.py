@@ -9,9 +9,11 @@ from .grid import NAME, PROGRAM_NAME
 from .seconds import LAST_SECOND
 
 FIELDS = {"files", "settings", "varied", "programs", "jobs", "optima", "parameter_place"}
+OPTIONAL_FIELDS = {"compress": bool}
 SETTING_FIELDS = {"label", "program", "words", "values"}
+OPTIONAL_SETTING_FIELDS = {"name": str, "own": list, "control": bool}
 FOLDER_NAME = re.compile(r"[A-Za-z0-9._-]+")
-OWN_FOLDERS = ("inputs", "runs", "work")
+OWN_FOLDERS = ("inputs", "runs")
 LARGEST_OPTIMUM = 2**63  # 1,000,000 values of 32 bits sum to less
 
 
@@ -34,10 +36,11 @@ def check(state, path, run_names, max_runs):
 
 
 def check_folders(output):
-    for name in OWN_FOLDERS:
-        if (output / name).is_symlink():
-            raise BadRecord(f"{output / name}: a symbolic link, not the result directory's own "
-                            "folder; nothing was changed")
+    """The folders a resume writes into (a run's work-<name> among them) are the directory's own."""
+    for path in [output / name for name in OWN_FOLDERS] + sorted(output.glob("work-*")):
+        if path.is_symlink():
+            raise BadRecord(f"{path}: a symbolic link, not the result directory's own folder; "
+                            "nothing was changed")
 
 
 def empty_run_folder(folder):
@@ -65,9 +68,14 @@ def _plain_folder(name):
     return type(name) is str and FOLDER_NAME.fullmatch(name) is not None and name not in (".", "..")
 
 
+def _fields(record, required, optional, where):
+    _need(type(record) is dict and required <= set(record) <= required | set(optional)
+          and all(type(record[name]) is kind for name, kind in optional.items() if name in record),
+          f"{where}its fields are not {', '.join(sorted(required))} (and {', '.join(optional)})")
+
+
 def _check(state, run_names, max_runs):
-    _need(type(state) is dict and set(state) == FIELDS,
-          f"its fields are not {', '.join(sorted(FIELDS))}")
+    _fields(state, FIELDS, OPTIONAL_FIELDS, "")
     files, programs, varied = state["files"], state["programs"], state["varied"]
     _need(_texts(files) and 1 <= len(files) <= max_runs, "files: not a list of file names")
     _need(type(programs) is dict and programs and all(
@@ -86,17 +94,17 @@ def _check_settings(settings, programs, varied, place, max_runs):
     labels = []
     for number, setting in enumerate(settings, 1):
         where = f"setting {number}"
-        _need(type(setting) is dict and set(setting) == SETTING_FIELDS,
-              f"{where}: its fields are not {', '.join(sorted(SETTING_FIELDS))}")
+        _fields(setting, SETTING_FIELDS, OPTIONAL_SETTING_FIELDS, f"{where}: ")
+        _need(_texts(setting.get("own", [])), f"{where}: own: not a list of option words")
         _need(_plain_folder(setting["label"]) and setting["label"] not in labels,
               f"{where}: label {setting['label']!r} is not a plain folder name of its own")
         _need(setting["program"] in programs,
               f"{where}: program {setting['program']!r} is not among the programs")
         _need(_texts(setting["words"]), f"{where}: words: not a list of option words")
         values = setting["values"]
-        _need(type(values) is dict and list(values) == varied
-              and all(type(v) is str for v in values.values()),
-              f"{where}: values: not one value for each varied option")
+        _need(type(values) is dict and all(
+            type(n) is str and NAME.fullmatch(n) and type(v) is str for n, v in values.items()),
+              f"{where}: values: not option names with their values")
         _need(place is None or (_whole(place, 0, len(setting["words"]) - 1)
                                 and setting["words"][place].startswith("@")),
               f"parameter_place: {place!r} is not the place of a parameter file in {where}")

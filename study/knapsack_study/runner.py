@@ -10,21 +10,26 @@ import sys
 import time
 from pathlib import Path
 
-from . import bounded, whole_file
+from . import bounded, raw, whole_file
 
-# One run on a worker: a folder of its own under work/ (the program reads the fixed name
-# podaci.txt) and a clock frozen at the run's second, so every instance of the file gets it.
+# One run on a worker: a folder of its own, work-<name> (the program reads the fixed name
+# podaci.txt), and a clock frozen at the run's second, so every instance of the file gets it. The
+# folders share no parent that a run would make or remove: a finishing run's removal of a shared
+# one could land between another's making of it and of its own folder inside.
 # Stopped, it stops the program (faketime then reports it and removes its shared memory) and
-# removes what faketime could not, so no folder or shared memory outlives the run.
+# removes what faketime could not, so no folder or shared memory outlives the run. A faketime
+# killed outright elsewhere leaves shared memory named after its process number, and a later
+# faketime given that number cannot start: the leftover of that number is removed and the run
+# started again (the program never ran), at most twice.
 RUN_ONE = """#!/bin/sh
 second=$1 instance=$2 name=$3 setting=$4 program=$5
-top=$PWD dir=$PWD/work/$name child=
+top=$PWD dir=$PWD/work-$name child=
 finish() {
   if [ -n "$child" ]; then
     rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
   fi
-  cd "$top" && rm -rf "$dir" "$dir.pid"
-  rmdir "$top/work" 2>/dev/null
+  [ -f "$dir.err" ] && cat "$dir.err" >&2
+  cd "$top" && rm -rf "$dir" "$dir.pid" "$dir.err"
   exit "$1"
 }
 stop() {
@@ -38,25 +43,35 @@ stop() {
 trap 'stop 129' HUP
 trap 'stop 130' INT
 trap 'stop 143' TERM
-mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" || finish 70
-. "$top/inputs/settings/$setting" || finish 70
-cd "$dir" || finish 70
-FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" &
-child=$!
-echo "$child" > "$dir.pid"
-wait "$child"
-finish $?
+unset_up() {
+  echo "knapsack-experiment: the run could not be set up on $(uname -n): $1" >&2
+  finish 70
+}
+mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" ||
+  unset_up "its folder or its copy of the instance could not be written"
+. "$top/inputs/settings/$setting" || unset_up "its settings could not be read"
+cd "$dir" || unset_up "its folder could not be entered"
+for attempt in 1 2 3; do
+  FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" 2>"$dir.err" &
+  child=$!
+  echo "$child" > "$dir.pid"
+  wait "$child"
+  status=$?
+  [ "$status" -ne 0 ] && [ "$attempt" -lt 3 ] && grep -q "sem_open: File exists" "$dir.err" ||
+    break
+  rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
+done
+finish "$status"
 """
+
+# Runs whose program never started, with no output: the run script says so on the error stream
+# and ends with 70 (a full disk may leave it unsaid: the run is then failed, and a resume runs it
+# again all the same); ssh ends with 255 when it cannot log in to the host.
+UNSET_UP, UNSET_UP_MARK = 70, "knapsack-experiment: the run could not be set up"
+LOGIN_FAILED = 255
 
 # Parallel runs jobs of its local login (':') in an empty folder of that name inside the result
 # directory; the inputs are one level up there.
-# Statuses of runs whose program never started, when they come with no output: the run script's
-# own (its folder or its copy of the instance could not be made) and ssh's (no login to the host).
-NOT_STARTED = {
-    70: "the run could not be set up on its host (its folder or its copy of the instance "
-        "could not be written: a full disk?)",
-    255: "the login to its host failed",
-}
 JOB = "test -d inputs || cd ..; sh inputs/run-one {2} {3} {1} {4} {5}"
 STOP_WAIT = 20  # seconds parallel gets to stop its jobs before it is killed
 
@@ -68,29 +83,46 @@ def write_run_script(inputs):
 def never_started(outcome, run_dir):
     """Why a run never started (the tool could not start it: --resume runs it), "" when it left
     no trace, or None when it started."""
-    try:
-        printed = (run_dir / "stdout").stat().st_size > 0
-    except OSError:
-        printed = False
-    if printed:
+    if any(printed(run_dir / name) for name in ("stdout", "stdout.gz")):
         return None
     if outcome is None:
         return ""
     status, _, host, _ = outcome
-    if status not in NOT_STARTED:
+    if status == LOGIN_FAILED:
+        where = "this machine" if host in (":", "") else host
+        return f"never started: the login to its host failed ({where}); --resume runs it"
+    if status != UNSET_UP:
         return None
-    where = "this machine" if host in (":", "") else host
-    return f"never started: {NOT_STARTED[status]} ({where}); --resume runs it"
+    try:
+        said = raw.read_text(run_dir / "stderr").splitlines()
+    except bounded.TooLarge:
+        return None
+    # After the words of the command that failed, if any.
+    line = next((line for line in said if line.startswith(UNSET_UP_MARK)), None)
+    if line is None:
+        return None
+    return f"never started: {line.removeprefix('knapsack-experiment: ')}; --resume runs it"
 
 
-def parallel_command(output, jobs_file, arguments):
+def printed(path):
+    try:
+        return path.stat().st_size > 0
+    except OSError:
+        return False
+
+
+def remote_logins(arguments):
+    return [login for login in arguments.sshlogin if login.rpartition("/")[2] != ":"]
+
+
+def parallel_command(output, jobs_file, arguments, workdir):
     command = ["parallel", "--will-cite", "--colsep", "\t", "--joblog", "+joblog",
                "--results", "runs/{1}/"]
     if arguments.jobs or not arguments.sshlogin:
         command += ["-j", str(arguments.jobs or os.cpu_count() or 1)]
     if arguments.sshlogin:
-        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", worker_directory()]
-    if any(login.rpartition("/")[2] != ":" for login in arguments.sshlogin):
+        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", workdir]
+    if remote_logins(arguments):
         # Remote workers get every input in a directory of their own.
         here = output.resolve()
         command.append("--cleanup")
@@ -105,6 +137,29 @@ def parallel_command(output, jobs_file, arguments):
 
 def worker_directory():
     return f"knapsack-experiment-{os.getpid()}-{int(time.time())}"
+
+
+CLEANUP_WAIT = 60  # seconds the remote hosts get to remove what an interrupt left there
+
+
+def remove_remote(arguments, workdir):
+    """Removes the runs' folder on every remote host, which parallel's cleanup, skipped when it
+    is stopped, would have: the inputs it sent there, and runs cut short. The name is the tool's
+    own, never outside input."""
+    logins = remote_logins(arguments)
+    if not logins:
+        return None
+    command = ["parallel", "--will-cite", "--nonall", "--sshlogin", ",".join(logins)]
+    if arguments.ssh:
+        command += ["--ssh", arguments.ssh]
+    try:
+        result = subprocess.run(command + ["rm", "-rf", "--", workdir], capture_output=True,
+                                timeout=CLEANUP_WAIT, stdin=subprocess.DEVNULL,
+                                start_new_session=True)
+    except (OSError, subprocess.TimeoutExpired):
+        return f"the remote hosts did not answer within {CLEANUP_WAIT} s"
+    return None if result.returncode == 0 else (
+        result.stderr.decode(errors="replace").strip() or f"status {result.returncode}")
 
 
 class Stopper:
@@ -171,8 +226,7 @@ class Interrupted(Exception):
 def sweep(output):
     """Removes what runs on this machine left when they were killed outright: their folders, and
     the shared memory of their faketime when that process is gone."""
-    work = output / "work"
-    for pid_file in work.glob("*.pid"):
+    for pid_file in output.glob("work-*.pid"):
         try:
             pid = bounded.read(pid_file, bounded.SIDE_FILE, "a run's process number").strip()
         except (OSError, bounded.TooLarge):
@@ -181,7 +235,12 @@ def sweep(output):
         if pid.isdigit() and not is_faketime(pid):
             for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
                 Path("/dev/shm", name).unlink(missing_ok=True)
-    shutil.rmtree(work, ignore_errors=True)
+        pid_file.unlink(missing_ok=True)
+    for left in output.glob("work-*"):
+        if left.is_dir():
+            shutil.rmtree(left, ignore_errors=True)
+        else:
+            left.unlink(missing_ok=True)
     for folder in output.glob("knapsack-experiment-*"):
         if folder.is_dir():
             shutil.rmtree(folder, ignore_errors=True)

@@ -3,6 +3,7 @@
 of any input is refused with status 2 naming it, under a memory limit it would otherwise pass."""
 
 import csv
+import gzip
 import resource
 import subprocess
 import unittest
@@ -93,19 +94,28 @@ class Bounded(ScratchTest):
                 self.assertEqual(result.returncode, 2, result.stderr[-2000:])
                 self.assertIn(message, result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
+        packed = self.linked("packed", "runs/three-r1/stdout", "nothing")
+        (packed / "runs/three-r1/stdout").unlink()
+        with gzip.open(packed / "runs/three-r1/stdout.gz", "wb", compresslevel=1) as stream:
+            for _ in range(257):
+                stream.write(bytes(1024 * 1024))
+        bomb = self.run_limited(["knapsack-plot", "--experiment", packed])
+        self.assertEqual(bomb.returncode, 2, bomb.stderr[-2000:])
+        self.assertIn(f"packed/runs/three-r1/stdout.gz: unpacks to more than 268,435,456 bytes, "
+                      f"{output}", bomb.stderr)
         with open("/dev/zero", "rb") as zero:
             piped = self.run_limited(["knapsack-plot", "-"], stdin=zero)
         self.assertEqual(piped.returncode, 2, piped.stderr[-2000:])
         self.assertIn(f"standard input: longer than 268,435,456 bytes, {output}", piped.stderr)
 
-    def test_a_run_whose_output_has_no_end_is_a_failed_run(self):
+    def test_a_run_whose_output_has_no_end_is_a_failed_run_and_run_again(self):
         folder = self.linked("endless", "runs/three-r2/stdout")
         result = self.run_limited(["knapsack-experiment", "--resume", folder])
-        self.assertEqual(result.returncode, 3, result.stderr[-2000:])
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertIn("running again 1 failed run(s)", result.stderr)
         with open(folder / "runs.csv", newline="") as stream:
-            rows = list(csv.DictReader(stream))
-        self.assertEqual([r["status"] for r in rows], ["ok", "failed"])
-        self.assertIn(f"runs/three-r2/stdout: longer than 268,435,456 bytes", rows[1]["problem"])
+            self.assertEqual([r["status"] for r in csv.DictReader(stream)], ["ok", "ok"])
+        self.assertFalse((folder / "runs/three-r2/stdout").is_symlink())
 
 
 if __name__ == "__main__":

@@ -53,7 +53,7 @@ class FullDisk(ScratchTest):
         program = self.write("fills", f"""#!/bin/sh
 "{KNAPSACK}" "$@"
 status=$?
-case "$PWD" in */result/work/*)
+case "$PWD" in */result/work-*)
   [ -e "{mark}" ] || {{ touch "{mark}"; dd if=/dev/zero of="{filler}" bs=64k 2>/dev/null; }}
 esac
 exit $status
@@ -73,6 +73,25 @@ exit $status
         self.assertEqual(whole.returncode, 0, whole.stderr)
         self.assertEqual(without_times(self.rows(output)),
                          without_times(self.rows(self.dir / "whole")))
+
+    def test_a_run_that_cannot_be_set_up_is_not_run_and_resumed(self):
+        made = self.experiment("--knapsack", KNAPSACK, "-r", 2, "-o", "result", self.three)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        (self.dir / "result/joblog").unlink()
+        for run in ("three-r1", "three-r2"):  # a file where each run's folder goes
+            self.write(f"result/work-{run}", "")
+        missing = self.tool("knapsack-experiment", "--resume", "result")
+        self.assertEqual(missing.returncode, 3, missing.stderr)
+        self.assertIn("2 runs could not be started", missing.stderr)
+        with open(self.dir / "result/runs.csv", newline="") as stream:
+            rows = list(csv.DictReader(stream))
+        self.assertEqual([r["status"] for r in rows], ["not run"] * 2)
+        self.assertRegex(rows[0]["problem"], r"^never started: the run could not be set up on "
+                                             r"\S+: its folder or its copy of the instance could "
+                                             r"not be written; --resume runs it")
+        resumed = self.tool("knapsack-experiment", "--resume", "result")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        self.assertEqual([r["status"] for r in self.rows(self.dir / "result")], ["ok"] * 2)
 
     def test_runs_on_a_host_that_cannot_be_reached_are_not_run_and_resumed(self):
         os.environ["FAKESSH_ROOT"] = str(self.dir / "hosts")

@@ -85,7 +85,9 @@ class TamperedRecord(ScratchTest):
             (setting("label", "s1"), "setting 2: label 's1' is not a plain folder name of its own"),
             (setting("program", "rm"), "setting 2: program 'rm' is not among the programs"),
             (setting("words", "-E3"), "setting 2: words: not a list"),
-            (setting("values", {}), "setting 2: values: not one value for each varied option"),
+            (setting("values", {"../P": "4"}), "setting 2: values: not option names with their"),
+            (setting("values", {"P": 4}), "setting 2: values: not option names with their"),
+            (setting("control", "yes"), "setting 2: its fields are not"),
             (top("programs", {"../knapsack": KNAPSACK}), "programs: not program names"),
             (top("parameter_place", 0), "parameter_place: 0 is not the place of a parameter"),
             (top("files", []), "files: not a list of file names"),
@@ -95,6 +97,7 @@ class TamperedRecord(ScratchTest):
             (top("optima", [[1, 1, 110], [1, 1, 90]]), "optimum 2: not a file number"),
             (lambda state: state.pop("optima"), "its fields are not"),
             (lambda state: state.__setitem__("extra", 1), "its fields are not"),
+            (top("compress", 1), "its fields are not"),
         ]
         for number, (tamper, message) in enumerate(cases):
             with self.subTest(message=message):
@@ -116,7 +119,7 @@ class TamperedRecord(ScratchTest):
 
     def test_folders_linked_out_of_the_result_directory_are_refused(self):
         # A run's folder that is a link is removed, never what it points to.
-        for name in ("runs", "work", "inputs"):
+        for name in ("runs", "work-two-s1-r1", "inputs"):
             with self.subTest(folder=name):
                 folder = self.dir / f"linked-{name}"
                 shutil.copytree(self.dir / "made", folder, symlinks=True)
