@@ -96,9 +96,9 @@ class Bounded(ScratchTest):
                 self.assertNotIn("Traceback", result.stderr)
         packed = self.linked("packed", "runs/three-r1/stdout", "nothing")
         (packed / "runs/three-r1/stdout").unlink()
-        with gzip.open(packed / "runs/three-r1/stdout.gz", "wb", compresslevel=1) as stream:
-            for _ in range(257):
-                stream.write(bytes(1024 * 1024))
+        # 4 GiB unpacked, past the memory limit: members of a gzip file follow each other.
+        member = gzip.compress(bytes(64 * 1024 * 1024), compresslevel=1)
+        (packed / "runs/three-r1/stdout.gz").write_bytes(member * 64)
         bomb = self.run_limited(["knapsack-plot", "--experiment", packed])
         self.assertEqual(bomb.returncode, 2, bomb.stderr[-2000:])
         self.assertIn(f"packed/runs/three-r1/stdout.gz: unpacks to more than 268,435,456 bytes, "
