@@ -105,8 +105,8 @@ def _check_settings(settings, programs, varied, place, max_runs):
         _need(type(values) is dict and all(
             type(n) is str and NAME.fullmatch(n) and type(v) is str for n, v in values.items()),
               f"{where}: values: not option names with their values")
-        _need(place is None or (_whole(place, 0, len(setting["words"]) - 1)
-                                and setting["words"][place].startswith("@")),
+        _need(place is None or (_whole(place, 0, max_runs)
+                                and any(word.startswith("@") for word in setting["words"])),
               f"parameter_place: {place!r} is not the place of a parameter file in {where}")
         labels.append(setting["label"])
     return labels
