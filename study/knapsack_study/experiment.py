@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import checks, grid, runner, seconds
+from . import checks, grid, runner, seconds, slurm
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -53,7 +53,10 @@ def command_line(words):
     parser = Parser(
         prog="knapsack-experiment",
         usage="%(prog)s [options] FILE... [-- KNAPSACK-OPTIONS...]\n"
-              "       %(prog)s --resume DIR [-j N] [-S LOGIN]... [--ssh CMD]",
+              "       %(prog)s --slurm [--partition P] [--time T] [--slurm-option WORD]... "
+              "[options] FILE... [-- KNAPSACK-OPTIONS...]\n"
+              "       %(prog)s --resume DIR [-j N] [-S LOGIN]... [--ssh CMD]\n"
+              "       %(prog)s --collect DIR [-j N] [--time T] [--no-wait]",
         description=__doc__,
     )
     parser.add_argument("files", nargs="*", metavar="FILE",
@@ -78,10 +81,12 @@ def command_line(words):
     parser.add_argument("--ssh", help="the remote-login command parallel uses (ssh)")
     parser.add_argument("--resume", metavar="DIR",
                         help="go on with an interrupted experiment: the runs without a result")
+    slurm.add_options(parser)
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]
     arguments.given_options = "--" in words
+    slurm.check_options(arguments)
     return arguments
 
 
@@ -496,7 +501,11 @@ def execute(output, study, arguments, stopper):
         jobs_file = "jobs.tsv" if len(pending) == len(study.jobs) else "pending.tsv"
         (output / jobs_file).write_text(job_lines(pending, study))
         try:
-            stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments), output)
+            if slurm.chosen(output, arguments):
+                stopped_by = slurm.run(output, jobs_file, arguments, stopper, job_log)
+            else:
+                stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments),
+                                         output)
         finally:
             runner.sweep(output)
             (output / "pending.tsv").unlink(missing_ok=True)
@@ -515,7 +524,10 @@ def new_study(arguments, stopper):
     repetitions = arguments.repetitions or 10
     parameter_place, parameters = parameter_file(arguments.options)
     programs = locate_programs(arguments)
-    require("parallel", "parallel")
+    if arguments.slurm:
+        slurm.require_commands()
+    else:
+        require("parallel", "parallel")
     require("faketime", "faketime")
     varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
     count = grid.setting_count(programs, varies) * len(arguments.files) * repetitions
@@ -574,11 +586,17 @@ def resumed_study(arguments, stopper):
                                       ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the experiment as it was begun: drop {', '.join(given)}")
-    require("parallel", "parallel")
-    require("faketime", "faketime")
     output = Path(arguments.resume)
+    on_slurm = slurm.chosen(output, arguments)
+    if on_slurm:
+        slurm.require_commands()
+    else:
+        require("parallel", "parallel")
+    require("faketime", "faketime")
     study = Study.load(output)
     stopper.hold()
+    if on_slurm:
+        slurm.attach(output, stopper)
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study
 
@@ -603,6 +621,9 @@ def run():
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),
+        (slurm.Submitted, 0, str),
+        (slurm.NotShared, EXIT_CANNOT_WRITE, str),
+        (slurm.SlurmError, EXIT_UNAVAILABLE, str),
         # The input files were read before: this is the result directory.
         (OSError, EXIT_CANNOT_WRITE, cannot_write),
     ])

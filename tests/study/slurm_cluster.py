@@ -77,6 +77,7 @@ class Cluster:
                     f"exec '{daemon('slurmd')}' -f '{self.conf}' -N {self.name}")
             self._start("slurmd", ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                                    node], self.dir / "slurmd.pid")
+            self._watch()
             self._wait_idle()
         except BaseException:
             self.stop()
@@ -148,6 +149,18 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
         if not pid_file.exists():
             raise Unavailable(f"{name} wrote no pid file: {self.log_tail(name)}")
 
+    def _watch(self):
+        """A watcher in a session of its own: should the test be killed outright (a time-out),
+        it stops the daemons by their pid files all the same once the test is gone."""
+        pid_files = " ".join(f"'{path}'" for path in self.started)
+        script = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; "
+                  f"for f in {pid_files}; do kill $(cat \"$f\") 2>/dev/null; done; sleep 5; "
+                  f"for f in {pid_files}; do kill -9 $(cat \"$f\") 2>/dev/null; done; "
+                  f"rm -rf '{self.dir}'")
+        self.watcher = subprocess.Popen(["sh", "-c", script], start_new_session=True,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
     def log_tail(self, name):
         folder = self.dir / "munge" if name == "munged" else self.dir
         lines = []
@@ -195,6 +208,9 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
                 os.kill(pid, signal.SIGKILL)
         self.started = []
         shutil.rmtree(self.dir, ignore_errors=True)
+        if getattr(self, "watcher", None) is not None:
+            self.watcher.kill()
+            self.watcher.wait()
 
 
 def alive(pid):

@@ -1,0 +1,277 @@
+#!/usr/bin/python3
+"""knapsack-experiment --slurm on a real single-node Slurm cluster of the test's own: the same
+tables and bytes as a local run, tasks killed or out of time completed by --collect and --resume,
+an interrupt that leaves nothing queued, a result directory the node cannot write refused.
+
+Without root or Slurm's packages the cluster cannot start: the tests are then skipped (status 77,
+which ctest reports as skipped) with the reason on the error stream."""
+
+import csv
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+from slurm_cluster import Cluster, missing
+from tool_fixture import GOLDEN_SECOND, KNAPSACK, STUDY, THREE_ITEMS, TWO_INSTANCES, ScratchTest
+
+SKIPPED = 77
+CLUSTER = None
+
+
+def without(rows, *columns):
+    return [{k: v for k, v in row.items() if k not in columns} for row in rows]
+
+
+def table(path):
+    with open(path, newline="") as stream:
+        return list(csv.DictReader(stream))
+
+
+class NoCluster(ScratchTest):
+    """What is refused before Slurm is asked anything."""
+
+    def test_slurm_missing_or_misused_is_refused_before_anything_is_made(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        faketime_only = self.dir / "bin"
+        faketime_only.mkdir()
+        (faketime_only / "faketime").symlink_to(subprocess.run(
+            ["sh", "-c", "command -v faketime"], capture_output=True, text=True).stdout.strip())
+        cases = [
+            (["--slurm", three], {"PATH": str(faketime_only)}, 69,
+             "sbatch not found: --slurm needs Slurm's commands"),
+            (["--partition", "main", three], {}, 64, "--partition need --slurm"),
+            (["--slurm", "--time", "0", three], {}, 64, "not a Slurm time limit"),
+            (["--slurm", "--time", "1:2:3:4", three], {}, 64, "not a Slurm time limit"),
+            (["--slurm", "--slurm-option=--array=1-3", three], {}, 64,
+             "--slurm-option --array=1-3: the tool sets this sbatch option itself"),
+            (["--slurm", "--slurm-option=-ox", three], {}, 64, "sets this sbatch option"),
+            (["--slurm", "-S", ":", three], {}, 64, "give --slurm or -S, not both"),
+            (["--collect", "x", "--resume", "x"], {}, 64, "give --collect or --resume"),
+        ]
+        for number, (arguments, environment, status, message) in enumerate(cases):
+            with self.subTest(arguments=arguments):
+                output = self.dir / f"case{number}"
+                result = subprocess.run(
+                    [str(STUDY / "knapsack-experiment"), "--knapsack", KNAPSACK, "-o", output,
+                     *map(str, arguments)], cwd=self.dir, capture_output=True, text=True,
+                    timeout=60, env={**self.tool_environment(), **environment})
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertFalse(output.exists())
+
+
+class OnSlurm(ScratchTest):
+    """Studies on the test's cluster, each against the same study run locally."""
+
+    def tool_environment(self):
+        return {**super().tool_environment(), **CLUSTER.environment}
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.cancel_own_jobs)
+        self.marks = self.dir / "marks"
+        self.marks.mkdir()
+        self.hang = self.write("hang", "")
+        self.two = self.write("two.txt", TWO_INSTANCES)
+        self.three = self.write("three.txt", THREE_ITEMS)
+        # The real program; while the file hang exists, the runs at the seconds named in it mark
+        # that they started and then hang.
+        self.program = self.write("slow", f"""#!/bin/sh
+"{KNAPSACK}" "$@"
+status=$?
+second=$(date +%s)
+if [ -e podaci.txt ] && grep -qx "$second" "{self.hang}" 2>/dev/null; then
+  touch "{self.marks}/$second"
+  exec sleep 300
+fi
+exit $status
+""")
+        self.program.chmod(0o755)
+
+    def cancel_own_jobs(self):
+        """Whatever a failed test left in the queue goes, so the next test starts idle."""
+        listed = CLUSTER.client("squeue", "-h", "-o", "%i %Z")
+        for line in listed.stdout.splitlines():
+            job, folder = line.split(" ", 1)
+            if folder.startswith(str(self.dir)):
+                CLUSTER.client("scancel", job.split("_")[0])
+
+    def study(self, output, *arguments, repetitions=3):
+        return ["--knapsack", self.program, "-r", repetitions, "--vary", "P=5,6",
+                "--first-second", GOLDEN_SECOND, "--no-optimum", "-o", output, *arguments,
+                self.two, self.three]
+
+    def tool(self, *arguments):
+        return super().tool("knapsack-experiment", *arguments)
+
+    def start(self, *arguments):
+        process = subprocess.Popen([str(STUDY / "knapsack-experiment"), *map(str, arguments)],
+                                   cwd=self.dir, env=self.tool_environment(), text=True,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        return process
+
+    def hang_at(self, *runs):
+        """The runs (counted from 0 in the job order) that hang while the file says so."""
+        self.hang.write_text("".join(f"{GOLDEN_SECOND + run}\n" for run in runs))
+
+    def wait_for_marks(self, *runs):
+        wanted = {str(GOLDEN_SECOND + run) for run in runs}
+        deadline = time.monotonic() + 120
+        while not wanted <= set(os.listdir(self.marks)) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertTrue(wanted <= set(os.listdir(self.marks)), f"runs {runs} started")
+
+    def statuses(self, output):
+        """Each run's status, in the order of the job list."""
+        return list({r["run"]: r["status"] for r in table(self.dir / output / "runs.csv")}.values())
+
+    def assert_equals_local(self, output, repetitions=3):
+        """The tables of a local run of the same study (but for host and run times), its raw
+        outputs byte for byte, the hosts the node; nothing left queued, running or behind."""
+        local = f"local-r{repetitions}"
+        if not (self.dir / local).exists():
+            self.hang.unlink(missing_ok=True)
+            result = self.tool(*self.study(local, repetitions=repetitions), "-j", 2)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        for name, columns in (("runs.csv", ("host", "seconds")), ("summary.csv", ("seconds_median",)),
+                              ("comparison.csv", ()), ("settings.csv", ())):
+            self.assertEqual(without(table(self.dir / output / name), *columns),
+                             without(table(self.dir / local / name), *columns), name)
+        rows = table(self.dir / output / "runs.csv")
+        self.assertEqual({r["host"] for r in rows}, {CLUSTER.name})
+        self.assertEqual({r["status"] for r in rows}, {"ok"})
+        for row in rows:
+            self.assertEqual((self.dir / output / "runs" / row["run"] / "stdout").read_bytes(),
+                             (self.dir / local / "runs" / row["run"] / "stdout").read_bytes())
+        self.assertEqual(CLUSTER.jobs(), [])
+        self.assertFalse((self.dir / output / "work").exists())
+        self.assertEqual(list(self.temp.iterdir()), [], "every task removed its folder")
+
+    def test_a_study_on_slurm_gives_the_tables_and_bytes_of_a_local_run(self):
+        # Sized by the check task's timed runs (one task for these short runs), and three runs
+        # a task, two tasks at a time.
+        for number, sizing in enumerate([[], ["--runs-per-task", 3, "-j", 2]]):
+            with self.subTest(sizing=sizing):
+                output = f"slurm{number}"
+                result = self.tool("--slurm", *sizing, *self.study(output))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assert_equals_local(output)
+                self.assertIn("knapsack-experiment: Slurm job", result.stderr)
+                self.assertIn(["7 runs in 1 task of 7 runs",
+                               "12 runs in 4 tasks of 3 runs, at most 2 at a time"][number],
+                              result.stderr)
+
+    def test_a_task_killed_mid_run_is_completed_by_collect(self):
+        # Four tasks of three runs; the second task's first run (run 3) hangs until it is killed.
+        self.hang_at(3)
+        process = self.start("--slurm", "--runs-per-task", 3, *self.study("killed"))
+        self.wait_for_marks(3)
+        job = next(line.split()[0] for line in CLUSTER.jobs() if line.endswith("RUNNING")
+                   and line.split()[0].endswith("_1"))
+        CLUSTER.client("scancel", job)
+        _, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertIn("interrupted by Slurm (tasks of job", stderr)
+        self.assertIn("ended CANCELLED", stderr)
+        self.assertEqual(self.statuses("killed"),
+                         ["ok"] * 3 + ["interrupted"] + ["not run"] * 2 + ["ok"] * 6)
+        self.assertEqual(CLUSTER.jobs(), [])
+        self.hang.unlink()
+        collected = self.tool("--collect", "killed")
+        self.assertEqual(collected.returncode, 0, collected.stderr)
+        self.assertIn("3 runs in 1 task of 3 runs", collected.stderr)
+        self.assert_equals_local("killed")
+
+    def test_ctrl_c_cancels_the_array_and_resume_runs_only_what_is_left(self):
+        # Two tasks of three runs at a time: the first hangs in run 1; the second ends, and the
+        # third, in its place, hangs in run 7.
+        self.hang_at(1, 7)
+        process = self.start("--slurm", "--runs-per-task", 3, "-j", 2, *self.study("stopped"))
+        self.wait_for_marks(1, 7)
+        os.killpg(process.pid, signal.SIGINT)
+        _, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after the interrupt")
+        self.assertIn("SIGINT: cancelled Slurm job", stderr)
+        self.assertEqual(stderr.count("interrupted by SIGINT"), 1, stderr)
+        self.assertEqual(self.statuses("stopped"),
+                         ["ok", "interrupted", "not run"] + ["ok"] * 4
+                         + ["interrupted"] + ["not run"] * 4)
+        self.assertEqual(self.processes_left(), [], "every run of a task stopped")
+        self.hang.unlink()
+        resumed = self.tool("--resume", "stopped")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        self.assert_equals_local("stopped")
+        finished = [line for line in (self.dir / "stopped" / "joblog").read_text().splitlines()]
+        self.assertEqual(len(finished), 12, "no run ran twice")
+
+    def processes_left(self):
+        """Processes working in the scratch directory (the tasks' folders are in it too)."""
+        left = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
+                    left.append(int(entry.name))
+            except OSError:
+                pass
+        return left
+
+    def test_a_result_directory_the_node_cannot_write_is_refused_before_the_runs(self):
+        output = CLUSTER.read_only / f"result-{os.getpid()}"
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(output)]))
+        result = self.tool("--slurm", *self.study(output))
+        self.assertEqual(result.returncode, 73, result.stderr)
+        self.assertIn(f"{output}: a Slurm task cannot write into it (check job", result.stderr)
+        self.assertIn("nothing else was submitted", result.stderr)
+        submitted = CLUSTER.client("squeue", "-h", "--states=all", "-o", "%j %Z").stdout
+        mine = [line.split()[0] for line in submitted.splitlines() if line.endswith(str(output))]
+        self.assertEqual(mine, ["knapsack-experiment-check"])
+        self.assertFalse((output / "runs").exists())
+
+    def test_a_time_limit_hit_is_completed_by_collect(self):
+        # Submitted without waiting: one task of four runs with a minute to live, whose run 2
+        # sleeps past it. --collect waits for it, submits the two runs it left and waits again.
+        self.hang_at(2)
+        submitted = self.tool("--slurm", "--time", "1", "--no-wait", "--runs-per-task", 4,
+                              *self.study("limited", repetitions=1))
+        self.assertEqual(submitted.returncode, 0, submitted.stderr)
+        self.assertIn("--collect limited writes the tables", submitted.stderr)
+        self.assertFalse((self.dir / "limited" / "runs.csv").exists())
+        self.wait_for_marks(2)
+        self.hang.unlink()  # the sleeping run sleeps on; run 2 again will not
+        collected = self.tool("--collect", "limited")
+        self.assertEqual(collected.returncode, 0, collected.stderr)
+        self.assertIn("tasks ended TIMEOUT; what they left is submitted again", collected.stderr)
+        self.assertIn("2 runs in 1 task of 2 runs", collected.stderr)
+        self.assert_equals_local("limited", repetitions=1)
+
+
+def main():
+    """The tests that need no cluster run everywhere; those on one are skipped where it cannot
+    start, and the run then ends with ctest's skip status and the reason."""
+    global CLUSTER
+    reason = missing()
+    if reason:
+        print(f"slurm_test: the tests on Slurm are skipped: no cluster of the test's own: "
+              f"{reason}", file=sys.stderr)
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(NoCluster)
+        passed = unittest.TextTestRunner().run(suite).wasSuccessful()
+        sys.exit(SKIPPED if passed else 1)
+    CLUSTER = Cluster()
+    CLUSTER.start()
+    try:
+        passed = unittest.main(exit=False).result.wasSuccessful()
+    finally:
+        CLUSTER.stop()
+    sys.exit(0 if passed else 1)
+
+
+if __name__ == "__main__":
+    main()
