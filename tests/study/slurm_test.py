@@ -65,7 +65,7 @@ class NoCluster(ScratchTest):
                 self.assertFalse(output.exists())
 
 
-class OnSlurm(ScratchTest):
+class SlurmStudy(ScratchTest):
     """Studies on the test's cluster, each against the same study run locally."""
 
     def tool_environment(self):
@@ -114,8 +114,14 @@ exit $status
                                    cwd=self.dir, env=self.tool_environment(), text=True,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    start_new_session=True)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        self.addCleanup(self.stop, process)
         return process
+
+    @staticmethod
+    def stop(process):
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
 
     def hang_at(self, *runs):
         """The runs (counted from 0 in the job order) that hang while the file says so."""
@@ -154,6 +160,23 @@ exit $status
         self.assertFalse((self.dir / output / "work").exists())
         self.assertEqual(list(self.temp.iterdir()), [], "every task removed its folder")
 
+    def processes_left(self):
+        """Processes working in the scratch directory (the tasks' folders are in it too)."""
+        left = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
+                    left.append(int(entry.name))
+            except OSError:
+                pass
+        return left
+
+    def running_task(self, number):
+        return next(line.split()[0] for line in CLUSTER.jobs()
+                    if line.endswith("RUNNING") and line.split()[0].endswith(f"_{number}"))
+
+
+class OnSlurm(SlurmStudy):
     def test_a_study_on_slurm_gives_the_tables_and_bytes_of_a_local_run(self):
         # Sized by the check task's timed runs (one task for these short runs), and three runs
         # a task, two tasks at a time.
@@ -173,9 +196,7 @@ exit $status
         self.hang_at(3)
         process = self.start("--slurm", "--runs-per-task", 3, *self.study("killed"))
         self.wait_for_marks(3)
-        job = next(line.split()[0] for line in CLUSTER.jobs() if line.endswith("RUNNING")
-                   and line.split()[0].endswith("_1"))
-        CLUSTER.client("scancel", job)
+        CLUSTER.client("scancel", self.running_task(1))
         _, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 4, stderr)
         self.assertIn("interrupted by Slurm (tasks of job", stderr)
@@ -212,17 +233,6 @@ exit $status
         finished = [line for line in (self.dir / "stopped" / "joblog").read_text().splitlines()]
         self.assertEqual(len(finished), 12, "no run ran twice")
 
-    def processes_left(self):
-        """Processes working in the scratch directory (the tasks' folders are in it too)."""
-        left = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
-                    left.append(int(entry.name))
-            except OSError:
-                pass
-        return left
-
     def test_a_result_directory_the_node_cannot_write_is_refused_before_the_runs(self):
         output = CLUSTER.read_only / f"result-{os.getpid()}"
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(output)]))
@@ -234,6 +244,31 @@ exit $status
         mine = [line.split()[0] for line in submitted.splitlines() if line.endswith(str(output))]
         self.assertEqual(mine, ["knapsack-experiment-check"])
         self.assertFalse((output / "runs").exists())
+
+    def test_a_requeued_task_goes_on_after_its_recorded_runs(self):
+        # What preemption and a failed node do to a task: killed and queued again. The task's
+        # second run was in flight; its first is not run again.
+        self.hang_at(4)
+        process = self.start("--slurm", "--runs-per-task", 3, *self.study("requeued"))
+        self.wait_for_marks(4)
+        self.hang.unlink()
+        task = self.running_task(1)
+        requeue = CLUSTER.client("scontrol", "requeue", task)
+        self.assertEqual(requeue.returncode, 0, requeue.stderr)
+        # Slurm holds a requeued job back for two minutes, from when it is pending again.
+        deadline = time.monotonic() + 60
+        while f"{task} PENDING" not in CLUSTER.jobs() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        CLUSTER.client("scontrol", "update", f"JobId={task}", "StartTime=now")
+        _, stderr = process.communicate(timeout=180)
+        self.assertEqual(process.returncode, 0, stderr)
+        self.assert_equals_local("requeued")
+        logged = (self.dir / "requeued" / "joblog").read_text().splitlines()
+        self.assertEqual(len(logged), 12, "each run recorded once")
+
+
+class TimeLimit(SlurmStudy):
+    """Apart from the rest: Slurm's time limits count in minutes."""
 
     def test_a_time_limit_hit_is_completed_by_collect(self):
         # Submitted without waiting: one task of four runs with a minute to live, whose run 2
