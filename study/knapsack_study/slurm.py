@@ -184,6 +184,7 @@ class Settings:
 
     def take(self, arguments):
         """Options given now override those the experiment was begun with."""
+        before = self.sbatch_words()
         for key, value in (("partition", arguments.partition), ("time", arguments.time),
                            ("runs_per_task", arguments.runs_per_task),
                            ("concurrent", arguments.jobs)):
@@ -191,6 +192,8 @@ class Settings:
                 self.state[key] = value
         if arguments.slurm_option:
             self.state["options"] = arguments.slurm_option
+        if self.sbatch_words() != before:
+            self.state["checked"] = False  # other nodes may not share the directory
 
     def save(self):
         temporary = self.path.with_name(self.path.name + ".tmp")
@@ -387,10 +390,11 @@ class Waiting:
 
 def attach(output, stopper):
     """Before a resumed experiment goes on: waits for the tasks it submitted that are still
-    queued or running, so nothing runs twice."""
+    queued or running, so nothing runs twice. Only the last job can be: each is submitted once
+    the one before has ended."""
     settings = Settings(output)
     queue = Queue(output)
-    jobs = [entry["job"] for entry in settings.state["jobs"]]
+    jobs = [entry["job"] for entry in settings.state["jobs"]][-1:]
     if queue.active(jobs):
         say(f"waiting for Slurm job {', '.join(jobs)} of {output}, still in the queue")
         Waiting(queue, output, stopper, settings.state["jobs"][-1]["runs"]) \
@@ -475,7 +479,7 @@ def check(queue, settings, output, lines, stopper):
         return stopper.received
     progress = output / FOLDER / "progress"
     if not (progress / f"reached-{job}-0").exists():
-        ended = queue.ends(job).get("0", "ended")
+        ended = ", ".join(sorted(set(queue.ends(job).values()))) or "ended"
         raise NotShared(f"{output}: a Slurm task cannot write into it (check job {job} {ended} "
                         "without leaving a word there); the nodes must share the result "
                         "directory, and nothing else was submitted")

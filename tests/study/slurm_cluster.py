@@ -185,13 +185,27 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
         raise Unavailable(f"the node is {state or 'unknown'}, not idle, after {START_WAIT} s: "
                           f"{self.log_tail('slurmd')} {self.log_tail('slurmctld')}")
 
+    def _cancel_all(self):
+        try:
+            jobs = {line.split()[0].split("_")[0] for line in self.jobs()}
+            if jobs:
+                self.client("scancel", *jobs)
+            deadline = time.monotonic() + 30
+            while self.jobs() and time.monotonic() < deadline:
+                time.sleep(0.2)
+        except (OSError, subprocess.TimeoutExpired):
+            pass  # the controller is not there to ask
+
     def jobs(self):
         """The jobs still queued or running, as squeue lists them (id and state)."""
         listed = self.client("squeue", "-h", "-o", "%i %T")
         return listed.stdout.split("\n")[:-1]
 
     def stop(self):
-        """Stops every daemon started, the last first, and waits for it to end."""
+        """Cancels what is still queued or running (a job step would outlive its slurmd), then
+        stops every daemon started, the last first, and waits for it to end."""
+        if self.started:
+            self._cancel_all()
         for pid_file in reversed(self.started):
             try:
                 pid = int(pid_file.read_text().split()[0])
