@@ -96,9 +96,11 @@ def add_options(parser):
                             "be on a file system the nodes share)")
     group.add_argument("--partition", help="the partition to submit to")
     group.add_argument("--time", type=time_limit, metavar="T",
-                       help="each task's time limit, in Slurm's form (MM, HH:MM:SS, D-HH, ...)")
+                       help="each task's time limit, in Slurm's form (minutes, MM:SS, "
+                            "HH:MM:SS, D-HH, ...)")
     group.add_argument("--slurm-option", action="append", default=[], metavar="WORD",
-                       help="a word for sbatch, given as --slurm-option=--account=proj (repeatable)")
+                       help="a word for sbatch such as --account=proj, joined with = "
+                            "(repeatable)")
     group.add_argument("--runs-per-task", type=positive, metavar="N",
                        help="runs in each task (default: as many as last about five minutes, "
                             "timed by the check task)")
