@@ -596,7 +596,7 @@ def resumed_study(arguments, stopper):
     study = Study.load(output)
     stopper.hold()
     if on_slurm:
-        slurm.attach(output, stopper)
+        slurm.attach(output, stopper, arguments.no_wait)
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study
 

@@ -15,7 +15,6 @@ import shutil
 import subprocess
 import sys
 import time
-from pathlib import Path
 
 from .command import Unavailable, Usage
 
@@ -261,12 +260,10 @@ class Queue:
                              f"{result.stderr.strip() or result.stdout.strip()}")
         return job
 
-    def active(self, jobs):
-        """(state, task) of every task of the jobs still queued or running; None when squeue
+    def active(self, job):
+        """(state, task) of every task of the job still queued or running; None when squeue
         cannot say now."""
-        if not jobs:
-            return []
-        result = self.command(["squeue", "-h", "-r", "-j", ",".join(jobs), "-o", "%T %K"])
+        result = self.command(["squeue", "-h", "-r", "-j", job, "-o", "%T %K"])
         if result.returncode != 0:
             if "Invalid job id" in result.stderr:
                 return []  # the controller has forgotten them: long ended
@@ -280,15 +277,15 @@ class Queue:
             return {}
         return dict(line.split()[:2] for line in result.stdout.splitlines() if line.strip())
 
-    def cancel(self, jobs):
-        if jobs:
-            self.command(["scancel", *jobs])
+    def cancel(self, job):
+        self.command(["scancel", job])
 
 
-def records(output):
-    """The lines of every task's record: the runs that ended on the cluster."""
+def records(output, job="[0-9]*"):
+    """The lines of every task's record (of one job's tasks): the runs that ended on the
+    cluster."""
     lines = []
-    for path in sorted((output / FOLDER / "progress").glob("[0-9]*-[0-9]*")):
+    for path in sorted((output / FOLDER / "progress").glob(f"{job}-[0-9]*")):
         text = path.read_text(errors="replace")
         lines += [line + "\n" for line in text.split("\n")[:-1]]  # a line cut short is no record
     return lines
@@ -335,30 +332,29 @@ def say(message, end="\n"):
 
 
 class Waiting:
-    """Waits for the jobs to leave the queue, showing the tasks' states and the runs done; a
-    signal meanwhile cancels them and waits until they are gone."""
+    """Waits for a job to leave the queue, showing its tasks' states and the runs done; a signal
+    meanwhile cancels it and waits until it is gone."""
 
     def __init__(self, queue, output, stopper, total):
         self.queue, self.output, self.stopper, self.total = queue, output, stopper, total
         self.shown = None
-        self.done_before = len(records(output))
 
-    def until_ended(self, jobs, what):
+    def until_ended(self, job):
         pause, cancelled_at = POLL_FIRST, None
         while True:
             if self.stopper.received and cancelled_at is None:
-                self.queue.cancel(jobs)
+                self.queue.cancel(job)
                 cancelled_at = time.monotonic()
-                say(f"{self.stopper.received}: cancelled Slurm job {', '.join(jobs)}")
-            tasks = self.queue.active(jobs)
+                say(f"{self.stopper.received}: cancelled Slurm job {job}")
+            tasks = self.queue.active(job)
             if tasks == []:
                 self.finish_line()
                 return
             if tasks is not None:
-                self.show(what, tasks)
+                self.show(job, tasks)
             if cancelled_at is not None and time.monotonic() - cancelled_at > CANCEL_WAIT:
                 self.finish_line()
-                say(f"Slurm job {', '.join(jobs)} still in the queue {CANCEL_WAIT} s after "
+                say(f"Slurm job {job} still in the queue {CANCEL_WAIT} s after "
                     "scancel; the tables are written all the same")
                 return
             self.sleep(POLL_FIRST if cancelled_at else pause)
@@ -370,12 +366,12 @@ class Waiting:
         while time.monotonic() < end and self.stopper.received == received:
             time.sleep(0.1)
 
-    def show(self, what, tasks):
+    def show(self, job, tasks):
         states = {}
         for state, _ in tasks:
             states[state.lower()] = states.get(state.lower(), 0) + 1
-        done = len(records(self.output)) - self.done_before
-        line = (f"{what}: {done} of {self.total} runs done; tasks "
+        done = len(records(self.output, job))
+        line = (f"job {job}: {done} of {self.total} runs done; tasks "
                 + ", ".join(f"{count} {state}" for state, count in sorted(states.items())))
         if line == self.shown:
             return
@@ -390,21 +386,28 @@ class Waiting:
             print(file=sys.stderr)
 
 
-def attach(output, stopper):
+def attach(output, stopper, no_wait):
     """Before a resumed experiment goes on: waits for the tasks it submitted that are still
-    queued or running, so nothing runs twice. Only the last job can be: each is submitted once
-    the one before has ended."""
+    queued or running, so nothing runs twice (with --no-wait, says how far they are instead).
+    Only the last job can be: each is submitted once the one before has ended."""
     settings = Settings(output)
+    if not settings.state["jobs"]:
+        return
     queue = Queue(output)
-    jobs = [entry["job"] for entry in settings.state["jobs"]][-1:]
-    if queue.active(jobs):
-        say(f"waiting for Slurm job {', '.join(jobs)} of {output}, still in the queue")
-        Waiting(queue, output, stopper, settings.state["jobs"][-1]["runs"]) \
-            .until_ended(jobs, f"job {', '.join(jobs)}")
+    last = settings.state["jobs"][-1]
+    tasks = queue.active(last["job"])
+    if tasks:
+        waiting = Waiting(queue, output, stopper, last["runs"])
+        if no_wait:
+            waiting.show(last["job"], tasks)
+            raise Submitted(f"Slurm job {last['job']} of {output} is still in the queue; "
+                            f"knapsack-experiment --collect {output} again writes the tables")
+        say(f"waiting for Slurm job {last['job']} of {output}, still in the queue")
+        waiting.until_ended(last["job"])
     merge(output)
-    ended = early_ends(queue, jobs[-1]) if jobs and not stopper.received else ""
+    ended = early_ends(queue, last["job"]) if not stopper.received else ""
     if ended:
-        say(f"Slurm job {jobs[-1]}: tasks ended {ended}; what they left is submitted again")
+        say(f"Slurm job {last['job']}: tasks ended {ended}; what they left is submitted again")
 
 
 def early_ends(queue, job):
@@ -450,7 +453,7 @@ def run(output, jobs_file, arguments, stopper, finished):
     if arguments.no_wait:
         raise Submitted(f"submitted; when the tasks have ended, knapsack-experiment --collect "
                         f"{output} writes the tables (and submits what they left)")
-    Waiting(queue, output, stopper, len(lines)).until_ended([job], f"job {job}")
+    Waiting(queue, output, stopper, len(lines)).until_ended(job)
     merge(output)
     if stopper.received:
         return stopper.received
@@ -475,7 +478,7 @@ def check(queue, settings, output, lines, stopper):
     settings.save()
     say(f"Slurm job {job}: a task to check the result directory"
         + (f" and time {len(sample)} runs" if sample else ""))
-    Waiting(queue, output, stopper, len(sample)).until_ended([job], f"check job {job}")
+    Waiting(queue, output, stopper, len(sample)).until_ended(job)
     if stopper.received:
         merge(output)
         return stopper.received

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import time
 import unittest
+from contextlib import contextmanager
 from pathlib import Path
 
 from slurm_cluster import Cluster, missing
@@ -29,6 +30,20 @@ def without(rows, *columns):
 def table(path):
     with open(path, newline="") as stream:
         return list(csv.DictReader(stream))
+
+
+@contextmanager
+def cores_busy():
+    """Every core busy meanwhile: the tool, Slurm's daemons and the tasks then interleave as on a
+    loaded machine."""
+    load = [subprocess.Popen(["nice", "-n", "5", sys.executable, "-c", "while True: pass"])
+            for _ in range(os.cpu_count() or 1)]
+    try:
+        yield
+    finally:
+        for process in load:
+            process.kill()
+            process.wait()
 
 
 class NoCluster(ScratchTest):
@@ -181,7 +196,7 @@ class OnSlurm(SlurmStudy):
         # Sized by the check task's timed runs (one task for these short runs), and three runs
         # a task, two tasks at a time.
         for number, sizing in enumerate([[], ["--runs-per-task", 3, "-j", 2]]):
-            with self.subTest(sizing=sizing):
+            with self.subTest(sizing=sizing), cores_busy():
                 output = f"slurm{number}"
                 result = self.tool("--slurm", *sizing, *self.study(output))
                 self.assertEqual(result.returncode, 0, result.stderr)
@@ -216,8 +231,9 @@ class OnSlurm(SlurmStudy):
         self.hang_at(1, 7)
         process = self.start("--slurm", "--runs-per-task", 3, "-j", 2, *self.study("stopped"))
         self.wait_for_marks(1, 7)
-        os.killpg(process.pid, signal.SIGINT)
-        _, stderr = process.communicate(timeout=120)
+        with cores_busy():
+            os.killpg(process.pid, signal.SIGINT)
+            _, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 4, stderr)
         self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after the interrupt")
         self.assertIn("SIGINT: cancelled Slurm job", stderr)
@@ -281,6 +297,11 @@ class TimeLimit(SlurmStudy):
         self.assertFalse((self.dir / "limited" / "runs.csv").exists())
         self.wait_for_marks(2)
         self.hang.unlink()  # the sleeping run sleeps on; run 2 again will not
+        glance = self.tool("--collect", "limited", "--no-wait")
+        self.assertEqual(glance.returncode, 0, glance.stderr)
+        self.assertIn("of 4 runs done; tasks 1 running", glance.stderr)
+        self.assertIn("is still in the queue", glance.stderr)
+        self.assertFalse((self.dir / "limited" / "runs.csv").exists())
         collected = self.tool("--collect", "limited")
         self.assertEqual(collected.returncode, 0, collected.stderr)
         self.assertIn("tasks ended TIMEOUT; what they left is submitted again", collected.stderr)
