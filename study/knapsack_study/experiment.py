@@ -81,7 +81,7 @@ def command_line(words):
     parser.add_argument("--ssh", help="the remote-login command parallel uses (ssh)")
     parser.add_argument("--resume", metavar="DIR",
                         help="go on with an interrupted experiment: the runs without a result")
-    slurm.add_options(parser)
+    slurm.add_options(parser, positive)
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]

@@ -88,7 +88,7 @@ class SlurmError(Exception):
     """Slurm refused or failed a command; the message is Slurm's own."""
 
 
-def add_options(parser):
+def add_options(parser, positive):
     group = parser.add_argument_group("on a Slurm cluster")
     group.add_argument("--slurm", action="store_true",
                        help="submit the runs as one Slurm job array (the result directory must "
@@ -108,12 +108,6 @@ def add_options(parser):
     group.add_argument("--collect", metavar="DIR",
                        help="wait for the tasks of DIR, write the tables and submit what is "
                             "left (the same as --resume DIR)")
-
-
-def positive(text):
-    if not text.isdigit() or int(text) < 1:
-        raise argparse.ArgumentTypeError(f"not a positive whole number: {text}")
-    return int(text)
 
 
 TIME_FORMS = [  # Slurm's forms of a time limit, each part named
@@ -175,13 +169,20 @@ class Settings:
 
     def __init__(self, output):
         self.path = output / FOLDER / SETTINGS
+        self.state = {"partition": None, "time": None, "options": [], "runs_per_task": None,
+                      "concurrent": None, "run_seconds": None, "checked": False, "jobs": []}
         try:
-            self.state = json.loads(self.path.read_text())
+            kept = json.loads(self.path.read_text())
         except FileNotFoundError:
-            self.state = {"partition": None, "time": None, "options": [], "runs_per_task": None,
-                          "concurrent": None, "run_seconds": None, "checked": False, "jobs": []}
+            return
         except (OSError, ValueError) as error:
             raise Usage(f"{self.path}: not this tool's record of Slurm jobs ({error})") from None
+        if not (isinstance(kept, dict) and kept.keys() == self.state.keys()
+                and isinstance(kept["options"], list) and isinstance(kept["jobs"], list)
+                and all(isinstance(job, dict) and str(job.get("job")).isdigit()
+                        and isinstance(job.get("runs"), int) for job in kept["jobs"])):
+            raise Usage(f"{self.path}: not this tool's record of Slurm jobs")
+        self.state = kept
 
     def take(self, arguments):
         """Options given now override those the experiment was begun with."""
@@ -197,9 +198,7 @@ class Settings:
             self.state["checked"] = False  # other nodes may not share the directory
 
     def save(self):
-        temporary = self.path.with_name(self.path.name + ".tmp")
-        temporary.write_text(json.dumps(self.state, indent=1) + "\n")
-        os.replace(temporary, self.path)
+        write_whole(self.path, json.dumps(self.state, indent=1) + "\n")
 
     def sbatch_words(self):
         words = ["--requeue", "--ntasks=1", "--cpus-per-task=1", "--open-mode=append"]
@@ -298,9 +297,14 @@ def merge(output):
     seen = set(known.splitlines(keepends=True))
     new = [line for line in records(output) if line not in seen]
     if new:
-        temporary = output / "joblog.tmp"
-        temporary.write_text(known + "".join(dict.fromkeys(new)))
-        os.replace(temporary, log)
+        write_whole(log, known + "".join(dict.fromkeys(new)))
+
+
+def write_whole(path, text):
+    """Written under a temporary name beside it, then renamed: whole or not at all."""
+    temporary = path.with_name(path.name + ".tmp")
+    temporary.write_text(text)
+    os.replace(temporary, path)
 
 
 def run_seconds(lines):
@@ -322,9 +326,7 @@ def write_task_files(output):
     folder = output / FOLDER
     (folder / "logs").mkdir(parents=True, exist_ok=True)
     (folder / "progress").mkdir(exist_ok=True)
-    script = folder / "task"
-    script.write_text(TASK)
-    script.chmod(0o755)
+    write_whole(folder / "task", TASK)
 
 
 def say(message, end="\n"):
@@ -440,7 +442,7 @@ def run(output, jobs_file, arguments, stopper, finished):
             return None
     number = len(settings.state["jobs"]) + 1
     list_name = f"array-{number}.tsv"
-    (output / FOLDER / list_name).write_text("".join(lines))
+    write_whole(output / FOLDER / list_name, "".join(lines))
     size = slice_size(settings, len(lines))
     tasks = math.ceil(len(lines) / size)
     job = queue.submit(settings, "knapsack-experiment", list_name, size, tasks)
@@ -470,7 +472,7 @@ def check(queue, settings, output, lines, stopper):
     if settings.state["runs_per_task"] is None:
         count = min(CHECK_RUNS, len(lines))
         sample = [lines[k * len(lines) // count] for k in range(count)]
-    (output / FOLDER / "check.tsv").write_text("".join(sample))
+    write_whole(output / FOLDER / "check.tsv", "".join(sample))
     job = queue.submit(settings, "knapsack-experiment-check", "check.tsv", max(1, len(sample)),
                        budget=CHECK_SECONDS)
     settings.state["jobs"].append({"job": job, "runs": len(sample), "tasks": 1,

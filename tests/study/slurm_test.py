@@ -283,6 +283,20 @@ class OnSlurm(SlurmStudy):
         self.assertEqual(len(logged), 12, "each run recorded once")
 
 
+    def test_a_damaged_record_of_the_jobs_is_named(self):
+        result = self.tool(*self.study("damaged", repetitions=1), "--runs-per-task", 1, "--slurm")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        record = self.dir / "damaged" / "slurm" / "settings.json"
+        for text in ("{", "[]", '{"jobs": 3}', record.read_text().replace('"job": "', '"job": "x')):
+            with self.subTest(text=text):
+                record.write_text(text)
+                resumed = self.tool("--resume", "damaged")
+                self.assertEqual(resumed.returncode, 64, resumed.stderr)
+                self.assertIn("damaged/slurm/settings.json: not this tool's record of Slurm jobs",
+                              resumed.stderr)
+                self.assertNotIn("Traceback", resumed.stderr)
+
+
 class TimeLimit(SlurmStudy):
     """Apart from the rest: Slurm's time limits count in minutes."""
 
