@@ -41,7 +41,8 @@ task=${SLURM_ARRAY_TASK_ID:-0} job=${SLURM_ARRAY_JOB_ID:-$SLURM_JOB_ID}
 node=${SLURMD_NODENAME:-$(hostname)}
 record="$top/slurm/progress/$job-$task"
 mkdir -p "$top/slurm/progress" && echo "$node" > "$top/slurm/progress/reached-$job-$task" || exit 73
-here=$(mktemp -d "${TMPDIR:-/tmp}/knapsack-task.XXXXXX") || exit 70
+here=$(mktemp -d "${TMPDIR:-/tmp}/knapsack-task.XXXXXX" 2>/dev/null ||
+  mktemp -d /tmp/knapsack-task.XXXXXX) || exit 70
 trap 'rm -rf "$here"' EXIT
 child= stopped=
 stop() {
@@ -152,8 +153,12 @@ def check_options(arguments):
 
 
 def chosen(output, arguments):
-    """Whether the runs go to Slurm: asked for, or an experiment that began there."""
-    return arguments.slurm or (output / FOLDER / SETTINGS).exists()
+    """Whether the runs go to Slurm: asked for, or an experiment that began there (whose tasks
+    may still run, so its runs stay there)."""
+    began_there = (output / FOLDER / SETTINGS).exists()
+    if began_there and arguments.sshlogin:
+        raise Usage(f"{output} runs on Slurm: -S cannot be given with it")
+    return arguments.slurm or began_there
 
 
 def require_commands():
@@ -462,6 +467,8 @@ def run(output, jobs_file, arguments, stopper, finished):
     left = [line for line in lines if line.split("\t", 1)[0] not in finished(output)]
     if not left:
         return None
+    say(f"Slurm job {job} left {runs(len(left))} without a result; what its tasks said is in "
+        f"{output / FOLDER / 'logs'}")
     return f"Slurm (tasks of job {job} ended {early_ends(queue, job) or 'early'})"
 
 
