@@ -225,29 +225,37 @@ class OnSlurm(SlurmStudy):
         self.assertIn("3 runs in 1 task of 3 runs", collected.stderr)
         self.assert_equals_local("killed")
 
-    def test_ctrl_c_cancels_the_array_and_resume_runs_only_what_is_left(self):
+    def test_ctrl_c_or_sigterm_cancels_the_array_and_resume_runs_only_what_is_left(self):
         # Two tasks of three runs at a time: the first hangs in run 1; the second ends, and the
         # third, in its place, hangs in run 7.
-        self.hang_at(1, 7)
-        process = self.start("--slurm", "--runs-per-task", 3, "-j", 2, *self.study("stopped"))
-        self.wait_for_marks(1, 7)
-        with cores_busy():
-            os.killpg(process.pid, signal.SIGINT)
-            _, stderr = process.communicate(timeout=120)
-        self.assertEqual(process.returncode, 4, stderr)
-        self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after the interrupt")
-        self.assertIn("SIGINT: cancelled Slurm job", stderr)
-        self.assertEqual(stderr.count("interrupted by SIGINT"), 1, stderr)
-        self.assertEqual(self.statuses("stopped"),
-                         ["ok", "interrupted", "not run"] + ["ok"] * 4
-                         + ["interrupted"] + ["not run"] * 4)
-        self.assertEqual(self.processes_left(), [], "every run of a task stopped")
-        self.hang.unlink()
-        resumed = self.tool("--resume", "stopped")
-        self.assertEqual(resumed.returncode, 0, resumed.stderr)
-        self.assert_equals_local("stopped")
-        finished = [line for line in (self.dir / "stopped" / "joblog").read_text().splitlines()]
-        self.assertEqual(len(finished), 12, "no run ran twice")
+        cases = [("SIGINT", lambda process: os.killpg(process.pid, signal.SIGINT)),
+                 ("SIGTERM", lambda process: os.kill(process.pid, signal.SIGTERM))]
+        for name, send in cases:
+            with self.subTest(signal=name):
+                for mark in self.marks.iterdir():
+                    mark.unlink()
+                self.hang_at(1, 7)
+                output = f"stopped-{name}"
+                process = self.start("--slurm", "--runs-per-task", 3, "-j", 2,
+                                     *self.study(output))
+                self.wait_for_marks(1, 7)
+                with cores_busy():
+                    send(process)
+                    _, stderr = process.communicate(timeout=120)
+                self.assertEqual(process.returncode, 4, stderr)
+                self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after it")
+                self.assertIn(f"{name}: cancelled Slurm job", stderr)
+                self.assertEqual(stderr.count(f"interrupted by {name}"), 1, stderr)
+                self.assertEqual(self.statuses(output),
+                                 ["ok", "interrupted", "not run"] + ["ok"] * 4
+                                 + ["interrupted"] + ["not run"] * 4)
+                self.assertEqual(self.processes_left(), [], "every run of a task stopped")
+                self.hang.unlink()
+                resumed = self.tool("--resume", output)
+                self.assertEqual(resumed.returncode, 0, resumed.stderr)
+                self.assert_equals_local(output)
+                logged = (self.dir / output / "joblog").read_text().splitlines()
+                self.assertEqual(len(logged), 12, "no run ran twice")
 
     def test_a_result_directory_the_node_cannot_write_is_refused_before_the_runs(self):
         output = CLUSTER.read_only / f"result-{os.getpid()}"
