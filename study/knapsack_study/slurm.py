@@ -141,15 +141,20 @@ def check_options(arguments):
         if arguments.resume:
             raise Usage("give --collect or --resume, not both")
         arguments.resume = arguments.collect
-    given = [f"--{name.replace('_', '-')}" for name in SLURM_ONLY if getattr(arguments, name)]
-    given += ["--slurm-option"] if arguments.slurm_option else []
-    if given and not arguments.slurm and not arguments.resume:
-        raise Usage(f"{', '.join(given)} need --slurm")
+    if not arguments.slurm and not arguments.resume:
+        need_slurm(arguments)
     if arguments.slurm and arguments.sshlogin:
         raise Usage("give --slurm or -S, not both")
     for word in arguments.slurm_option:
         if word.split("=", 1)[0] in OWN_OPTIONS or re.match(r"-[aoeDJn].", word):
             raise Usage(f"--slurm-option {word}: the tool sets this sbatch option itself")
+
+
+def need_slurm(arguments):
+    given = [f"--{name.replace('_', '-')}" for name in SLURM_ONLY if getattr(arguments, name)]
+    given += ["--slurm-option"] if arguments.slurm_option else []
+    if given:
+        raise Usage(f"{', '.join(given)} need --slurm")
 
 
 def chosen(output, arguments):
@@ -158,6 +163,8 @@ def chosen(output, arguments):
     began_there = (output / FOLDER / SETTINGS).exists()
     if began_there and arguments.sshlogin:
         raise Usage(f"{output} runs on Slurm: -S cannot be given with it")
+    if not began_there and not arguments.slurm:
+        need_slurm(arguments)
     return arguments.slurm or began_there
 
 

@@ -66,14 +66,18 @@ class NoCluster(ScratchTest):
             (["--slurm", "--slurm-option=-ox", three], {}, 64, "sets this sbatch option"),
             (["--slurm", "-S", ":", three], {}, 64, "give --slurm or -S, not both"),
             (["--collect", "x", "--resume", "x"], {}, 64, "give --collect or --resume"),
+            # Not an experiment begun on Slurm, and not asked to go there.
+            (["--resume", "x", "--time", "5"], {}, 64, "--time need --slurm"),
         ]
         for number, (arguments, environment, status, message) in enumerate(cases):
             with self.subTest(arguments=arguments):
                 output = self.dir / f"case{number}"
+                new = [] if arguments[0] in ("--resume", "--collect") else [
+                    "--knapsack", KNAPSACK, "-o", output]
                 result = subprocess.run(
-                    [str(STUDY / "knapsack-experiment"), "--knapsack", KNAPSACK, "-o", output,
-                     *map(str, arguments)], cwd=self.dir, capture_output=True, text=True,
-                    timeout=60, env={**self.tool_environment(), **environment})
+                    [str(STUDY / "knapsack-experiment"), *map(str, new + arguments)],
+                    cwd=self.dir, capture_output=True, text=True, timeout=60,
+                    env={**self.tool_environment(), **environment})
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
