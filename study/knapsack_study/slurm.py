@@ -274,7 +274,10 @@ class Queue:
     def active(self, job):
         """(state, task) of every task of the job still queued or running; None when squeue
         cannot say now."""
-        result = self.command(["squeue", "-h", "-r", "-j", job, "-o", "%T %K"])
+        try:
+            result = self.command(["squeue", "-h", "-r", "-j", job, "-o", "%T %K"])
+        except SlurmError:
+            return None  # a busy controller: ask again later
         if result.returncode != 0:
             if "Invalid job id" in result.stderr:
                 return []  # the controller has forgotten them: long ended
@@ -283,13 +286,21 @@ class Queue:
 
     def ends(self, job):
         """How each task of an ended job ended, while the controller still keeps it."""
-        result = self.command(["squeue", "-h", "-r", "--states=all", "-j", job, "-o", "%K %T"])
+        try:
+            result = self.command(["squeue", "-h", "-r", "--states=all", "-j", job,
+                                   "-o", "%K %T"])
+        except SlurmError:
+            return {}
         if result.returncode != 0:
             return {}
         return dict(line.split()[:2] for line in result.stdout.splitlines() if line.strip())
 
     def cancel(self, job):
-        self.command(["scancel", job])
+        """Asks once; the wait that follows is bounded whether or not Slurm answered."""
+        try:
+            self.command(["scancel", job])
+        except SlurmError:
+            pass
 
 
 def records(output, job="[0-9]*"):
