@@ -313,6 +313,17 @@ def records(output, job="[0-9]*"):
     return lines
 
 
+def recorded(output, job):
+    """The runs the job's tasks recorded as ended (a failed run run again is not done until its
+    new record)."""
+    names = set()
+    for line in records(output, job):
+        command = line.rstrip("\n").split("\t")[-1].split()
+        if len(command) >= 3:
+            names.add(command[-3])
+    return names
+
+
 def merge(output):
     """The runs the tasks recorded, added to the job log, which is written whole."""
     log = output / "joblog"
@@ -441,10 +452,9 @@ def early_ends(queue, job):
                              if state != "COMPLETED"}))
 
 
-def run(output, jobs_file, arguments, stopper, finished):
+def run(output, jobs_file, arguments, stopper):
     """Submits the runs of the jobs file and, unless --no-wait, waits for them; returns what
-    stopped them before their end (a signal, or Slurm ending tasks early), or None.
-    `finished(output)` names the runs the job log holds."""
+    stopped them before their end (a signal, or Slurm ending tasks early), or None."""
     require_commands()
     write_task_files(output)
     settings = Settings(output)
@@ -459,7 +469,7 @@ def run(output, jobs_file, arguments, stopper, finished):
         if stopped:
             return stopped
         merge(output)
-        done = finished(output)
+        done = recorded(output, settings.state["jobs"][-1]["job"])
         lines = [line for line in lines if line.split("\t", 1)[0] not in done]
         if not lines:
             return None
@@ -482,7 +492,8 @@ def run(output, jobs_file, arguments, stopper, finished):
     merge(output)
     if stopper.received:
         return stopper.received
-    left = [line for line in lines if line.split("\t", 1)[0] not in finished(output)]
+    done = recorded(output, job)
+    left = [line for line in lines if line.split("\t", 1)[0] not in done]
     if not left:
         return None
     say(f"Slurm job {job} left {runs(len(left))} without a result; what its tasks said is in "

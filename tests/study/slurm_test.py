@@ -142,20 +142,31 @@ exit $status
             process.kill()
         process.communicate()
 
-    def hang_at(self, *runs):
-        """The runs (counted from 0 in the job order) that hang while the file says so."""
-        self.hang.write_text("".join(f"{GOLDEN_SECOND + run}\n" for run in runs))
+    @staticmethod
+    def second(job, repetitions):
+        """The clock second of the study's job at this place of the job list, which the tasks
+        slice: repetition by repetition, file by file, setting by setting; the seconds count
+        setting by setting, file by file, repetition by repetition."""
+        repetition, rest = divmod(job, 4)
+        file, setting = divmod(rest, 2)
+        return GOLDEN_SECOND + setting * 2 * repetitions + file * repetitions + repetition
 
-    def wait_for_marks(self, *runs):
-        wanted = {str(GOLDEN_SECOND + run) for run in runs}
+    def hang_at(self, *jobs, repetitions=3):
+        """The jobs (by their place in the job list, from 0) that hang while the file says so."""
+        self.hang.write_text("".join(f"{self.second(job, repetitions)}\n" for job in jobs))
+
+    def wait_for_marks(self, *jobs, repetitions=3):
+        wanted = {str(self.second(job, repetitions)) for job in jobs}
         deadline = time.monotonic() + 120
         while not wanted <= set(os.listdir(self.marks)) and time.monotonic() < deadline:
             time.sleep(0.1)
-        self.assertTrue(wanted <= set(os.listdir(self.marks)), f"runs {runs} started")
+        self.assertTrue(wanted <= set(os.listdir(self.marks)), f"jobs {jobs} started")
 
     def statuses(self, output):
         """Each run's status, in the order of the job list."""
-        return list({r["run"]: r["status"] for r in table(self.dir / output / "runs.csv")}.values())
+        status = {r["run"]: r["status"] for r in table(self.dir / output / "runs.csv")}
+        jobs = (self.dir / output / "jobs.tsv").read_text().splitlines()
+        return [status[line.split("\t")[0]] for line in jobs]
 
     def assert_equals_local(self, output, repetitions=3):
         """The tables of a local run of the same study (but for host and run times), its raw
@@ -211,7 +222,8 @@ class OnSlurm(SlurmStudy):
                               result.stderr)
 
     def test_a_task_killed_mid_run_is_completed_by_collect(self):
-        # Four tasks of three runs; the second task's first run (run 3) hangs until it is killed.
+        # Four tasks of three runs; the second task's first run (job 3 of the list) hangs until it
+        # is killed.
         self.hang_at(3)
         process = self.start("--slurm", "--runs-per-task", 3, *self.study("killed"))
         self.wait_for_marks(3)
@@ -230,8 +242,8 @@ class OnSlurm(SlurmStudy):
         self.assert_equals_local("killed")
 
     def test_ctrl_c_or_sigterm_cancels_the_array_and_resume_runs_only_what_is_left(self):
-        # Two tasks of three runs at a time: the first hangs in run 1; the second ends, and the
-        # third, in its place, hangs in run 7.
+        # Two tasks of three runs at a time: the first hangs in job 1 of the list; the second ends,
+        # and the third, in its place, hangs in job 7.
         cases = [("SIGINT", lambda process: os.killpg(process.pid, signal.SIGINT)),
                  ("SIGTERM", lambda process: os.kill(process.pid, signal.SIGTERM))]
         for name, send in cases:
@@ -313,16 +325,16 @@ class TimeLimit(SlurmStudy):
     """Apart from the rest: Slurm's time limits count in minutes."""
 
     def test_a_time_limit_hit_is_completed_by_collect(self):
-        # Submitted without waiting: one task of four runs with a minute to live, whose run 2
+        # Submitted without waiting: one task of four runs with a minute to live, whose job 2
         # sleeps past it. --collect waits for it, submits the two runs it left and waits again.
-        self.hang_at(2)
+        self.hang_at(2, repetitions=1)
         submitted = self.tool("--slurm", "--time", "1", "--no-wait", "--runs-per-task", 4,
                               *self.study("limited", repetitions=1))
         self.assertEqual(submitted.returncode, 0, submitted.stderr)
         self.assertIn("--collect limited writes the tables", submitted.stderr)
         self.assertFalse((self.dir / "limited" / "runs.csv").exists())
-        self.wait_for_marks(2)
-        self.hang.unlink()  # the sleeping run sleeps on; run 2 again will not
+        self.wait_for_marks(2, repetitions=1)
+        self.hang.unlink()  # the sleeping run sleeps on; job 2 again will not
         glance = self.tool("--collect", "limited", "--no-wait")
         self.assertEqual(glance.returncode, 0, glance.stderr)
         self.assertIn("of 4 runs done; tasks 1 running", glance.stderr)
