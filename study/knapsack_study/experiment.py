@@ -741,11 +741,11 @@ def resumed_study(arguments, stopper):
         require("parallel", "parallel")
     require("faketime", "faketime")
     study = Study.load(output)
+    stopper.hold()
+    if on_slurm:  # first, as its tasks may still be starting runs with the run script
+        slurm.attach(output, stopper, arguments.no_wait)
     # The run script is the tool's own: a study begun by an older tool goes on with this one's.
     runner.write_run_script(output / "inputs")
-    stopper.hold()
-    if on_slurm:
-        slurm.attach(output, stopper, arguments.no_wait)
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study
 
