@@ -19,6 +19,9 @@ from pathlib import Path
 from slurm_cluster import Cluster, missing
 from tool_fixture import GOLDEN_SECOND, KNAPSACK, STUDY, THREE_ITEMS, TWO_INSTANCES, ScratchTest
 
+sys.path.insert(0, str(STUDY))
+from knapsack_study.slurm import slice_size  # noqa: E402
+
 SKIPPED = 77
 CLUSTER = None
 
@@ -44,6 +47,28 @@ def cores_busy():
         for process in load:
             process.kill()
             process.wait()
+
+
+class Sizing(unittest.TestCase):
+    def test_slices_last_minutes_within_the_limits(self):
+        class Given:
+            def __init__(self, each, time=None, jobs=None, size=None):
+                self.state = {"run_seconds": each, "time": time and [str(time), time],
+                              "concurrent": jobs, "runs_per_task": size}
+
+        cases = [  # settings, runs left, runs per task
+            (Given(2.0), 1435, 150),  # five minutes a task
+            (Given(None), 1435, 300),  # nothing timed: a second a run
+            (Given(2.0, time=120), 1435, 30),  # half the time limit
+            (Given(2.0, jobs=40), 1435, 36),  # spread over -j tasks ...
+            (Given(2.0, jobs=1000), 1435, 30),  # ... each of a minute at least
+            (Given(0.01), 20, 20),  # never more than what is left
+            (Given(2.0, size=7), 1435, 7),  # as given ...
+            (Given(2.0, size=1), 5000, 5),  # ... but an array has at most 1000 tasks
+        ]
+        for given, left, size in cases:
+            with self.subTest(state=given.state, left=left):
+                self.assertEqual(slice_size(given, left), size)
 
 
 class NoCluster(ScratchTest):
@@ -355,7 +380,8 @@ def main():
     if reason:
         print(f"slurm_test: the tests on Slurm are skipped: no cluster of the test's own: "
               f"{reason}", file=sys.stderr)
-        suite = unittest.defaultTestLoader.loadTestsFromTestCase(NoCluster)
+        suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                                   for case in (Sizing, NoCluster))
         passed = unittest.TextTestRunner().run(suite).wasSuccessful()
         sys.exit(SKIPPED if passed else 1)
     CLUSTER = Cluster()
