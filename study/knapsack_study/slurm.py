@@ -69,9 +69,9 @@ while IFS='	' read -r name second instance setting program; do
   child=
   if [ -n "$stopped" ]; then exit 143; fi
   runtime=$(awk "BEGIN { printf \\"%.3f\\", $(date +%s.%N) - $began }")
-  printf '%s\\t%s\\t%s\\t%s\\t0\\t0\\t%s\\t0\\tsh inputs/run-one %s %s %s %s %s\\n' "$task" "$node" \\
-    "$began" "$runtime" "$status" "$second" "$instance" "$name" "$setting" "$program" \\
-    >> "$record" || exit 73
+  printf '%s\\t%s\\t%s\\t%s\\t0\\t0\\t%s\\t0\\tsh inputs/run-one %s %s %s %s %s\\n' \\
+    "$task" "$node" "$began" "$runtime" "$status" \\
+    "$second" "$instance" "$name" "$setting" "$program" >> "$record" || exit 73
   if [ -n "$stopped" ]; then exit 143; fi
 done < slice
 """

@@ -162,9 +162,9 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
                                         stderr=subprocess.DEVNULL)
 
     def log_tail(self, name):
-        folder = self.dir / "munge" if name == "munged" else self.dir
+        log = self.dir / "munge" / "log" if name == "munged" else self.dir / f"{name}.log"
         lines = []
-        for path in (self.dir / f"{name}.out", folder / ("log" if name == "munged" else f"{name}.log")):
+        for path in (self.dir / f"{name}.out", log):
             if path.exists():
                 lines += path.read_text(errors="replace").splitlines()[-5:]
         return " | ".join(lines)
@@ -178,7 +178,8 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
         state = ""
         while time.monotonic() < deadline:
             # One line per partition the node is in.
-            state = " ".join(sorted(set(self.client("sinfo", "-h", "-N", "-o", "%T").stdout.split())))
+            listed = self.client("sinfo", "-h", "-N", "-o", "%T").stdout
+            state = " ".join(sorted(set(listed.split())))
             if state == "idle":
                 return
             time.sleep(0.2)

@@ -201,7 +201,8 @@ exit $status
             self.hang.unlink(missing_ok=True)
             result = self.tool(*self.study(local, repetitions=repetitions), "-j", 2)
             self.assertEqual(result.returncode, 0, result.stderr)
-        for name, columns in (("runs.csv", ("host", "seconds")), ("summary.csv", ("seconds_median",)),
+        for name, columns in (("runs.csv", ("host", "seconds")),
+                              ("summary.csv", ("seconds_median",)),
                               ("comparison.csv", ()), ("settings.csv", ())):
             self.assertEqual(without(table(self.dir / output / name), *columns),
                              without(table(self.dir / local / name), *columns), name)
