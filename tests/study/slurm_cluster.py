@@ -33,6 +33,8 @@ def missing():
               if shutil.which(name) is None and not Path("/usr/sbin", name).exists()]
     if absent:
         return f"{', '.join(absent)} not installed (apt-get install slurm-wlm munge)"
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        return "no mount namespace may be made here (the node's read-only folder needs one)"
     return None
 
 
