@@ -12,6 +12,7 @@
 #include "eval/eoRepairEval.h"
 #include "lab/knapsackConstraints.h"
 #include "lab/labOptions.h"
+#include "lab/mkpRun.h"
 #include "ops/eoInsertionMutation.h"
 #include "ops/eoOrderXover.h"
 #include "params/eoParser.h"
@@ -107,16 +108,27 @@ void evolveOrderings(const RunOptions& options, const LabOptions& lab, const Lab
 
 bool answerLabHelpRequest(const CommandLine& commandLine) {
     LabParameters lab;
-    return answerHelpRequestWith(commandLine, [&](eoParser& parser) { lab.registerWith(parser); });
+    MkpParameters mkp;
+    return answerHelpRequestWith(commandLine, [&](eoParser& parser) {
+        lab.registerWith(parser);
+        mkp.registerWith(parser);
+    });
 }
 
 void runLabInstance(const CommandLine& commandLine) {
     const std::unique_ptr<eoParser> parser = commandLine.parser();
     RunParameters parameters;
     LabParameters labParameters;
+    MkpParameters mkpParameters;
     const RunOptions options = readRunOptions(
-        *parser, parameters, [&](eoParser& p) { labParameters.registerWith(p); }, labProgramName);
+        *parser, parameters,
+        [&](eoParser& p) {
+            labParameters.registerWith(p);
+            mkpParameters.registerWith(p);
+        },
+        labProgramName);
     const LabOptions lab = labParameters.read(*parser, options);
+    mkpParameters.refuseWithoutFile(*parser);
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
 
