@@ -559,8 +559,8 @@ def execute(output, study, arguments, stopper):
             if slurm.chosen(output, arguments):
                 stopped_by = slurm.run(output, jobs_file, arguments, stopper)
             else:
-                stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments,
-                                                             workdir), output)
+                stopped_by = stopper.run(
+                    runner.parallel_command(output, jobs_file, arguments, workdir), output)
         finally:
             runner.sweep(output)
             (output / "pending.tsv").unlink(missing_ok=True)
