@@ -374,6 +374,22 @@ class Waiting:
     def __init__(self, queue, output, stopper, total):
         self.queue, self.output, self.stopper, self.total = queue, output, stopper, total
         self.shown = None
+        self.looked_at = set()  # records already looked at for runs that ended abnormally
+
+    def name_failures(self, lines):
+        """The results as they come: a run that did not end as the program ends is named at
+        once, so a study going wrong can be stopped early."""
+        from .experiment import NORMAL_STATUS  # the command's module, loaded before this runs
+
+        for line in lines:
+            if line in self.looked_at:
+                continue
+            self.looked_at.add(line)
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) >= 9 and fields[6] != str(NORMAL_STATUS):
+                self.finish_line()
+                self.shown = None
+                say(f"run {fields[8].split()[-3]} ended with status {fields[6]} on {fields[1]}")
 
     def until_ended(self, job):
         pause, cancelled_at = POLL_FIRST, None
@@ -385,6 +401,7 @@ class Waiting:
             tasks = self.queue.active(job)
             if tasks == []:
                 self.finish_line()
+                self.name_failures(records(self.output, job))
                 return
             if tasks is not None:
                 self.show(job, tasks)
@@ -406,8 +423,10 @@ class Waiting:
         states = {}
         for state, _ in tasks:
             states[state.lower()] = states.get(state.lower(), 0) + 1
-        done = len(records(self.output, job))
-        line = (f"job {job}: {done} of {self.total} runs done; tasks "
+        ended = records(self.output, job)
+        self.name_failures(ended)
+        done = f"{len(ended)} of {self.total} runs done; " if self.total else ""
+        line = (f"job {job}: {done}tasks "
                 + ", ".join(f"{count} {state}" for state, count in sorted(states.items())))
         if line == self.shown:
             return

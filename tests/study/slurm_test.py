@@ -123,8 +123,9 @@ class SlurmStudy(ScratchTest):
         self.hang = self.write("hang", "")
         self.two = self.write("two.txt", TWO_INSTANCES)
         self.three = self.write("three.txt", THREE_ITEMS)
-        # The real program; while the file hang exists, the runs at the seconds named in it mark
-        # that they started and then hang.
+        self.failures = self.dir / "fail"
+        # The real program; the runs at the seconds named in the file hang mark that they
+        # started and then hang, those named in the file fail end with status 3.
         self.program = self.write("slow", f"""#!/bin/sh
 "{KNAPSACK}" "$@"
 status=$?
@@ -132,6 +133,9 @@ second=$(date +%s)
 if [ -e podaci.txt ] && grep -qx "$second" "{self.hang}" 2>/dev/null; then
   touch "{self.marks}/$second"
   exec sleep 300
+fi
+if [ -e podaci.txt ] && grep -qx "$second" "{self.failures}" 2>/dev/null; then
+  exit 3
 fi
 exit $status
 """)
@@ -332,6 +336,23 @@ class OnSlurm(SlurmStudy):
         logged = (self.dir / "requeued" / "joblog").read_text().splitlines()
         self.assertEqual(len(logged), 12, "each run recorded once")
 
+
+    def test_failed_runs_are_named_as_they_come_and_run_again_by_resume(self):
+        self.failures.write_text(f"{self.second(5, 3)}\n")
+        result = self.tool("--slurm", "--runs-per-task", 3, *self.study("failing"))
+        self.assertEqual(result.returncode, 3, result.stderr)
+        name = (self.dir / "failing" / "jobs.tsv").read_text().splitlines()[5].split("\t")[0]
+        self.assertIn(f"run {name} ended with status 3 on {CLUSTER.name}", result.stderr)
+        local = self.tool(*self.study("failing-local"), "-j", 2)
+        self.assertEqual(local.returncode, 3, local.stderr)
+        self.assertEqual(without(table(self.dir / "failing" / "runs.csv"), "host", "seconds"),
+                         without(table(self.dir / "failing-local" / "runs.csv"), "host",
+                                 "seconds"), "failed on Slurm as it fails here")
+        self.failures.unlink()
+        resumed = self.tool("--resume", "failing")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        self.assertIn("1 run in 1 task of 1 run", resumed.stderr)
+        self.assert_equals_local("failing")
 
     def test_a_damaged_record_of_the_jobs_is_named(self):
         result = self.tool(*self.study("damaged", repetitions=1), "--runs-per-task", 1, "--slurm")
