@@ -61,8 +61,7 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
     SelectionScore score(instance, answer, scoringOf(lab.handling));
     RandomRepair randomRepair(instance);
     GreedyRepair greedyRepair(instance, lab.frontierWidth);
-    const bool repairs = lab.handling == ConstraintHandling::randomRepair ||
-                         lab.handling == ConstraintHandling::greedyRepair;
+    const bool repairs = usesRepair(lab.handling);
     eoMonOp<Selection>& repair = lab.handling == ConstraintHandling::greedyRepair
                                      ? static_cast<eoMonOp<Selection>&>(greedyRepair)
                                      : randomRepair;
@@ -117,7 +116,7 @@ bool answerLabHelpRequest(const CommandLine& commandLine) {
 
 void runLabInstance(const CommandLine& commandLine) {
     const std::unique_ptr<eoParser> parser = commandLine.parser();
-    RunParameters parameters;
+    RunParameters parameters(OptionReading::whole);
     LabParameters labParameters;
     MkpParameters mkpParameters;
     const RunOptions options = readRunOptions(
