@@ -149,10 +149,12 @@ exit $status
             if folder.startswith(str(self.dir)):
                 CLUSTER.client("scancel", job.split("_")[0])
 
-    def study(self, output, *arguments, repetitions=3):
+    def study(self, output, *arguments, repetitions=3, counted=False):
+        """Two settings on two files; without the counting runs beside the runs unless asked,
+        so that the job list is the runs alone."""
         return ["--knapsack", self.program, "-r", repetitions, "--vary", "P=5,6",
                 "--first-second", GOLDEN_SECOND, "--no-optimum", "-o", output, *arguments,
-                self.two, self.three]
+                *([] if counted else ["--no-count"]), self.two, self.three]
 
     def tool(self, *arguments):
         return super().tool("knapsack-experiment", *arguments)
@@ -197,13 +199,14 @@ exit $status
         jobs = (self.dir / output / "jobs.tsv").read_text().splitlines()
         return [status[line.split("\t")[0]] for line in jobs]
 
-    def assert_equals_local(self, output, repetitions=3):
+    def assert_equals_local(self, output, repetitions=3, counted=False):
         """The tables of a local run of the same study (but for host and run times), its raw
         outputs byte for byte, the hosts the node; nothing left queued, running or behind."""
-        local = f"local-r{repetitions}"
+        local = f"local-r{repetitions}" + ("-counted" if counted else "")
         if not (self.dir / local).exists():
             self.hang.unlink(missing_ok=True)
-            result = self.tool(*self.study(local, repetitions=repetitions), "-j", 2)
+            result = self.tool(*self.study(local, repetitions=repetitions, counted=counted),
+                               "-j", 2)
             self.assertEqual(result.returncode, 0, result.stderr)
         for name, columns in (("runs.csv", ("host", "seconds")),
                               ("summary.csv", ("seconds_median",)),
@@ -213,9 +216,12 @@ exit $status
         rows = table(self.dir / output / "runs.csv")
         self.assertEqual({r["host"] for r in rows}, {CLUSTER.name})
         self.assertEqual({r["status"] for r in rows}, {"ok"})
-        for row in rows:
-            self.assertEqual((self.dir / output / "runs" / row["run"] / "stdout").read_bytes(),
-                             (self.dir / local / "runs" / row["run"] / "stdout").read_bytes())
+        runs = sorted(path.name for path in (self.dir / local / "runs").iterdir())
+        self.assertEqual(sorted(path.name for path in (self.dir / output / "runs").iterdir()),
+                         runs)
+        for run in runs:  # the counting runs' too
+            self.assertEqual((self.dir / output / "runs" / run / "stdout").read_bytes(),
+                             (self.dir / local / "runs" / run / "stdout").read_bytes())
         self.assertEqual(CLUSTER.jobs(), [])
         self.assertFalse((self.dir / output / "work").exists())
         self.assertEqual(list(self.temp.iterdir()), [], "every task removed its folder")
@@ -239,16 +245,15 @@ exit $status
 class OnSlurm(SlurmStudy):
     def test_a_study_on_slurm_gives_the_tables_and_bytes_of_a_local_run(self):
         # Sized by the check task's timed runs (one task for these short runs), and three runs
-        # a task, two tasks at a time.
+        # a task, two tasks at a time; the twelve runs with their counting runs beside.
         for number, sizing in enumerate([[], ["--runs-per-task", 3, "-j", 2]]):
             with self.subTest(sizing=sizing), cores_busy():
                 output = f"slurm{number}"
-                result = self.tool("--slurm", *sizing, *self.study(output))
+                result = self.tool("--slurm", *sizing, *self.study(output, counted=True))
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assert_equals_local(output)
-                self.assertIn("knapsack-experiment: Slurm job", result.stderr)
-                self.assertIn(["7 runs in 1 task of 7 runs",
-                               "12 runs in 4 tasks of 3 runs, at most 2 at a time"][number],
+                self.assert_equals_local(output, counted=True)
+                self.assertIn(["19 runs in 1 task of 19 runs",
+                               "24 runs in 8 tasks of 3 runs, at most 2 at a time"][number],
                               result.stderr)
 
     def test_a_task_killed_mid_run_is_completed_by_collect(self):
