@@ -627,11 +627,16 @@ def failed_runs(output, study):
     return {row["run"] for row in rows if row["status"] == "failed" and row["run"] in done}
 
 
+def started_runs(output):
+    """The runs the job log has an outcome of, less those the tool could not start."""
+    return {name for name, outcome in job_log(output).items()
+            if runner.never_started(outcome, output / "runs" / name) is None}
+
+
 def execute(output, study, arguments, stopper):
     """Runs every run without a result (and, on --resume, every failed one at its booked
     second), then writes the tables."""
-    done = {name for name, outcome in job_log(output).items()
-            if runner.never_started(outcome, output / "runs" / name) is None}
+    done = started_runs(output)
     failed = failed_runs(output, study) if arguments.resume else set()
     if arguments.resume:
         missing = sum(job.name not in done for job in study.jobs)
@@ -643,16 +648,17 @@ def execute(output, study, arguments, stopper):
     # A failed run's counting run goes again with it, and so does one that failed itself.
     again = failed | {name + cost.COUNT_SUFFIX for name in failed}
     if arguments.resume:
+        log = job_log(output)
         again |= {job.name for job in counting
-                  if done.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
+                  if log.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
     stopped_by = None
     if study.budget and study.counted and not study.calibrated:
         stopped_by = run_pending(output, study, counting, every, done, again, arguments, stopper)
         if not stopped_by:
             calibrate(output, study)
     if not stopped_by:
-        stopped_by = run_pending(output, study, every, every, job_log(output), again, arguments,
-                                 stopper)
+        stopped_by = run_pending(output, study, every, every, started_runs(output), again,
+                                 arguments, stopper)
     if study.compress:  # every run: Slurm's tasks may have ended some while the tool was away
         for job in every:
             raw.compress(output / "runs" / job.name)
