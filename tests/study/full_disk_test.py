@@ -4,6 +4,7 @@ absent, runs the tool could not start are `not run`, and --resume completes the 
 
 import csv
 import os
+import re
 import subprocess
 import unittest
 
@@ -62,7 +63,9 @@ exit $status
         output = disk / "result"
         full = self.experiment("--knapsack", program, "-r", 6, "-o", output, self.three)
         self.assertEqual(full.returncode, 73, full.stderr)
-        self.assertIn(f"{output}/runs.csv: cannot write: No space left on device", full.stderr)
+        # The first table written names itself: the first hits where evaluations are counted.
+        self.assertRegex(full.stderr, rf"{re.escape(str(output))}/(hits|runs)\.csv: cannot write: "
+                                      "No space left on device")
         self.assertNotIn("None", full.stderr)
         self.assertFalse((output / "runs.csv").exists(), "whole or absent")
         self.assertEqual([p.name for p in output.iterdir() if p.name.endswith(".part")], [])
