@@ -188,6 +188,18 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
         raise Unavailable(f"the node is {state or 'unknown'}, not idle, after {START_WAIT} s: "
                           f"{self.log_tail('slurmd')} {self.log_tail('slurmctld')}")
 
+    def _stop_stray_steps(self):
+        """A job step still ending when its slurmd stopped waits for it ever after: the steps of
+        this cluster (their environment names its slurm.conf) are ended by their ids."""
+        mark = f"SLURM_CONF={self.conf}".encode()
+        for entry in Path("/proc").iterdir():
+            try:
+                if (entry.name.isdigit() and (entry / "comm").read_text().strip() == "slurmstepd"
+                        and mark in (entry / "environ").read_bytes().split(b"\0")):
+                    os.kill(int(entry.name), signal.SIGKILL)
+            except OSError:
+                pass
+
     def _cancel_all(self):
         try:
             jobs = {line.split()[0].split("_")[0] for line in self.jobs()}
@@ -224,6 +236,7 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
             if alive(pid):
                 os.kill(pid, signal.SIGKILL)
         self.started = []
+        self._stop_stray_steps()
         shutil.rmtree(self.dir, ignore_errors=True)
         if getattr(self, "watcher", None) is not None:
             self.watcher.kill()
