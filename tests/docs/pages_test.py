@@ -121,6 +121,17 @@ class RunnableBlocks(unittest.TestCase):
         marked = [block for page in guide_pages() for block in marked_blocks(page)]
         self.assertTrue(any(not block.options.get("output") for block in marked))
 
+    def test_every_command_with_a_manual_page_has_its_help_run(self):
+        pages = BUILD / "man" / "man1"
+        if not pages.is_dir():
+            self.skipTest("no manual pages in this build (help2man missing)")
+        shown = "\n".join(block.text for page in guide_pages() for block in marked_blocks(page)
+                          if not block.options.get("output"))
+        commands = sorted(page.name.removesuffix(".1") for page in pages.glob("*.1"))
+        self.assertEqual([c for c in commands
+                          if not re.search(rf"(^|[/ ]){re.escape(c)} --help\b", shown, re.M)], [],
+                         "add the command's --help to the runnable block of docs/index.md")
+
     def test_every_runnable_block_runs_as_shown(self):
         for page in guide_pages():
             blocks = list(marked_blocks(page))
@@ -220,7 +231,8 @@ class Pictures(unittest.TestCase):
                                   capture_output=True, text=True, timeout=240)
             self.assertEqual(made.returncode, 0, made.stderr)
             named = re.findall(r"^made (\S+)$", made.stdout, re.M)
-            for picture in ("convergence.png", "study-option-curve.png", "report.png"):
+            for picture in ("convergence.png", "study-option-curve.png", "study-cd-diagram.png",
+                            "study-ecdf.png", "report.png"):
                 self.assertIn(picture, named)
             files = sorted(path.name for path in Path(folder).iterdir())
             self.assertEqual(files, sorted(named))
