@@ -1057,7 +1057,13 @@ def run():
     def before_any_run(signal_name):
         return f"interrupted by {signal_name} before any run; nothing was written"
 
-    run_command("knapsack-experiment", lambda: main(stopper), [
+    def main_then_ignore_signals():
+        try:
+            return main(stopper)
+        finally:
+            stopper.ignore_from_now()
+
+    run_command("knapsack-experiment", main_then_ignore_signals, [
         (grid.GridError, EXIT_USAGE, str),
         (trajectories.TargetError, EXIT_USAGE, str),
         (anytime_tables.GroupError, EXIT_BAD_INPUT, str),

@@ -185,6 +185,12 @@ class Stopper:
         if self.parallel is not None:
             self.parallel.send_signal(signal.SIGTERM)  # parallel then stops every job it started
 
+    def ignore_from_now(self):
+        """Once the tool has done its work a signal has nothing left to stop: it no longer ends the
+        tool, whose status stays the one it has (Python's exit would let it kill the tool)."""
+        for number in self.SIGNALS:
+            signal.signal(number, signal.SIG_IGN)
+
     def hold(self):
         """From now on a signal no longer ends the tool at once: the runs stop, tables follow."""
         self.running = True

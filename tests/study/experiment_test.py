@@ -681,6 +681,8 @@ exit $status
         while not wanted <= set(os.listdir(self.marks)) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertTrue(wanted <= set(os.listdir(self.marks)), "the hanging runs started")
+        # The runs' own processes: other tests on the machine leave faketime's memory too.
+        self.own_processes = {str(pid) for pid in self.processes_left()}
         return process, shm_before
 
     def stop_all(self, process):
@@ -714,6 +716,7 @@ exit $status
         self.assertEqual(list((self.dir / output).glob("work*")), [], "no run folder is left")
         dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
                 if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
+                and name.rsplit("_", 1)[1] in self.own_processes
                 and not Path("/proc", name.rsplit("_", 1)[1]).exists()]
         self.assertEqual(dead, [], "no shared memory of a killed faketime is left")
         with open(self.dir / output / "runs.csv", newline="") as stream:
