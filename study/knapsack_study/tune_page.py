@@ -1,0 +1,2 @@
+def write_page(output, state, elites, runs):
+    return output / "report.html"
