@@ -25,7 +25,7 @@ DEFAULT_EVALUATIONS = 10000
 DEFAULT_REPETITIONS = 10
 RUN_LIMIT = 600  # seconds a single run of the tuning may take before it fails
 STOP_WAIT = 20  # seconds irace gets to end after a signal before it is killed
-RUN_COLUMNS = ["configuration", "instance_id", "file", "number", "seed", "second", "status",
+RUN_COLUMNS = ["iteration", "configuration", "race_instance", "instance_id", "file", "number", "seed", "second", "status",
                "cost", "best_value", "optimum", "gap_percent", "seconds", "options", "problem"]
 IRACE_FILES = ("scenario.txt", "instances.txt", "defaults.txt", "target-runner")
 LOG, RECOVERY = "irace.Rdata", "irace-recovery.Rdata"
@@ -37,6 +37,9 @@ r <- iraceResults
 conf <- r$allConfigurations
 write.csv(conf, file.path(args[2], "configurations.csv"), row.names = FALSE, na = "")
 write.csv(r$experimentLog, file.path(args[2], "race.csv"), row.names = FALSE, na = "")
+pairs <- r$state$.irace$instancesList
+write.csv(data.frame(instance_id = pairs$instance, seed = pairs$seed, race_instance =
+          seq_len(nrow(pairs))), file.path(args[2], "pairs.csv"), row.names = FALSE)
 elites <- if (length(r$allElites)) r$allElites[[length(r$allElites)]] else integer(0)
 writeLines(as.character(elites), file.path(args[2], "elites.ids"))
 # The words as irace gave them to the runs.
@@ -385,12 +388,12 @@ class Stopper:
             except ProcessLookupError:
                 pass
 
-    def run(self, command, cwd, stdout):
+    def run(self, command, cwd, stdout, stderr=None, environment=None):
         """Runs the command in a session of its own to its end; returns its status."""
         if self.received:
             return None
-        self.child = subprocess.Popen(command, cwd=cwd, stdout=stdout, stderr=subprocess.STDOUT
-                                      if stdout is not None else None, stdin=subprocess.DEVNULL,
+        self.child = subprocess.Popen(command, cwd=cwd, stdout=stdout, stderr=stderr,
+                                      stdin=subprocess.DEVNULL, env=environment,
                                       start_new_session=True,
                                       preexec_fn=runner.stop_with_the_tool)
         while True:
@@ -403,9 +406,16 @@ class Stopper:
 
 def race(output, state, launcher, jobs, stopper):
     scenario = prepare_irace(output, state, jobs)
-    with open(output / "irace.log", "ab") as log:
-        status = stopper.run([launcher, "--scenario", str(scenario.resolve())], output, log)
-    runner.sweep(output)  # what runs killed outright left, and faketime's memory of them
+    # R's temporary folders too stay inside, where they are removed whatever the end.
+    temporary = output / "irace" / "tmp"
+    temporary.mkdir(exist_ok=True)
+    try:
+        with open(output / "irace.log", "ab") as log:
+            status = stopper.run([launcher, "--scenario", str(scenario.resolve())], output, log,
+                                 subprocess.STDOUT, {**os.environ, "TMPDIR": str(temporary)})
+    finally:
+        shutil.rmtree(temporary, ignore_errors=True)
+        runner.sweep(output)  # what runs killed outright left, and faketime's memory of them
     if stopper.received:
         return False
     if status != 0:
@@ -436,11 +446,27 @@ def extract(output):
 
 
 def records(output):
+    """The runs irace's log holds, each with its iteration and irace's number of its (instance,
+    seed) pair; a run replayed after a resume is the one of its record."""
+    folder = output / "irace"
+    pairs = {(int(row["instance_id"]), int(row["seed"])): int(row["race_instance"])
+             for row in read_csv(folder / "pairs.csv")}
+    iterations = {(int(row["configuration"]), int(row["instance"])): int(row["iteration"])
+                  for row in read_csv(folder / "race.csv")}
     found = []
     for path in sorted((output / tune_runner.RECORDS).glob("*.json")):
-        found.append(json.loads(path.read_text()))
+        record = json.loads(path.read_text())
+        place = pairs.get((record["instance_id"], record["seed"]))
+        iteration = iterations.get((record["configuration"], place))
+        if iteration is not None:
+            found.append(dict(record, race_instance=place, iteration=iteration))
     found.sort(key=lambda r: (r["second"], r["configuration"]))
     return found
+
+
+def read_csv(path):
+    with open(path, newline="") as stream:
+        return list(csv.DictReader(stream))
 
 
 def write_tables(output, state, elites):
