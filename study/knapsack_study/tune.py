@@ -353,16 +353,26 @@ def prepare_irace(output, state, jobs):
     """irace's files, made again at each start so that a moved directory still works."""
     folder = output / "irace"
     folder.mkdir(exist_ok=True)
-    recovery = False
     if (output / LOG).exists():  # irace recovers from a copy: it writes its log anew
         (output / LOG).replace(output / RECOVERY)
-    if (output / RECOVERY).exists():
-        recovery = True
+    recovery = (output / RECOVERY).exists()
+    if recovery and not iterations_done(output / RECOVERY):
+        # irace saves its log before the first iteration too, and cannot recover from that
+        # one: the race starts again, its runs answered from their records.
+        (output / RECOVERY).unlink()
+        recovery = False
     (folder / "scenario.txt").write_text(scenario_text(output, state, jobs, recovery))
     script = folder / "target-runner"
     script.write_text(RUNNER_SCRIPT.format(package=str(Path(__file__).resolve().parent.parent)))
     script.chmod(0o755)
     return folder / "scenario.txt"
+
+
+def iterations_done(log):
+    counted = subprocess.run(["Rscript", "-e", "load(commandArgs(TRUE)[1]); "
+                              "cat(length(iraceResults$allElites))", str(log)],
+                             capture_output=True, text=True)
+    return counted.returncode == 0 and counted.stdout.strip() not in ("", "0")
 
 
 class Stopper:

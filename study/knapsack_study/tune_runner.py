@@ -104,12 +104,9 @@ def run_program(work, program, words, second, limit):
 
 
 def remove_work(work):
+    # work/ itself stays while others may make their folders in it; the tool removes it.
     shutil.rmtree(work, ignore_errors=True)
     work.with_suffix(".pid").unlink(missing_ok=True)
-    try:
-        work.parent.rmdir()
-    except OSError:
-        pass  # other runs are in it
 
 
 def cost_of(row):

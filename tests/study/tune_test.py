@@ -1,0 +1,286 @@
+#!/usr/bin/python3
+"""knapsack-tune on real irace with a tiny budget: the space irace reads, the runner's costs, the
+failures, the elites' words, resume after a signal, distinct seconds and the refused overlap."""
+
+import csv
+import os
+import random
+import shlex
+import signal
+import subprocess
+import sys
+import time
+import unittest
+from fractions import Fraction
+from pathlib import Path
+
+from tool_fixture import HERE, KNAPSACK, OPTIMUM, STUDY, ScratchTest
+
+sys.path.insert(0, str(HERE.parent.parent / "study"))
+from knapsack_study.output import parse_output, read_instances  # noqa: E402
+
+LAB = os.environ["KNAPSACK_LAB"]
+# Fixed, so that irace races four options and a few hundred runs make a whole tuning.
+FIXED = ["-N2", "-V0.8", "-U0.2", "-K0.4", "-M0.05", "-A0.8", "-B0.2"]
+EVALUATIONS = 300
+
+
+def instance_text(seed, items):
+    """A random instance whose capacity holds about half its weight."""
+    draw = random.Random(seed)
+    pairs = [(draw.randint(1, 100), draw.randint(1, 100)) for _ in range(items)]
+    capacity = sum(w for _, w in pairs) // 2
+    return f"{items} {capacity}\n" + "".join(f"{v} {w}\n" for v, w in pairs) + "0 0\n"
+
+
+def read_rows(path):
+    with open(path, newline="") as stream:
+        return list(csv.DictReader(stream))
+
+
+class Tuning(ScratchTest):
+    def instances(self):
+        train = [self.write(f"train{k}.txt", instance_text(k, 14 + k)) for k in (1, 2, 3)]
+        test = [self.write("test1.txt", instance_text(11, 16))]
+        return train, test
+
+    def tune(self, *arguments, train=None, test=None, options=FIXED, budget=300, output="tuned",
+             program=KNAPSACK):
+        default_train, default_test = self.instances()
+        return self.tool("knapsack-tune", "--program", f"p={program}", "--optimum", OPTIMUM,
+                         "--train", *(train or default_train), "--test", *(test or default_test),
+                         "--budget", budget, "--evaluations", EVALUATIONS, "-j", 4, "-r", 3,
+                         "-o", output, *arguments, "--", *options)
+
+
+class WholeTuning(Tuning):
+    """One tuning, looked at from every side."""
+
+    first_second = 1700000000
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tuning = Tuning("instances")  # a scratch directory of its own for the whole class
+        cls.tuning.setUp()
+        cls.result = cls.tuning.tune("--first-second", cls.first_second, "--baseline",
+                                     "big=-P40 -T2")
+        cls.output = cls.tuning.dir / "tuned"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tuning.doCleanups()
+
+    def test_the_tuning_ends_with_its_tables_and_page(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        self.assertNotIn("Traceback", self.result.stderr)
+        for name in ("elites.txt", "runs.csv", "failures.csv", "irace.log", "irace.Rdata",
+                     "report.html", "validation/test/comparison.csv",
+                     "validation/train/comparison.csv"):
+            self.assertTrue((self.output / name).exists(), name)
+        page = (self.output / "report.html").read_text()
+        for part in ("id=tuned", 'id="race"', 'id="validation-ranking"', 'id="side-by-side"',
+                     "ECDF", "big", "defaults"):
+            self.assertIn(part, page)
+        self.assertFalse((self.output / "work").exists())
+
+    def test_irace_reads_the_space_made_from_the_programs_options(self):
+        parameters = (self.output / "parameters.txt").read_text()
+        tuned = [line.split()[0] for line in parameters.splitlines() if not line.startswith("#")]
+        # The fixed options and, under an evaluation budget, the stop options are left out.
+        self.assertEqual(sorted(tuned), ["turnirska_selekcija", "velicina_populacije",
+                                         "vjerojatnost_mutacije", "vjerojatnost_pojave_krizanja"])
+        self.assertIn('velicina_populacije                "-P" i,log  (4, 150)', parameters)
+        log = (self.output / "irace.log").read_text()
+        self.assertIn("Read 1 configuration(s) from file", log)
+        # Every configuration irace ran is inside the ranges.
+        for row in read_rows(self.output / "runs.csv"):
+            words = shlex.split(row["options"])
+            population = int(next(w[2:] for w in words if w.startswith("-P")))
+            tournament = int(next(w[2:] for w in words if w.startswith("-T")))
+            self.assertTrue(4 <= population <= 150 and 2 <= tournament <= 10, row["options"])
+            self.assertEqual(words[0], f"-E{EVALUATIONS // population - 1}")
+
+    def test_each_cost_is_the_gap_a_run_by_hand_gives(self):
+        rows = read_rows(self.output / "runs.csv")
+        self.assertEqual(len(rows), len({(r["configuration"], r["race_instance"]) for r in rows}))
+        self.assertLessEqual(len(rows), 300)
+        optimum_rows = {}
+        for row in rows[:: max(1, len(rows) // 5)]:
+            text = Path(row["file"]).read_text()
+            if row["file"] not in optimum_rows:
+                optimum_rows[row["file"]] = read_rows_text(subprocess.run(
+                    [OPTIMUM, "--format=csv", row["file"]], capture_output=True,
+                    text=True).stdout)[0]
+            optimum = int(optimum_rows[row["file"]]["value"])
+            output = self.frozen_run(text, row["second"], *shlex.split(row["options"]))
+            best = parse_output(output).blocks[0].final[0]
+            instance = read_instances(row["file"])[0]
+            value, weight = instance.decode(best.genes)
+            fitness = value if weight <= instance.capacity else 0
+            gap = Fraction(100 * (optimum - fitness), optimum)
+            self.assertAlmostEqual(float(row["cost"]), float(gap), places=5, msg=row)
+            self.assertEqual(row["optimum"], str(optimum))
+
+    def test_the_elites_words_are_taken_by_the_program(self):
+        lines = [line for line in (self.output / "elites.txt").read_text().splitlines()
+                 if not line.startswith("#")]
+        self.assertGreaterEqual(len(lines), 1)
+        for line in lines:
+            words = shlex.split(line)
+            self.assertEqual(words[3], "-H1e300")
+            output = self.frozen_run(instance_text(1, 15), self.first_second, *words)
+            block = parse_output(output).blocks[0]
+            self.assertEqual(block.exception, "", line)
+            self.assertTrue(block.complete, line)
+            self.assertEqual(block.stop_reason, "generations")
+
+    def test_no_two_runs_of_the_tuning_and_its_validation_share_a_second(self):
+        seconds = [int(r["second"]) for r in read_rows(self.output / "runs.csv")]
+        for which in ("test", "train"):
+            seconds += [int(r["clock"])
+                        for r in read_rows(self.output / "validation" / which / "runs.csv")]
+        self.assertEqual(len(seconds), len(set(seconds)))
+        self.assertEqual(min(seconds), self.first_second)
+        # The validation compares the tuned words, the defaults and the baseline.
+        programs = {r["program"] for r in read_rows(self.output / "validation/test/settings.csv")}
+        self.assertEqual(programs, {"tuned", "defaults", "big"})
+
+
+def read_rows_text(text):
+    return list(csv.DictReader(text.splitlines()))
+
+
+class Failures(Tuning):
+    def test_a_failing_run_is_irace_failure_and_kept_with_its_problem(self):
+        program = self.write("breaks", f"""#!/bin/sh
+case " $* " in
+  *" -T9 "*|*" -T10 "*) [ -e podaci.txt ] && {{ echo "Exception: broken at nine"; exit 1; }} ;;
+esac
+exec "{KNAPSACK}" "$@"
+""")
+        program.chmod(0o755)
+        result = self.tune(program=program)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        failed = read_rows(self.dir / "tuned" / "failures.csv")
+        self.assertTrue(failed, "irace sampled tournaments of 9 and 10")
+        for row in failed:
+            self.assertRegex(row["options"], r"-T(9|10)\b")
+            self.assertEqual((row["status"], row["cost"]), ("failed", ""))
+            self.assertEqual(row["problem"], "Exception: broken at nine")
+        # irace dropped each at once: no failing configuration ran twice or became an elite.
+        configurations = [row["configuration"] for row in failed]
+        self.assertEqual(len(configurations), len(set(configurations)))
+        elites = (self.dir / "tuned" / "elites.txt").read_text()
+        self.assertNotRegex(elites, r"-T(9|10)\b")
+        self.assertIn("failed", result.stderr)
+
+    def test_training_and_test_instances_must_differ(self):
+        train, _ = self.instances()
+        copy = self.write("copy.txt", train[1].read_text())
+        for test in ([train[0]], [copy]):
+            with self.subTest(test=test[0].name):
+                result = self.tune(test=test)
+                self.assertEqual(result.returncode, 64)
+                self.assertIn("is also training instance 1 of", result.stderr)
+                self.assertFalse((self.dir / "tuned").exists())
+
+
+class Lab(Tuning):
+    def test_the_labs_space_has_its_handlings_and_their_conditions(self):
+        result = self.tool("knapsack-tune", "--program", f"lab={LAB}", "--space-only", "-o",
+                           "space")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        parameters = (self.dir / "space" / "parameters.txt").read_text()
+        self.assertRegex(parameters, r'ogranicenje +"-O" c +\(smrt, kazna_log, .*pohlepni_dekoder\)')
+        self.assertRegex(parameters, r"rub .*\| ogranicenje %in% c\('pohlepni_popravak', "
+                                     r"'pohlepni_dekoder'\)")
+        self.assertRegex(parameters, r"udio_upisa .*\| ogranicenje %in% c\('popravak', "
+                                     r"'pohlepni_popravak'\)")
+        # irace itself reads the space and keeps the conditions.
+        check = subprocess.run(
+            ["Rscript", "-e", "p <- irace::readParameters(commandArgs(TRUE)[1]); "
+             "cat(names(p$conditions), sep='\\n'); cat(deparse(p$conditions$rub), '\\n')",
+             str(self.dir / "space" / "parameters.txt")], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
+        self.assertIn("pohlepni_dekoder", check.stdout)
+        forbidden = (self.dir / "space" / "forbidden.txt").read_text()
+        self.assertIn("elitizam > velicina_populacije", forbidden)
+
+    def test_a_lab_tuning_never_runs_an_option_its_handling_refuses(self):
+        train, test = self.instances()
+        result = self.tool("knapsack-tune", "--program", f"lab={LAB}", "--optimum", OPTIMUM,
+                           "--train", *train, "--test", *test, "--budget", 400, "--evaluations",
+                           EVALUATIONS, "-j", 4, "-r", 2, "-o", "lab", "--", "-N2", "-V0.8",
+                           "-U0.2", "-K0.4", "-A0.8", "-B0.2", "-C0.6", "-D0.2", "-T3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = read_rows(self.dir / "lab" / "runs.csv")
+        self.assertEqual([r for r in rows if r["status"] != "ok"], [])
+        handlings = set()
+        for row in rows:
+            words = shlex.split(row["options"])
+            handling = next(w[2:] for w in words if w.startswith("-O"))
+            handlings.add(handling)
+            if any(w.startswith("-R") for w in words):
+                self.assertIn(handling, ("pohlepni_popravak", "pohlepni_dekoder"))
+            if any(w.startswith("-W") for w in words):
+                self.assertIn(handling, ("popravak", "pohlepni_popravak"))
+        self.assertGreater(len(handlings), 3)
+
+
+class Interrupts(Tuning):
+    def processes_left(self):
+        left = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
+                    left.append(int(entry.name))
+            except OSError:
+                pass
+        return left
+
+    def test_a_signal_stops_everything_and_resume_goes_on_from_the_recovery_file(self):
+        train, test = self.instances()
+        command = [str(STUDY / "knapsack-tune"), "--program", f"p={KNAPSACK}", "--optimum",
+                   OPTIMUM, "--train", *map(str, train), "--test", *map(str, test), "--budget",
+                   "400", "--evaluations", str(EVALUATIONS), "-j", "4", "-r", "2", "--", *FIXED]
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                output = self.dir / number.name
+                shm_before = set(os.listdir("/dev/shm"))
+                process = subprocess.Popen([command[0], "-o", number.name, *command[1:]],
+                                           cwd=self.dir, env=self.tool_environment(),
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           text=True, start_new_session=True)
+                self.addCleanup(lambda: process.poll() is None and os.killpg(process.pid, 9))
+                # Past the first iteration (about a third of the budget), with runs going on.
+                deadline = time.monotonic() + 60
+                while len(list(output.glob("records/*.json"))) < 150 and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.02)
+                process.send_signal(number)
+                _, stderr = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 4, stderr)
+                self.assertIn(f"interrupted by {number.name}", stderr)
+                self.assertIn("--resume", stderr)
+                self.assertEqual(self.processes_left(), [], "no process is left behind")
+                self.assertEqual(list(self.temp.iterdir()), [])
+                self.assertFalse((output / "work").exists())
+                self.assertFalse((output / "irace" / "tmp").exists())
+                dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
+                        if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
+                        and not Path("/proc", name.rsplit("_", 1)[1]).exists()]
+                self.assertEqual(dead, [], "no faketime memory is left")
+                before = (output / "seconds.tsv").read_text().splitlines()
+
+                resumed = self.tool("knapsack-tune", "--resume", number.name, "-j", 4)
+                self.assertEqual(resumed.returncode, 0, resumed.stderr)
+                self.assertIn("Resuming from file", (output / "irace.log").read_text())
+                after = (output / "seconds.tsv").read_text().splitlines()
+                self.assertEqual(after[: len(before)], before, "runs keep their seconds")
+                rows = read_rows(output / "runs.csv")
+                self.assertEqual(len({r["second"] for r in rows}), len(rows))
+                self.assertTrue((output / "report.html").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
