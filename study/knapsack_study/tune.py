@@ -52,6 +52,19 @@ writeLines(lines, file.path(args[2], "elites.words"))
 """
 
 
+EPILOG = """\
+The result directory holds elites.txt (the elite configurations as the program's words, best
+first), runs.csv (every run of the tuning: configuration, instance, irace's seed, clock second,
+cost, options), failures.csv, irace's log (irace.log, irace.Rdata), the space (parameters.txt,
+forbidden.txt), validation/test and validation/train (the studies of the validation) and
+report.html.
+
+Exit status: 0 done; 2 an instance file is missing or malformed; 4 interrupted (go on with
+--resume); 64 a bad command line, options the program refuses, or training and test instances
+in common; 69 R with irace, faketime, parallel or the program not found; 70 irace or the
+validation failed (their logs say why); 73 the result directory cannot be written."""
+
+
 class Parser(argparse.ArgumentParser):
     def error(self, message):
         raise Usage(message)
@@ -62,12 +75,8 @@ def command_line(words):
         prog="knapsack-tune",
         usage="%(prog)s --train FILE... --test FILE... --budget RUNS -o DIR [options] "
               "[-- FIXED-OPTIONS...]\n       %(prog)s --resume DIR [-j N]",
-        description=__doc__,
-        epilog="Exit status: 0 done, 2 an instance file is missing or malformed, 4 interrupted "
-               "(go on with --resume), 64 a bad command line, options the program refuses or "
-               "training and test instances in common, 69 R with irace, faketime, parallel or a "
-               "program not found, 70 irace failed (its log says why), 73 the result directory "
-               "cannot be written.")
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog=EPILOG)
     parser.add_argument("--train", nargs="+", default=[], metavar="FILE",
                         help="training instance files (podaci.txt format)")
     parser.add_argument("--test", nargs="+", default=[], metavar="FILE",

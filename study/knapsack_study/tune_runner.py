@@ -25,6 +25,10 @@ SECONDS = "seconds.tsv"  # run key, its clock second
 BOOKED = "seconds-booked.tsv"  # first and last second of each range booked
 RECORDS = "records"
 FAILURE = "Inf"  # irace's cost of a configuration to drop at once
+# A faketime killed outright elsewhere leaves shared memory named after its process number; ours,
+# given that number, cannot start. That says nothing of the configuration: the run is tried again
+# (the leftover removed after each try) before it counts as failed.
+CLASH_TRIES = 3
 
 
 class Stopped(Exception):
@@ -133,8 +137,11 @@ def measure(directory, state, arguments):
     try:
         work.mkdir(parents=True, exist_ok=True)
         (work / "podaci.txt").write_bytes((directory / instance).read_bytes())
-        status, killed, elapsed = run_program(work, directory / state["program"], words, second,
-                                              state["run_limit"])
+        for _ in range(CLASH_TRIES):
+            status, killed, elapsed = run_program(work, directory / state["program"], words,
+                                                  second, state["run_limit"])
+            if experiment.SHARED_MEMORY_CLASH not in (work / "stderr").read_text(errors="replace"):
+                break
         optimum = state["optima"].get(instance)
         row = experiment.finished_rows(work, {"file": label["file"]},
                                        (-1 if status is None else status, killed, ":", ""),
