@@ -185,6 +185,23 @@ exec "{KNAPSACK}" "$@"
                 self.assertFalse((self.dir / "tuned").exists())
 
 
+class EditedSpace(Tuning):
+    def test_an_edited_space_is_the_one_raced(self):
+        made = self.tool("knapsack-tune", "--program", f"p={KNAPSACK}", "--space-only", "-o",
+                         "space", "--", *FIXED)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        lines = (self.dir / "space" / "parameters.txt").read_text().splitlines()
+        kept = [line for line in lines if line.startswith(("velicina_populacije",
+                                                           "turnirska_selekcija"))]
+        edited = self.write("edited.txt", "\n".join(kept).replace("(2, 10)", "(4, 6)") + "\n")
+        result = self.tune("--space", edited)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for row in read_rows(self.dir / "tuned" / "runs.csv"):
+            words = shlex.split(row["options"])
+            self.assertEqual(words[4:-2], FIXED, row["options"])
+            self.assertRegex(words[-1], "^-T[456]$")
+
+
 class Lab(Tuning):
     def test_the_labs_space_has_its_handlings_and_their_conditions(self):
         result = self.tool("knapsack-tune", "--program", f"lab={LAB}", "--space-only", "-o",
