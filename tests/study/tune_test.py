@@ -62,8 +62,17 @@ class WholeTuning(Tuning):
     def setUpClass(cls):
         cls.tuning = Tuning("instances")  # a scratch directory of its own for the whole class
         cls.tuning.setUp()
-        cls.result = cls.tuning.tune("--first-second", cls.first_second, "--baseline",
-                                     "big=-P40 -T2")
+        # With every core busy: runs and irace's workers then interleave as they do on a loaded
+        # machine.
+        load = [subprocess.Popen(["nice", "-n", "5", sys.executable, "-c", "while True: pass"])
+                for _ in range(os.cpu_count() or 1)]
+        try:
+            cls.result = cls.tuning.tune("--first-second", cls.first_second, "--baseline",
+                                         "big=-P40 -T2")
+        finally:
+            for process in load:
+                process.kill()
+                process.wait()
         cls.output = cls.tuning.dir / "tuned"
 
     @classmethod
