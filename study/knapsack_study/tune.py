@@ -15,7 +15,7 @@ import sys
 import time
 from pathlib import Path
 
-from . import budget, checks, experiment, grid, runner, seconds, space, tune_page, tune_runner
+from . import checks, experiment, grid, runner, seconds, space, tune_page, tune_runner
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from .output import InputError, read_instances
@@ -25,9 +25,9 @@ DEFAULT_EVALUATIONS = 10000
 DEFAULT_REPETITIONS = 10
 RUN_LIMIT = 600  # seconds a single run of the tuning may take before it fails
 STOP_WAIT = 20  # seconds irace gets to end after a signal before it is killed
-RUN_COLUMNS = ["iteration", "configuration", "race_instance", "instance_id", "file", "number", "seed", "second", "status",
-               "cost", "best_value", "optimum", "gap_percent", "seconds", "options", "problem"]
-IRACE_FILES = ("scenario.txt", "instances.txt", "defaults.txt", "target-runner")
+RUN_COLUMNS = ["iteration", "configuration", "race_instance", "instance_id", "file", "number",
+               "seed", "second", "status", "cost", "best_value", "optimum", "gap_percent",
+               "seconds", "options", "problem"]
 LOG, RECOVERY = "irace.Rdata", "irace-recovery.Rdata"
 # Reads irace's log into tables the page and elites.txt are made from.
 EXTRACT = r"""
@@ -544,6 +544,9 @@ def validate(output, state, elites, jobs, stopper):
     settings = validation_settings(state, elites)
     places = wrappers(output, state, settings)
     tool = Path(sys.argv[0]).resolve().parent / "knapsack-experiment"
+    if not tool.exists():
+        raise Unavailable(f"knapsack-experiment not found beside {sys.argv[0]}: the validation "
+                          "needs it")
     for which, files in (("test", state["test"]), ("train", state["train"])):
         folder = output / "validation" / which
         done = state.setdefault("validated", [])

@@ -217,7 +217,8 @@ class Lab(Tuning):
                            "space")
         self.assertEqual(result.returncode, 0, result.stderr)
         parameters = (self.dir / "space" / "parameters.txt").read_text()
-        self.assertRegex(parameters, r'ogranicenje +"-O" c +\(smrt, kazna_log, .*pohlepni_dekoder\)')
+        self.assertRegex(parameters,
+                         r'ogranicenje +"-O" c +\(smrt, kazna_log, .*pohlepni_dekoder\)')
         self.assertRegex(parameters, r"rub .*\| ogranicenje %in% c\('pohlepni_popravak', "
                                      r"'pohlepni_dekoder'\)")
         self.assertRegex(parameters, r"udio_upisa .*\| ogranicenje %in% c\('popravak', "
