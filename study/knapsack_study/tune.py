@@ -198,7 +198,7 @@ def program_place(arguments):
 
 # --- a new tuning -------------------------------------------------------------------------------
 
-def new_tuning(arguments):
+def new_tuning(arguments, stopper):
     if not arguments.output:
         raise Usage("no result directory given (-o DIR)")
     output = Path(arguments.output)
@@ -260,6 +260,9 @@ def new_tuning(arguments):
     if optimum:
         proven = experiment.optima(optimum, [output / p for p in listing])
         state["optima"] = {listing[n - 1]: value for (n, _), value in proven.items()}
+    if stopper.received:  # the optima may have been cut short: nothing is kept
+        shutil.rmtree(output, ignore_errors=True)
+        raise runner.Interrupted(stopper.received)
     if arguments.space:
         copy_given(arguments.space, output / "parameters.txt")
         if arguments.forbidden:
@@ -603,7 +606,7 @@ def resumed(arguments):
 
 def main(stopper):
     arguments = command_line(sys.argv[1:])
-    begun = resumed(arguments) if arguments.resume else new_tuning(arguments)
+    begun = resumed(arguments) if arguments.resume else new_tuning(arguments, stopper)
     if begun is None:
         return 0
     output, state, launcher = begun
@@ -653,6 +656,8 @@ def run():
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),
         (IraceFailed, EXIT_IRACE_FAILED, str),
+        (runner.Interrupted, EXIT_INTERRUPTED,
+         lambda name: f"interrupted by {name} before the tuning began; nothing was kept"),
         (seconds.PastLastSecond, EXIT_USAGE,
          lambda _: "the clock seconds would pass 4294967295; start earlier"),
         (OSError, EXIT_CANNOT_WRITE, cannot_write),
