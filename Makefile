@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: setup configure build run test asan bench bench-workloads fuzz clean
+.PHONY: setup configure build run test asan bench bench-workloads fuzz docs pictures clean
 
 # Installs the Debian packages the project uses that the machine lacks (as root; otherwise it
 # prints the apt-get line), waiting while another package manager holds the lock.
@@ -71,6 +71,16 @@ fuzz:
 			|| { tail -n 40 $(FUZZ_BUILD)/$$target.log; exit 1; }; \
 		echo "$$target: $$(tail -n 1 $(FUZZ_BUILD)/$$target.log)"; \
 	done
+
+# The guide (docs/, mkdocs.yml) as a site in $(BUILD)/site; --strict fails on a link or a
+# navigation entry to a page that is not there.
+docs:
+	@command -v mkdocs >/dev/null || { echo "make docs needs MkDocs: apt-get install mkdocs (or make setup)" >&2; exit 1; }
+	mkdocs build --strict --site-dir $(BUILD)/site
+
+# The guide's pictures, redrawn by the tools themselves (docs/make-pictures says which).
+pictures: build
+	docs/make-pictures $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -8,6 +8,11 @@
 #   bench/workloads.sh                    needs the kit at ../shared/bench beside the checkout
 #   KIT=dir BINARY=file RUNS=5 CPU=1 WORKLOADS=W-pop,W-long SCALING=0 bench/workloads.sh
 #   QUICK=1 bench/workloads.sh            a short pass of everything, for a smoke test
+#   PATHS=256,portable bench/workloads.sh the vector paths to time (default 512,256,portable)
+#
+# Every table is printed once per vector path (EO_VECTOR_PATH, see the library's vectorLanes.h):
+# the floor runs again beside each, so each path's ratios are paired with it. A path the processor
+# lacks is named as not measurable and skipped.
 #
 # After the table, the "draw limit" ratio of every workload: the program's time divided by (the
 # words its run draws x the best time per draw of its own generator in a tight loop, one call per
@@ -24,6 +29,7 @@ draw_tool=${DRAW_TOOL:-$root/build/bench/knapsack_draw_limit}
 runs=${RUNS:-3}
 short_runs=${SHORT_RUNS:-15}
 workloads=${WORKLOADS:-W-default,W-pop,W-long,W-huge}
+paths=${PATHS:-512,256,portable}
 if [ "$(nproc)" -gt 1 ]; then cpu=${CPU:-1}; else cpu=${CPU:-none}; fi
 # QUICK: the default workload only, three rounds, a tenth of the generations of the scaling series.
 quick=${QUICK:-0}
@@ -45,12 +51,15 @@ cd "$scratch/kit"
 pin=()
 [ "$cpu" != none ] && pin=(taskset -c "$cpu")
 
-echo "== workloads: program against the floor ($runs interleaved rounds, CPU $cpu)"
-args=(--workloads "$workloads" --runs "$runs" --short-runs "$short_runs" --tools limit,project
-      --project-bin "$binary" --md "$scratch/table.md" --json "$scratch/table.json")
-[ "$cpu" != none ] && args+=(--cpu "$cpu")
-/usr/bin/python3 tools/measure.py "${args[@]}" >/dev/null
-cat "$scratch/table.md"
+workloads_table() {
+  echo "== workloads ($1 path): program against the floor ($runs interleaved rounds, CPU $cpu)"
+  local args=(--workloads "$workloads" --runs "$runs" --short-runs "$short_runs"
+              --tools limit,project --project-bin "$binary" --md "$scratch/table.md"
+              --json "$scratch/table.json")
+  [ "$cpu" != none ] && args+=(--cpu "$cpu")
+  /usr/bin/python3 tools/measure.py "${args[@]}" >/dev/null
+  cat "$scratch/table.md"
+}
 
 # The draw-limit ratio of each workload, paired round by round: each round times one whole run of
 # the program and, just before or after it (the order alternates), runs DRAW_TOOL, which counts the
@@ -58,8 +67,8 @@ cat "$scratch/table.md"
 # that a shared machine's changes of speed touch both sides of a round alike.
 draw_limit() {
   echo
-  echo "== draw limit: program time / (draws x best time per draw of its generator, one call" \
-       "per draw), paired by round"
+  echo "== draw limit ($1 path): program time / (draws x best time per draw of its generator," \
+       "one call per draw), paired by round"
   if [ ! -x "$draw_tool" ]; then
     echo "(no $draw_tool: configure with -DKNAPSACK_BENCHMARKS=ON and build knapsack_draw_limit)"
     return 0
@@ -125,9 +134,6 @@ print(f"| {name} | {rounds} | {statistics.median(times):.4g} | {draws:.0f} | {pe
 EOF
   done
 }
-draw_limit
-
-[ "${SCALING:-1}" = 1 ] || exit 0
 
 # Nanoseconds of one run, wall clock; the program reads podaci.txt from its working directory and
 # ends with status 1 by design. Any other status is a failed run, which gets no time.
@@ -166,14 +172,39 @@ print(f"| {items} | {pop} | {gens} | {f:.1f} | {p:.1f} | {ratio:.2f} |")
 EOF
 }
 
-echo
-echo "== scaling: ns per member-generation, whole runs (start-up and the initial population included)"
-echo "| items | population | generations | floor | program | x floor |"
-echo "|---:|---:|---:|---:|---:|---:|"
-scale=1
-[ "$quick" = 1 ] && scale=10
-shape 100 1000 $((2000 / scale))
-shape 1000 1000 $((300 / scale))
-shape 10000 1000 $((30 / scale))
-shape 1000 100 $((3000 / scale))
-shape 1000 10000 $((30 / scale))
+scaling() {
+  echo
+  echo "== scaling ($1 path): ns per member-generation, whole runs (start-up and the initial" \
+       "population included)"
+  echo "| items | population | generations | floor | program | x floor |"
+  echo "|---:|---:|---:|---:|---:|---:|"
+  local scale=1
+  [ "$quick" = 1 ] && scale=10
+  shape 100 1000 $((2000 / scale))
+  shape 1000 1000 $((300 / scale))
+  shape 10000 1000 $((30 / scale))
+  shape 1000 100 $((3000 / scale))
+  shape 1000 10000 $((30 / scale))
+}
+
+# The program names a path it cannot run on standard error, once, as it starts (the help needs no
+# instance file); a path it runs leaves that stream empty.
+path_notice() {
+  EO_VECTOR_PATH=$1 "$binary" -h 2>&1 >/dev/null || true
+}
+
+for path in ${paths//,/ }; do
+  notice=$(path_notice "$path")
+  if [ -n "$notice" ]; then
+    echo "== $path path: not measurable on this processor ($notice)"
+    echo
+    continue
+  fi
+  export EO_VECTOR_PATH=$path
+  label=$path-bit
+  [ "$path" = portable ] && label=$path
+  workloads_table "$label"
+  draw_limit "$label"
+  [ "${SCALING:-1}" = 1 ] && scaling "$label"
+  echo
+done

@@ -1,8 +1,66 @@
 #pragma once
 
-// Which vector instructions the processor offers, as the C library recorded them when the process
-// started. Asking the processor itself takes a dozen cpuid instructions, each of which costs
-// microseconds in a virtual machine, at every start of the program.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// Which vector instructions the library's dispatched loops use: the widest the processor offers,
+// or a narrower path named by the environment variable EO_VECTOR_PATH (512, 256 or portable), so
+// that one machine can time every path. Every path gives the same results bit for bit; the variable
+// only chooses how fast. A path the processor lacks is not refused: the widest it has below it runs
+// instead, with one line on the standard error stream saying so, so that a measurement never
+// mistakes one path for another and a run never fails for the variable alone.
+namespace vectorLanes {
+
+enum class Path { portable, lanes256, lanes512 };
+
+inline constexpr const char* pathVariable = "EO_VECTOR_PATH";
+
+inline std::string_view pathName(Path path) {
+    switch (path) {
+        case Path::lanes512:
+            return "512";
+        case Path::lanes256:
+            return "256";
+        case Path::portable:
+            break;
+    }
+    return "portable";
+}
+
+// How a notice names a path.
+inline std::string pathTitle(Path path) {
+    return path == Path::portable ? "portable" : std::string(pathName(path)) + "-bit";
+}
+
+struct PathChoice {
+    Path path;
+    std::string notice;  // empty unless the request could not be followed
+};
+
+// The path to run for the variable's value `requested` (null or empty: none asked for) on a
+// processor whose widest is `widest`.
+inline PathChoice choosePath(const char* requested, Path widest) {
+    if (requested == nullptr || *requested == '\0') return {widest, ""};
+    const std::string_view name(requested);
+    for (const Path path : {Path::lanes512, Path::lanes256, Path::portable}) {
+        if (name != pathName(path)) continue;
+        if (path <= widest) return {path, ""};
+        return {widest, std::string(pathVariable) + "=" + requested +
+                            ": this processor lacks that path; the " + pathTitle(widest) +
+                            " path runs instead"};
+    }
+    return {widest, std::string(pathVariable) + "=" + requested +
+                        ": not a path (512, 256 or portable); the " + pathTitle(widest) +
+                        " path runs"};
+}
+
+}  // namespace vectorLanes
+
+// What the processor offers, as the C library recorded it when the process started. Asking the
+// processor itself takes a dozen cpuid instructions, each of which costs microseconds in a virtual
+// machine, at every start of the program.
 #if defined(__x86_64__) && defined(__GNUC__)
 // The C library's header is C with _Bool, which Clang refuses in C++: Clang asks the processor.
 #if defined(__GLIBC__) && defined(__has_include) && !defined(__clang__)
@@ -11,47 +69,45 @@
 #define VECTOR_LANES_FROM_C_LIBRARY 1
 #endif
 #endif
+#if defined(VECTOR_LANES_FROM_C_LIBRARY)
+#define VECTOR_LANES_OFFERS(feature, name) CPU_FEATURE_ACTIVE(feature)
+#else
+#define VECTOR_LANES_OFFERS(feature, name) (__builtin_cpu_init(), __builtin_cpu_supports(name) != 0)
+#endif
+#else
+// Elsewhere every loop takes its portable form.
+#define VECTOR_LANES_OFFERS(feature, name) false
+#endif
 
 namespace vectorLanes {
 
-inline bool has256() {
-#if defined(VECTOR_LANES_FROM_C_LIBRARY)
-    return CPU_FEATURE_ACTIVE(AVX2);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#endif
+inline Path processorWidest() {
+    if (VECTOR_LANES_OFFERS(AVX512F, "avx512f")) return Path::lanes512;
+    if (VECTOR_LANES_OFFERS(AVX2, "avx2")) return Path::lanes256;
+    return Path::portable;
 }
 
-inline bool has512() {
-#if defined(VECTOR_LANES_FROM_C_LIBRARY)
-    return CPU_FEATURE_ACTIVE(AVX512F);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-#endif
+// Chosen once, at the first question; the notice, if any, is written then.
+inline Path chosenPath() {
+    static const Path path = [] {
+        const PathChoice choice = choosePath(std::getenv(pathVariable), processorWidest());
+        if (!choice.notice.empty()) std::fprintf(stderr, "%s\n", choice.notice.c_str());
+        return choice.path;
+    }();
+    return path;
 }
+
+inline bool has256() { return chosenPath() >= Path::lanes256; }
+
+inline bool has512() { return chosenPath() == Path::lanes512; }
 
 // 512-bit lanes of 16-bit numbers: masked loads of 32 of them, pairwise multiply-adds.
-inline bool has512HalfWords() {
-#if defined(VECTOR_LANES_FROM_C_LIBRARY)
-    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-#endif
-}
+inline bool has512HalfWords() { return has512() && VECTOR_LANES_OFFERS(AVX512BW, "avx512bw"); }
 
 // A bit deposit (BMI2's pdep) of one fast step. Processors with 512-bit lanes all have one; earlier
 // ones may take a microcoded step per deposited bit, which is no faster than a loop.
-inline bool hasFastDeposit() {
-#if defined(VECTOR_LANES_FROM_C_LIBRARY)
-    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(BMI2);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("bmi2") != 0;
-#endif
-}
+inline bool hasFastDeposit() { return has512() && VECTOR_LANES_OFFERS(BMI2, "bmi2"); }
 
 }  // namespace vectorLanes
-#endif
+
+#undef VECTOR_LANES_OFFERS

@@ -1,5 +1,6 @@
 #include "random/eoRng.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <ctime>
@@ -17,7 +18,7 @@
 #endif
 #endif
 
-#if defined(EO_RNG_LANES_512)
+#if defined(EO_RNG_LANES_256)
 #include <immintrin.h>
 #endif
 
@@ -132,21 +133,65 @@ __attribute__((target("avx512f"))) void temperAndMark512(const std::uint32_t* wo
 }
 #endif
 
+#if defined(EO_RNG_LANES_256)
+// eoRng::temper in 256-bit lanes, eight words a step.
+__attribute__((target("avx2"), always_inline)) inline __m256i tempered256(__m256i y) {
+    const __m256i b = _mm256_set1_epi32(static_cast<int>(eoRng::temperMaskB));
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(eoRng::temperMaskC));
+    y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
+    y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), b));
+    y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), c));
+    return _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+}
+
+// temperAndMark512 in 256-bit lanes: a mark word of 64 from eight steps of eight words, each
+// step's marks the comparison's sign bits. Unsigned order through signed compares: both sides with
+// the top bit flipped.
+__attribute__((target("avx2"))) void temperAndMark256(const std::uint32_t* words,
+                                                      std::uint32_t* output,
+                                                      std::uint64_t threshold,
+                                                      std::uint64_t* marks) {
+    const bool every = threshold > eoRng::maxWord();
+    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    const __m256i bound = _mm256_xor_si256(
+        _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(threshold))), flip);
+    for (int first = 0; first < N; first += 64) {
+        const int steps = std::min(64, N - first) / 8;
+        std::uint64_t bits = 0;
+        for (int step = 0; step < steps; ++step) {
+            const int k = first + 8 * step;
+            const __m256i y =
+                tempered256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + k), y);
+            const __m256i below = _mm256_cmpgt_epi32(bound, _mm256_xor_si256(y, flip));
+            bits |= std::uint64_t(
+                        static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(below))))
+                    << (8 * step);
+        }
+        const std::uint64_t all =
+            steps == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << 8 * steps) - 1;
+        marks[first / 64] = every ? all : bits;
+    }
+}
+#endif
+
 // The kernels of the widest lanes there are. Until this file's initialisers run the plain ones
 // stand here, so a draw made earlier, from another file's initialiser, gets the same words.
+// Where there is one, temperAndMark tempers and marks in one pass.
 struct Kernels {
     void (*twist)(std::uint32_t*) = twistWords;
     void (*temper)(const std::uint32_t*, std::uint32_t*) = temperWords;
-    bool marks512 = false;
+    void (*temperAndMark)(const std::uint32_t*, std::uint32_t*, std::uint64_t,
+                          std::uint64_t*) = nullptr;
 };
 Kernels kernels;
 
 [[maybe_unused]] const bool kernelsChosen = [] {
 #if defined(EO_RNG_LANES_256)
-    if (vectorLanes::has256()) kernels = {twistWords256, temperWords256, false};
+    if (vectorLanes::has256()) kernels = {twistWords256, temperWords256, temperAndMark256};
 #endif
 #if defined(EO_RNG_LANES_512)
-    if (vectorLanes::has512()) kernels = {twistWords512, temperWords512, true};
+    if (vectorLanes::has512()) kernels = {twistWords512, temperWords512, temperAndMark512};
 #endif
     return true;
 }();
@@ -177,13 +222,11 @@ std::uint32_t eoRng::refillState() {
 }
 
 void eoRng::temperState() {
-#if defined(EO_RNG_LANES_512)
     // A threshold of 0 marks nothing, as the plain loop does.
-    if (kernels.marks512 && coinThreshold != noThreshold) {
-        temperAndMark512(words.data(), output.data(), coinThreshold, coinMarks.data());
+    if (kernels.temperAndMark != nullptr && coinThreshold != noThreshold) {
+        kernels.temperAndMark(words.data(), output.data(), coinThreshold, coinMarks.data());
         return;
     }
-#endif
     kernels.temper(words.data(), output.data());
     if (coinThreshold != noThreshold) markBelow(output.data(), coinThreshold, coinMarks);
 }

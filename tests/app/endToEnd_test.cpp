@@ -26,6 +26,7 @@
 #include "support/commandRuns.h"
 #include "support/goldenCases.h"
 #include "support/scratchDirectory.h"
+#include "support/vectorPath.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ using ProgramRun = CommandRun;
 class Program : public ScratchDirectory {
   protected:
     Program() : ScratchDirectory("knapsack_") {}
+
+    void SetUp() override {
+        ScratchDirectory::SetUp();
+        SKIP_WHERE_THE_VECTOR_PATH_IS_MISSING();
+    }
 
     // `output` redirects the program's standard output; out.txt is left empty otherwise.
     ProgramRun run(const std::vector<std::string>& args,
@@ -71,6 +77,20 @@ TEST_P(Golden, OutputIsByteExact) {
 
 INSTANTIATE_TEST_SUITE_P(Program, Golden, testing::ValuesIn(goldenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A path that cannot be followed is named on standard error; the output stays the same bytes.
+TEST_F(Program, VectorPathThatCannotBeFollowedIsNamedOnStandardErrorOnly) {
+    writeFile(dir / "podaci.txt", thousandItems());
+    const ProgramRun result =
+        runWithFixedClock(KNAPSACK_BINARY, {"-P50", "-E30", "-F30", "-G30", "-H1e18"}, dir,
+                          "> out.txt", "EO_VECTOR_PATH=1024 ");
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(readFile(fs::path(GOLDEN_DIR) / "thousand_items.txt"), result.out);
+    const std::string notice = "EO_VECTOR_PATH=1024: not a path";
+    ASSERT_EQ(notice, result.err.substr(0, notice.size()));
+    EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;
+    EXPECT_EQ('\n', result.err.back());
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

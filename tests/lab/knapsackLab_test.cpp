@@ -10,6 +10,7 @@
 #include "support/commandRuns.h"
 #include "support/goldenCases.h"
 #include "support/scratchDirectory.h"
+#include "support/vectorPath.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ namespace fs = std::filesystem;
 class Lab : public ScratchDirectory {
   protected:
     Lab() : ScratchDirectory("knapsack_lab_") {}
+
+    void SetUp() override {
+        ScratchDirectory::SetUp();
+        SKIP_WHERE_THE_VECTOR_PATH_IS_MISSING();
+    }
 
     CommandRun runOn(const std::string& instances, const std::vector<std::string>& args) const {
         writeFile(dir / "podaci.txt", instances);
