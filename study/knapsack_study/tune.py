@@ -599,9 +599,18 @@ def resumed(arguments):
         raise Usage(f"{output}: not a tuning's result directory (no {tune_runner.STATE})") \
             from None
     except ValueError:
-        raise Usage(f"{output}/{tune_runner.STATE}: not a tuning's record") from None
+        state = None
+    if not isinstance(state, dict) or not STATE_KEYS <= state.keys() or \
+            state["phase"] not in ("tuning", "validation", "done"):
+        raise Usage(f"{output}/{tune_runner.STATE}: not a tuning's record")
     print(f"knapsack-tune: resuming {output}", file=sys.stderr)
     return output, state, irace_launcher() if state["phase"] == "tuning" else None
+
+
+# What a tuning's record must hold for --resume to go on with it.
+STATE_KEYS = {"program", "fixed", "evaluations", "default_population", "budget", "train", "test",
+              "repetitions", "baselines", "run_limit", "optimum_program", "seed", "given_space",
+              "instances", "optima", "phase"}
 
 
 def main(stopper):

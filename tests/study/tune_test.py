@@ -183,6 +183,36 @@ exec "{KNAPSACK}" "$@"
         self.assertNotRegex(elites, r"-T(9|10)\b")
         self.assertIn("failed", result.stderr)
 
+    def test_bad_command_lines_are_refused_before_anything_is_made(self):
+        train, test = self.instances()
+        common = ["--program", f"p={KNAPSACK}", "--optimum", OPTIMUM, "-o", "refused"]
+        cases = [
+            ([*common, "--test", *test, "--budget", 300], "give the training instances"),
+            ([*common, "--train", *train, "--test", *test], "give the budget of runs"),
+            ([*common, "--train", *train, "--test", *test, "--budget", 300, "--", "-E50"],
+             "the evaluation budget sets -E, -F and -G"),
+            ([*common, "--train", *train, "--test", *test, "--budget", 300, "--", "@params"],
+             "a parameter file cannot be fixed"),
+            ([*common, "--train", *train, "--test", *test, "--budget", 300, "--baseline",
+              "no words"], 'expected NAME="WORDS"'),
+            ([*common, "--train", *train, "--test", *test, "--budget", 300, "--forbidden",
+              "f.txt"], "--forbidden goes with --space"),
+            ([*common, "--train", *train, "--test", *test, "--budget", 300, "--baseline",
+              "odd=-P0"], "the program refuses the options"),
+            (["--resume", "nowhere"], "not a tuning's result directory"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(message=message):
+                result = self.tool("knapsack-tune", *arguments)
+                self.assertEqual(result.returncode, 64, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertFalse((self.dir / "refused").exists())
+        self.write("broken/tune.json", '{"phase": "tuning"}')
+        result = self.tool("knapsack-tune", "--resume", "broken")
+        self.assertEqual((result.returncode, "broken/tune.json: not a tuning's record" in
+                          result.stderr), (64, True), result.stderr)
+
     def test_training_and_test_instances_must_differ(self):
         train, _ = self.instances()
         copy = self.write("copy.txt", train[1].read_text())
