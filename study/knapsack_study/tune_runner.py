@@ -17,7 +17,7 @@ import sys
 import time
 from pathlib import Path
 
-from . import budget, experiment, seconds
+from . import budget, experiment, seconds, space
 from .output import read_instances
 
 STATE = "tune.json"
@@ -44,13 +44,14 @@ def load_state(directory):
 
 
 def words_for(state, configuration_words):
-    """The program's words of a configuration: the budget's stop words for its population, the
-    user's fixed options, then the configuration's own."""
+    """The program's words of a configuration: the budget's stop words for its population (or,
+    with the stop options tuned, no target fitness), the user's fixed options, then the
+    configuration's own."""
     words = list(state["fixed"]) + list(configuration_words)
-    if state["evaluations"]:
-        population = budget.population_of(words, state["default_population"])
-        words = budget.stop_words(state["evaluations"], population) + words
-    return words
+    if not state["evaluations"]:
+        return [f"-H{space.NO_TARGET}"] + words
+    population = budget.population_of(words, state["default_population"])
+    return budget.stop_words(state["evaluations"], population) + words
 
 
 def second_for(directory, key):
