@@ -99,6 +99,9 @@ def command_line(words):
     parser.add_argument("--free-stop", action="store_true",
                         help="tune the stop options (-E -F -G) instead of a fixed evaluation "
                              "budget: configurations then compete at unequal cost")
+    parser.add_argument("--run-limit", type=experiment.positive, metavar="SECONDS",
+                        help=f"seconds a run of the tuning may take; a longer one is stopped and "
+                             f"fails its configuration ({RUN_LIMIT})")
     parser.add_argument("--space", metavar="FILE",
                         help="irace's parameters file to use instead of the one made from the "
                              "program's options (see --space-only); the race then starts without "
@@ -241,7 +244,7 @@ def new_tuning(arguments, stopper):
         "default_population": int(options[space.POPULATION].default),
         "budget": arguments.budget, "train": arguments.train, "test": arguments.test,
         "repetitions": arguments.repetitions or DEFAULT_REPETITIONS, "baselines": compared,
-        "run_limit": RUN_LIMIT, "optimum_program": str(optimum) if optimum else None,
+        "run_limit": arguments.run_limit or RUN_LIMIT, "optimum_program": str(optimum) if optimum else None,
         "seed": arguments.seed, "given_space": bool(arguments.space), "instances": {},
         "optima": {}, "phase": "tuning",
     }
@@ -589,6 +592,9 @@ def resumed(arguments):
         ("--baseline", arguments.baseline), ("--space", arguments.space),
         ("--evaluations", arguments.evaluations), ("--free-stop", arguments.free_stop),
         ("-r", arguments.repetitions), ("--first-second", arguments.first_second is not None),
+        ("--run-limit", arguments.run_limit), ("--seed", arguments.seed),
+        ("--optimum", arguments.optimum), ("--forbidden", arguments.forbidden),
+        ("--space-only", arguments.space_only),
         ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the tuning as it was begun: drop {', '.join(given)}")

@@ -40,7 +40,10 @@ def read_rows(path):
 
 class Tuning(ScratchTest):
     def instances(self):
-        train = [self.write(f"train{k}.txt", instance_text(k, 14 + k)) for k in (1, 2, 3)]
+        """Four training instances in three files (the first holds two) and a test file."""
+        two = instance_text(1, 15).removesuffix("0 0\n") + instance_text(4, 12)
+        train = [self.write("train1.txt", two)]
+        train += [self.write(f"train{k}.txt", instance_text(k, 14 + k)) for k in (2, 3)]
         test = [self.write("test1.txt", instance_text(11, 16))]
         return train, test
 
@@ -113,17 +116,17 @@ class WholeTuning(Tuning):
         rows = read_rows(self.output / "runs.csv")
         self.assertEqual(len(rows), len({(r["configuration"], r["race_instance"]) for r in rows}))
         self.assertLessEqual(len(rows), 300)
-        optimum_rows = {}
-        for row in rows[:: max(1, len(rows) // 5)]:
-            text = Path(row["file"]).read_text()
-            if row["file"] not in optimum_rows:
-                optimum_rows[row["file"]] = read_rows_text(subprocess.run(
-                    [OPTIMUM, "--format=csv", row["file"]], capture_output=True,
-                    text=True).stdout)[0]
-            optimum = int(optimum_rows[row["file"]]["value"])
+        self.assertEqual({(Path(r["file"]).name, r["number"]) for r in rows},
+                         {("train1.txt", "1"), ("train1.txt", "2"), ("train2.txt", "1"),
+                          ("train3.txt", "1")})
+        for row in rows[:: max(1, len(rows) // 6)]:
+            instance = read_instances(row["file"])[int(row["number"]) - 1]
+            optimum = best_packing(instance)
+            # The run again by hand: the instance alone in podaci.txt, the clock at its second.
+            text = (f"{len(instance.items)} {instance.capacity}\n"
+                    + "".join(f"{v} {w}\n" for v, w in instance.items) + "0 0\n")
             output = self.frozen_run(text, row["second"], *shlex.split(row["options"]))
             best = parse_output(output).blocks[0].final[0]
-            instance = read_instances(row["file"])[0]
             value, weight = instance.decode(best.genes)
             fitness = value if weight <= instance.capacity else 0
             gap = Fraction(100 * (optimum - fitness), optimum)
@@ -146,8 +149,10 @@ class WholeTuning(Tuning):
     def test_no_two_runs_of_the_tuning_and_its_validation_share_a_second(self):
         seconds = [int(r["second"]) for r in read_rows(self.output / "runs.csv")]
         for which in ("test", "train"):
-            seconds += [int(r["clock"])
-                        for r in read_rows(self.output / "validation" / which / "runs.csv")]
+            # A run of a file gives each of its instances its second: one second per run.
+            runs = {r["run"]: int(r["clock"])
+                    for r in read_rows(self.output / "validation" / which / "runs.csv")}
+            seconds += runs.values()
         self.assertEqual(len(seconds), len(set(seconds)))
         self.assertEqual(min(seconds), self.first_second)
         # The validation compares the tuned words, the defaults and the baseline.
@@ -155,8 +160,13 @@ class WholeTuning(Tuning):
         self.assertEqual(programs, {"tuned", "defaults", "big"})
 
 
-def read_rows_text(text):
-    return list(csv.DictReader(text.splitlines()))
+def best_packing(instance):
+    """The optimum by dynamic programming over the capacity (positive weights only)."""
+    best = [0] * (instance.capacity + 1)
+    for value, weight in instance.items:
+        for room in range(instance.capacity, weight - 1, -1):
+            best[room] = max(best[room], best[room - weight] + value)
+    return best[instance.capacity]
 
 
 class Failures(Tuning):
