@@ -29,6 +29,7 @@ FAILURE = "Inf"  # irace's cost of a configuration to drop at once
 # given that number, cannot start. That says nothing of the configuration: the run is tried again
 # (the leftover removed after each try) before it counts as failed.
 CLASH_TRIES = 3
+STOP_WAIT = 10  # seconds a stopped run gets to end before it is killed
 
 
 class Stopped(Exception):
@@ -95,17 +96,35 @@ def run_program(work, program, words, second, limit):
         try:
             status, killed = process.wait(timeout=limit), 0
         except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+            stop_run(process, signal.SIGKILL)
             status, killed = None, signal.SIGKILL
         except Stopped:
-            process.terminate()
-            process.wait()
+            stop_run(process, signal.SIGTERM)
             raise
         finally:
             for leftover in (f"faketime_shm_{process.pid}", f"sem.faketime_sem_{process.pid}"):
                 Path("/dev/shm", leftover).unlink(missing_ok=True)
     return status, killed, time.monotonic() - started
+
+
+def stop_run(process, number):
+    """Stops the program under faketime first, which faketime does not pass a signal on to,
+    then faketime."""
+    try:
+        children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
+    except OSError:
+        children = []
+    for child in children:
+        try:
+            os.kill(int(child), number)
+        except ProcessLookupError:
+            pass
+    try:
+        process.send_signal(number)
+        process.wait(timeout=STOP_WAIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def remove_work(work):

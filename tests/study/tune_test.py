@@ -5,6 +5,7 @@ failures, the elites' words, resume after a signal, distinct seconds and the ref
 import csv
 import os
 import random
+import re
 import shlex
 import signal
 import subprocess
@@ -171,26 +172,40 @@ def best_packing(instance):
 
 class Failures(Tuning):
     def test_a_failing_run_is_irace_failure_and_kept_with_its_problem(self):
+        # Tournaments of 8 to 10 break the program; populations of 60 or more hang it past the
+        # run limit.
         program = self.write("breaks", f"""#!/bin/sh
-case " $* " in
-  *" -T9 "*|*" -T10 "*) [ -e podaci.txt ] && {{ echo "Exception: broken at nine"; exit 1; }} ;;
-esac
+if [ -e podaci.txt ]; then
+  case " $* " in
+    *" -T8 "*|*" -T9 "*|*" -T10 "*) echo "Exception: broken at eight"; exit 1 ;;
+  esac
+  for word in "$@"; do
+    case $word in -P[6-9][0-9]|-P1[0-9][0-9]) exec sleep 60 ;; esac
+  done
+fi
 exec "{KNAPSACK}" "$@"
 """)
         program.chmod(0o755)
-        result = self.tune(program=program)
+        result = self.tune("--run-limit", 2, program=program)
         self.assertEqual(result.returncode, 0, result.stderr)
         failed = read_rows(self.dir / "tuned" / "failures.csv")
-        self.assertTrue(failed, "irace sampled tournaments of 9 and 10")
+        kinds = set()
         for row in failed:
-            self.assertRegex(row["options"], r"-T(9|10)\b")
             self.assertEqual((row["status"], row["cost"]), ("failed", ""))
-            self.assertEqual(row["problem"], "Exception: broken at nine")
+            if re.search(r"-T(8|9|10)\b", row["options"]):
+                self.assertEqual(row["problem"], "Exception: broken at eight")
+                kinds.add("broken")
+            else:
+                self.assertRegex(row["options"], r"-P([6-9][0-9]|1[0-9][0-9])\b")
+                self.assertEqual(row["problem"], "the run took longer than 2 s and was killed")
+                kinds.add("hung")
+        self.assertEqual(kinds, {"broken", "hung"}, "irace sampled both")
+        self.assertEqual(Interrupts.processes_left(self), [], "the hung runs were stopped")
         # irace dropped each at once: no failing configuration ran twice or became an elite.
         configurations = [row["configuration"] for row in failed]
         self.assertEqual(len(configurations), len(set(configurations)))
         elites = (self.dir / "tuned" / "elites.txt").read_text()
-        self.assertNotRegex(elites, r"-T(9|10)\b")
+        self.assertNotRegex(elites, r"-T(8|9|10)\b|-P([6-9][0-9]|1[0-9][0-9])\b")
         self.assertIn("failed", result.stderr)
 
     def test_bad_command_lines_are_refused_before_anything_is_made(self):
