@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "app/knapsackProblem.h"
-#include "optimum/capacityTable.h"
+#include "familyTable.h"
 #include "optimum/reducedProblem.h"
-#include "optimum/solveKnapsack.h"
 
 namespace {
 
@@ -183,46 +182,12 @@ bool parse(int argc, char** argv, Options& options) {
     return true;
 }
 
-// An independent answer where the capacity table is small: it shares no code with the searches.
-std::string crossCheck(const Items& items, std::int32_t capacity, const KnapsackSolution& s) {
-    if (s.status != KnapsackSolution::Status::optimal) return "";
-    const ReducedProblem problem(items, capacity);
-    if (CapacityTable::bytesNeeded(problem.choices().size(), problem.remainingCapacity()) > 6.4e7)
-        return "";
-    const Deadline none(1e9);
-    const auto table = CapacityTable::solve(problem.choices(), problem.remainingCapacity(), none);
-    return table && problem.settledValue() + table->value == s.value ? "agrees" : "DIFFERS";
-}
-
-struct Tally {
-    int instances = 0;
-    int proven = 0;
-    int wrong = 0;
-    double logSecondsProven = 0;
-    std::vector<double> seconds;
-};
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void writeInstance(const std::string& folder, const std::string& name, const Items& items,
-                   std::int32_t capacity) {
-    std::filesystem::create_directories(folder);
-    std::ofstream out(std::filesystem::path(folder) / (name + ".txt"));
-    out << items.size() << ' ' << capacity << '\n';
-    for (const KnapsackItem& i : items) out << i.value << ' ' << i.weight << '\n';
-    out << "0 0\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return 64;
-    std::map<std::string, Tally> tallies;
+    FamilyTallies tallies;
     if (options.writeFolder.empty())
         std::cout << "family,n,R,share,instance,status,value,upper_bound,seconds,check\n";
     for (const Family& family : families()) {
@@ -232,13 +197,14 @@ int main(int argc, char** argv) {
                 for (int k = 0; k < options.instances; ++k) {
                     Draw draw(std::hash<std::string>{}(family.name) ^
                               static_cast<std::uint64_t>(n * 1000003 + range * 7919 + k));
-                    const Items items = family.make(static_cast<std::size_t>(n), range, draw);
+                    const FamilyItems items =
+                        widened(family.make(static_cast<std::size_t>(n), range, draw));
                     std::int64_t total = 0;
-                    for (const KnapsackItem& i : items) total += i.weight;
+                    for (const WideItem& i : items) total += i.weight;
                     for (int share : capacityShares) {
                         const std::int64_t c = total * share / (seriesLength + 1);
                         if (c > std::numeric_limits<std::int32_t>::max()) continue;
-                        const auto capacity = static_cast<std::int32_t>(c);
+                        const std::int64_t capacity = c;
                         const std::string name = std::string(family.name) + "_n" +
                                                  std::to_string(n) + "_R" + std::to_string(range) +
                                                  "_c" + std::to_string(share) + "_" +
@@ -247,41 +213,23 @@ int main(int argc, char** argv) {
                             writeInstance(options.writeFolder, name, items, capacity);
                             continue;
                         }
-                        KnapsackSolution s;
-                        double seconds = std::numeric_limits<double>::max();
-                        for (int r = 0; r < options.repeats; ++r) {
-                            const auto start = std::chrono::steady_clock::now();
-                            s = solveKnapsack(items, capacity, SolverLimits{options.seconds});
-                            seconds =
-                                std::min(seconds, std::chrono::duration<double>(
-                                                      std::chrono::steady_clock::now() - start)
-                                                      .count());
-                        }
-                        const bool proven = s.status == KnapsackSolution::Status::optimal;
+                        const TimedSolution timed =
+                            solveTimed(items, capacity, options.seconds, options.repeats);
+                        const KnapsackSolution& s = timed.solution;
                         const std::string check = crossCheck(items, capacity, s);
-                        Tally& t = tallies[family.name];
-                        ++t.instances;
-                        t.proven += proven;
-                        t.wrong += check == "DIFFERS";
-                        t.seconds.push_back(seconds);
-                        if (proven) t.logSecondsProven += std::log(std::max(seconds, 1e-6));
-                        std::printf("%s,%lld,%lld,%d,%d,%s,%lld,%lld,%.4f,%s\n", family.name,
-                                    static_cast<long long>(n), static_cast<long long>(range), share,
-                                    k, proven ? "optimal" : "unproven",
-                                    static_cast<long long>(s.value),
-                                    static_cast<long long>(s.upperBound), seconds, check.c_str());
+                        tallies.add(family.name, timed, check);
+                        std::printf(
+                            "%s,%lld,%lld,%d,%d,%s,%s,%s,%.4f,%s\n", family.name,
+                            static_cast<long long>(n), static_cast<long long>(range), share, k,
+                            s.status == KnapsackSolution::Status::optimal ? "optimal" : "unproven",
+                            decimalText(s.value).c_str(), decimalText(s.upperBound).c_str(),
+                            timed.seconds, check.c_str());
                         std::fflush(stdout);
                     }
                 }
             }
         }
     }
-    if (!options.writeFolder.empty()) return 0;
-    std::printf("\n| family | instances | proven | median s | geo-mean s (proven) | wrong |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
-    for (const auto& [name, t] : tallies)
-        std::printf("| %s | %d | %d | %.4f | %.4f | %d |\n", name.c_str(), t.instances, t.proven,
-                    median(t.seconds), t.proven ? std::exp(t.logSecondsProven / t.proven) : 0.0,
-                    t.wrong);
+    if (options.writeFolder.empty()) tallies.print("family");
     return 0;
 }

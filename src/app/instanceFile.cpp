@@ -12,8 +12,6 @@ bool isBlank(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-constexpr long long int32Min = std::numeric_limits<std::int32_t>::min();
-constexpr long long int32Max = std::numeric_limits<std::int32_t>::max();
 // Leading zeros count too, so no token makes the reader scan without end.
 constexpr std::size_t maxDigits = 4096;
 
@@ -39,15 +37,14 @@ InstanceFile::Token InstanceFile::readNumber(long long& value) {
     for (; c != std::char_traits<char>::eof() && !isBlank(c); c = in.snextc()) {
         if (c < '0' || c > '9') return Token::notDecimal;
         if (++digits > maxDigits) return Token::outOfRange;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > int32Max + 1) {
-            inRange = false;
-            magnitude = int32Max + 1;
-        }
+        // Past the range's end the magnitude stops growing, so no range can overflow it.
+        const int digit = c - '0';
+        if (magnitude > (range.highest + 1 - digit) / 10) inRange = false;
+        if (inRange) magnitude = magnitude * 10 + digit;
     }
     if (digits == 0) return Token::notDecimal;
     value = negative ? -magnitude : magnitude;
-    if (!inRange || value < int32Min || value > int32Max) return Token::outOfRange;
+    if (!inRange || value < range.lowest || value > range.highest) return Token::outOfRange;
     return Token::number;
 }
 
@@ -72,17 +69,17 @@ bool InstanceFile::readField(long long& value, long long item, bool endAllowed, 
             fail(item, "expected a decimal integer");
             return false;
         case Token::outOfRange:
-            fail(item, "the number is outside the signed 32-bit range");
+            fail(item, std::string("the number is outside ") + range.name);
             return false;
     }
     return false;
 }
 
-InstanceFile::Status InstanceFile::readNext() {
+template <class Store>
+InstanceFile::Status InstanceFile::readBlock(const Store& store, long long& count,
+                                             long long& capacityRead) {
     ++instanceNumber;
     bool ended = false;
-    long long count = 0;
-    long long capacityRead = 0;
     if (!readField(count, 0, true, ended)) return ended ? Status::end : Status::malformed;
     if (!readField(capacityRead, 0, false, ended)) return Status::malformed;
     if (count < 0) return fail(0, "negative item count " + std::to_string(count));
@@ -94,10 +91,36 @@ InstanceFile::Status InstanceFile::readNext() {
         long long weight = 0;
         if (!readField(value, i + 1, false, ended) || !readField(weight, i + 1, false, ended))
             return Status::malformed;
-        if (static_cast<std::size_t>(i) == itemTable.size()) itemTable.emplace_back();
-        itemTable[i] = {static_cast<std::int32_t>(value), static_cast<std::int32_t>(weight)};
+        store(static_cast<std::size_t>(i), value, weight);
     }
+    return Status::instance;
+}
+
+InstanceFile::Status InstanceFile::readNext() {
+    long long count = 0;
+    long long capacityRead = 0;
+    const Status status = readBlock(
+        [](std::size_t i, long long value, long long weight) {
+            if (i == itemTable.size()) itemTable.emplace_back();
+            itemTable[i] = {static_cast<std::int32_t>(value), static_cast<std::int32_t>(weight)};
+        },
+        count, capacityRead);
+    if (status != Status::instance) return status;
     itemCount = static_cast<std::uint32_t>(count);
     capacity = static_cast<std::int32_t>(capacityRead);
-    return Status::instance;
+    return status;
+}
+
+InstanceFile::Status InstanceFile::readNext(std::vector<WideItem>& items,
+                                            std::int64_t& capacityRead) {
+    items.clear();
+    long long count = 0;
+    long long capacityText = 0;
+    const Status status = readBlock(
+        [&](std::size_t, long long value, long long weight) {
+            items.push_back({value, weight});
+        },
+        count, capacityText);
+    capacityRead = capacityText;
+    return status;
 }

@@ -10,6 +10,14 @@ struct KnapsackItem {
     std::int32_t weight = 0;
 };
 
+// An item as the exact solver reads it: values and weights up to 2^62 in magnitude, so that the
+// totals of any selection fit in 128 bits and so does the product of any two of them.
+struct WideItem {
+    std::int64_t value = 0;
+    std::int64_t weight = 0;
+};
+constexpr std::int64_t wideMagnitude = std::int64_t{1} << 62;
+
 // The instance being solved; written only between runs.
 extern std::vector<KnapsackItem> itemTable;
 extern std::uint32_t itemCount;

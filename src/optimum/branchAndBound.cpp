@@ -10,18 +10,20 @@ namespace {
 
 // A packed choice whose left-out branch is still to be searched, with the room and value the
 // search had before packing it.
+template <class Amount>
 struct OpenBranch {
     std::size_t choice;
-    std::int64_t room;
-    std::int64_t value;
+    Amount room;
+    Amount value;
 };
 
 constexpr std::uint64_t nodesBetweenClockReads = 4096;
 
+template <class Amount>
 class Search {
   public:
-    Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
-           std::int64_t ceiling)
+    Search(const BasicRatioSortedChoices<Amount>& choices, Amount capacity, Amount incumbent,
+           Amount ceiling)
         : choices(choices),
           room(capacity),
           best(incumbent),
@@ -39,15 +41,15 @@ class Search {
     }
 
     // The largest value any packing not yet ruled out could reach.
-    std::int64_t openBound() const {
-        std::int64_t bound = std::max(best, value + choices.bound(next, room));
-        for (const OpenBranch& b : open)
+    Amount openBound() const {
+        Amount bound = std::max(best, value + choices.bound(next, room));
+        for (const OpenBranch<Amount>& b : open)
             bound = std::max(bound, b.value + choices.bound(b.choice + 1, b.room));
         return bound;
     }
 
     bool improved() const { return !bestTaken.empty(); }
-    std::int64_t bestValue() const { return best; }
+    Amount bestValue() const { return best; }
     const std::vector<bool>& bestTakenSorted() const { return bestTaken; }
 
   private:
@@ -73,7 +75,7 @@ class Search {
     // Switches the deepest open branch to leaving its choice out; false when none is left.
     bool backtrack() {
         if (open.empty()) return false;
-        const OpenBranch branch = open.back();
+        const OpenBranch<Amount> branch = open.back();
         open.pop_back();
         taken[branch.choice] = false;
         room = branch.room;
@@ -82,23 +84,27 @@ class Search {
         return true;
     }
 
-    const RatioSortedChoices& choices;
+    const BasicRatioSortedChoices<Amount>& choices;
     std::size_t next = 0;
-    std::int64_t room;
-    std::int64_t value = 0;
-    std::int64_t best;
-    std::int64_t ceiling;  // no packing is worth more
+    Amount room;
+    Amount value = 0;
+    Amount best;
+    Amount ceiling;  // no packing is worth more
     std::vector<bool> taken;
     std::vector<bool> bestTaken;
-    std::vector<OpenBranch> open;
+    std::vector<OpenBranch<Amount>> open;
 };
 
 }  // namespace
 
-ChoiceSearch BranchAndBound::solve(const RatioSortedChoices& choices, std::int64_t capacity,
-                                   const ChoiceSearch& incumbent, const Deadline& deadline,
-                                   std::uint64_t nodeLimit) {
-    Search search(choices, capacity, incumbent.value, incumbent.upperBound);
+template <class Amount>
+BasicChoiceSearch<Amount> BasicBranchAndBound<Amount>::solve(
+    const BasicRatioSortedChoices<Amount>& choices, Amount capacity,
+    const BasicChoiceSearch<Amount>& incumbent, const Deadline& deadline, std::uint64_t nodeLimit) {
+    Search<Amount> search(choices, capacity, incumbent.value, incumbent.upperBound);
     const bool complete = search.run(deadline, nodeLimit);
     return searchResult(choices, incumbent, search, complete);
 }
+
+template class BasicBranchAndBound<std::int64_t>;
+template class BasicBranchAndBound<Total>;

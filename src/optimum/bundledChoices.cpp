@@ -24,8 +24,9 @@ std::vector<std::vector<std::size_t>> alikeGroups(const RatioSortedChoices& sort
     std::vector<std::size_t> run;
     for (std::size_t k = 0; k < sorted.size(); ++k) {
         run.push_back(k);
-        const bool runEnds = k + 1 == sorted.size() || sorted[k].value * sorted[k + 1].weight !=
-                                                           sorted[k + 1].value * sorted[k].weight;
+        const bool runEnds =
+            k + 1 == sorted.size() || Total(sorted[k].value) * sorted[k + 1].weight !=
+                                          Total(sorted[k + 1].value) * sorted[k].weight;
         if (!runEnds) continue;
         std::stable_sort(run.begin(), run.end(), [&](std::size_t a, std::size_t b) {
             return sorted[a].weight < sorted[b].weight;
@@ -42,9 +43,11 @@ std::vector<std::vector<std::size_t>> alikeGroups(const RatioSortedChoices& sort
 // Whether the choices are of few enough kinds for bundles to pay, found without a sort: where
 // they are not, in one pass over as few choices as show it.
 bool fewKinds(const RatioSortedChoices& sorted) {
-    std::unordered_set<std::uint64_t> kinds;  // value and weight, each below 2^32, side by side
+    // Value and weight side by side, exact below 2^32; past it two kinds may share a key, which
+    // only makes bundling look more worth while: the groups themselves compare exactly.
+    std::unordered_set<std::uint64_t> kinds;
     for (std::size_t k = 0; k < sorted.size(); ++k) {
-        kinds.insert(static_cast<std::uint64_t>(sorted[k].value) << 32 |
+        kinds.insert(static_cast<std::uint64_t>(sorted[k].value) << 32 ^
                      static_cast<std::uint64_t>(sorted[k].weight));
         if (bundlingShare * kinds.size() > sorted.size()) return false;
     }

@@ -51,7 +51,9 @@ struct State {
 
 // Whether a state's bound can beat the best packing, from the few numbers it needs, held apart
 // from the search so that the merge keeps them in registers. With no choice left on a side, its
-// ratio is 0 (nothing more to add) or infinite (nothing more to take out).
+// ratio is 0 (nothing more to add) or infinite (nothing more to take out). The products of two
+// edge numbers are Products: 64-bit where they fit, so that the bound multiplies in one step.
+template <class Product>
 struct Prospect {
     std::int64_t capacity;
     std::int64_t beating;  // the least value that beats the best packing
@@ -60,7 +62,7 @@ struct Prospect {
     std::int64_t lightestAdded;  // above the capacity where nothing is left to add
     // For the room below the lightest added: the products that do not depend on the state.
     Wide lightestGain;
-    std::int64_t droppedPerAdded, bothWeights;
+    Product droppedPerAdded, bothWeights;
     const RoomGains* gains;
 
     Prospect(std::int64_t capacity, std::int64_t beating, std::int64_t addedValue,
@@ -74,8 +76,8 @@ struct Prospect {
           droppedWeight(droppedWeight),
           lightestAdded(lightestAdded),
           lightestGain(Wide(lightestAdded) * addedValue * droppedWeight),
-          droppedPerAdded(droppedValue * addedWeight),
-          bothWeights(addedWeight * droppedWeight),
+          droppedPerAdded(static_cast<Product>(Wide(droppedValue) * addedWeight)),
+          bothWeights(static_cast<Product>(Wide(addedWeight) * droppedWeight)),
           gains(&gains) {}
 
     bool operator()(const State& state) const { return operator()(state.weight, state.value); }
@@ -196,7 +198,10 @@ class CoreStates::Search {
   public:
     Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
            std::int64_t ceiling)
-        : choices(choices), capacity(capacity), ceiling(ceiling) {
+        : choices(choices),
+          capacity(capacity),
+          ceiling(ceiling),
+          smallAmount(smallAmountFor(choices)) {
         setBest(incumbent);
         decided.reserve(choices.size());  // each choice is decided once at most: no growth later
         lightestFrom.resize(choices.size());
@@ -273,6 +278,7 @@ class CoreStates::Search {
     // one kept and is worth no more is dropped, as is one whose bound cannot beat the best packing
     // (one dominated by a state dropped on its bound has no better bound). The core has widened
     // before the merge, so the bounds are those of the choices still undecided after it.
+    template <class Product>
     void decide(std::size_t k, bool pack) {
         const std::int64_t weightChange = pack ? choices[k].weight : -choices[k].weight;
         const std::int64_t valueChange = pack ? choices[k].value : -choices[k].value;
@@ -290,17 +296,17 @@ class CoreStates::Search {
         const StateStore::Merge places =
             store.beforeMerge({-unreachableWeight, -unreachableWeight, 0, noRecord},
                               {unreachableWeight, 0, 0, noRecord});
-        if (places.upward) {
-            store.afterMerge(places.out, merge<true>(places, change));
-        } else {
-            store.afterMerge(merge<false>(places, change) + 1, places.out + 1);
-        }
+        if (places.upward)
+            store.afterMerge(places.out, merge<true, Product>(places, change));
+        else
+            store.afterMerge(merge<false, Product>(places, change) + 1, places.out + 1);
         // The states kept before a better packing turned up in this merge face it too.
         if (best > bestBefore) dropHopelessStates();
     }
 
     // A state that fits and beats the best becomes the best, and the test of the others follows.
-    void takeBetter(const State& state, Prospect& promising) {
+    template <class Product>
+    void takeBetter(const State& state, Prospect<Product>& promising) {
         if (state.weight > capacity || state.value <= best) return;
         improve(state, state.value, {});
         promising.beating = beating;
@@ -323,7 +329,7 @@ class CoreStates::Search {
     // downward, heaviest first, where the next one of the other list (the heaviest of it that
     // weighs no more) is, and of two that weigh the same the one worth less goes first.
     // Returns the slot after the last written, upward, and before it, downward.
-    template <bool upward>
+    template <bool upward, class Product>
     State* merge(const StateStore::Merge& places, const Change& change) {
         const std::size_t count = store.size();
         constexpr std::ptrdiff_t step = upward ? 1 : -1;
@@ -331,7 +337,7 @@ class CoreStates::Search {
         const State* changed = kept;
         State* out = places.out;
         std::int64_t lastValue = std::numeric_limits<std::int64_t>::min();
-        Prospect promising = prospect();
+        Prospect<Product> promising = prospect<Product>();
         for (std::size_t taken = 0; taken < 2 * count; ++taken) {
             const std::int64_t movedWeight = changed->weight + change.weight;
             const std::int64_t movedValue = changed->value + change.value;
@@ -463,8 +469,10 @@ class CoreStates::Search {
     }
 
     void dropHopelessStates() {
-        const Prospect promising = prospect();
-        store.keepOnly(promising);
+        if (narrowProducts())
+            store.keepOnly(prospect<std::int64_t>());
+        else
+            store.keepOnly(prospect<Wide>());
     }
 
     // Floor of the LP bound over the undecided choices: where the state fits, whatever is added
@@ -489,7 +497,8 @@ class CoreStates::Search {
     // the least multiple of the value step above the best exactly when the amount added (or taken
     // out) times the edge choice's value reaches (or stays within) the value missing (or to
     // spare) times its weight.
-    Prospect prospect() const {
+    template <class Product>
+    Prospect<Product> prospect() const {
         const bool adding = back < choices.size();
         const bool dropping = front > 0;
         return {capacity,
@@ -500,6 +509,16 @@ class CoreStates::Search {
                 dropping ? choices[front - 1].weight : 0,
                 adding ? lightestFrom[back] : capacity + 1,
                 gains};
+    }
+
+    // Whether the products of two of the core's edge numbers fit in 64 bits.
+    bool narrowProducts() const {
+        const auto fits = [](Wide x) {
+            return x <= std::numeric_limits<std::int64_t>::max() &&
+                   x >= std::numeric_limits<std::int64_t>::min();
+        };
+        const Prospect<Wide> wide = prospect<Wide>();
+        return fits(wide.droppedPerAdded) && fits(wide.bothWeights);
     }
 
     // The gains in whole choices from the choices still undecided, less those that keep their
@@ -533,9 +552,14 @@ class CoreStates::Search {
             choices.roundedDown(Wide(value) + gain / (Wide(added.weight) * dropped.weight)));
     }
 
-    // Values stay below 2^31, so below this an amount times a value fits in 64 bits and the
-    // bounds need no wide division.
-    static constexpr std::int64_t smallAmount = std::int64_t{1} << 31;
+    // Below this an amount times any value fits in 64 bits and the bounds need no wide division:
+    // 2^31 and more where values stay below 2^31.
+    static std::int64_t smallAmountFor(const RatioSortedChoices& choices) {
+        std::int64_t richest = 1;
+        for (std::size_t k = 0; k < choices.size(); ++k)
+            richest = std::max(richest, choices[k].value);
+        return (std::int64_t{1} << 62) / richest;
+    }
 
     template <class Number>
     Number filled(Number value, Number room, const OpenChoice& c) const {
@@ -561,7 +585,12 @@ class CoreStates::Search {
             closeBlock();
         }
         mergedSinceGains += store.size();
-        decide(k, pack);
+        // The edge choices change with the decision; where the products of their numbers fit in
+        // 64 bits the merge forms them there.
+        if (narrowProducts())
+            decide<std::int64_t>(k, pack);
+        else
+            decide<Wide>(k, pack);
         return true;
     }
 
@@ -636,6 +665,7 @@ class CoreStates::Search {
     std::int64_t best = 0;
     std::int64_t beating = 0;  // the least value a packing must reach to beat the best
     std::int64_t ceiling;      // no packing is worth more
+    std::int64_t smallAmount;
     std::optional<Origin> bestOrigin;
     std::size_t statesAtLastPairing = 0;
     std::vector<std::size_t> byWeight;  // every choice, lightest first, once pairing needs it

@@ -47,7 +47,8 @@ Wide magnitude(Wide x) { return x < 0 ? -x : x; }
 // Orders places of choices by the choices' ratios, richest first.
 auto richerFirst(const std::vector<OpenChoice>& choices) {
     return [&choices](std::size_t a, std::size_t b) {
-        return choices[a].value * choices[b].weight > choices[b].value * choices[a].weight;
+        return Wide(choices[a].value) * choices[b].weight >
+               Wide(choices[b].value) * choices[a].weight;
     };
 }
 

@@ -7,6 +7,7 @@
 const char* const OptimumOptions::usage =
     "Usage: knapsack-optimum [options] [file]\n"
     "Prints the exact optimum of every instance in the file (podaci.txt by default).\n"
+    "Values, weights and capacities may reach 2^62 in magnitude.\n"
     "  --format=text|csv       output for people (default) or for scripts\n"
     "  --time-limit=SECONDS    time per instance, reading included, before giving up the proof\n"
     "                          (default 60)\n"

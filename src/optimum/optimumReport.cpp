@@ -52,7 +52,8 @@ void OptimumReport::writeCsv(const InstanceResult& r) {
     if (s.status == KnapsackSolution::Status::infeasible)
         out << ",," << r.capacity << ",,";
     else
-        out << s.value << ',' << s.weight << ',' << r.capacity << ',' << s.upperBound << ',';
+        out << decimalText(s.value) << ',' << decimalText(s.weight) << ',' << r.capacity << ','
+            << decimalText(s.upperBound) << ',';
     out << r.items << ',' << bits(s.selection) << ',' << decimal(r.seconds) << '\n';
 }
 
@@ -62,13 +63,15 @@ void OptimumReport::writeText(const InstanceResult& r) {
         << ", read and solved in " << decimal(r.seconds) << " s)\n";
     switch (s.status) {
         case KnapsackSolution::Status::optimal:
-            out << "  optimal value " << s.value << ", weight " << s.weight << '\n';
+            out << "  optimal value " << decimalText(s.value) << ", weight "
+                << decimalText(s.weight) << '\n';
             break;
         case KnapsackSolution::Status::unproven:
             out << "  NOT PROVEN OPTIMAL: the time limit of " << options.limits.seconds
                 << " s stopped the search (more --time-limit or --memory-limit may finish it)\n"
-                << "  best value found " << s.value << ", weight " << s.weight
-                << "; no selection is worth more than " << s.upperBound << '\n';
+                << "  best value found " << decimalText(s.value) << ", weight "
+                << decimalText(s.weight) << "; no selection is worth more than "
+                << decimalText(s.upperBound) << '\n';
             break;
         case KnapsackSolution::Status::infeasible:
             out << "  no selection fits: even the lightest weighs more than the capacity\n";

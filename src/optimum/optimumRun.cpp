@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "app/instanceFile.h"
-#include "app/knapsackProblem.h"
 #include "optimum/optimumReport.h"
 #include "optimum/solveKnapsack.h"
 
 namespace {
 
 // The time limit and the seconds reported both run from `start`, before the instance was read.
-InstanceResult solveCurrentInstance(int number, const SolverLimits& limits,
-                                    Deadline::Clock::time_point start) {
-    const std::vector<KnapsackItem> items(itemTable.begin(), itemTable.begin() + itemCount);
+InstanceResult solveInstance(int number, const std::vector<WideItem>& items, std::int64_t capacity,
+                             const SolverLimits& limits, Deadline::Clock::time_point start) {
     KnapsackSolution solution =
         solveKnapsack(items, capacity, limits, Deadline(limits.seconds, start));
     const std::chrono::duration<double> taken = Deadline::Clock::now() - start;
@@ -25,12 +23,14 @@ InstanceResult solveCurrentInstance(int number, const SolverLimits& limits,
 
 int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::ostream& out,
                       std::ostream& err) {
-    InstanceFile file(input, options.fileName);
+    InstanceFile file(input, options.fileName, InstanceFile::wideRange);
     OptimumReport report(out, options);
     int status = exitAllOptimal;
+    std::vector<WideItem> items;
+    std::int64_t capacity = 0;
     for (int number = 1;; ++number) {
         const auto start = Deadline::Clock::now();
-        switch (file.readNext()) {
+        switch (file.readNext(items, capacity)) {
             case InstanceFile::Status::end:
                 return status;
             case InstanceFile::Status::malformed:
@@ -39,7 +39,7 @@ int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::o
             case InstanceFile::Status::instance:
                 break;
         }
-        const InstanceResult result = solveCurrentInstance(number, options.limits, start);
+        const InstanceResult result = solveInstance(number, items, capacity, options.limits, start);
         if (result.solution.status == KnapsackSolution::Status::unproven) status = exitSomeUnproven;
         report.write(result);
     }

@@ -1,7 +1,9 @@
 #include "optimum/reducedProblem.h"
 
-ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
-                               std::int32_t instanceCapacity)
+#include <algorithm>
+#include <limits>
+
+ReducedProblem::ReducedProblem(const std::vector<WideItem>& items, std::int64_t instanceCapacity)
     : settled(items.size(), false), capacity(instanceCapacity) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::int64_t value = items[i].value;
@@ -20,6 +22,37 @@ ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
         }
     }
     std::erase_if(choices_, [&](const OpenChoice& c) { return c.weight > capacity; });
+    Total allWeight = 0;
+    for (const OpenChoice& c : choices_) allWeight += c.weight;
+    capacity = std::min(capacity, allWeight);
+}
+
+ReducedProblem::ReducedProblem(const std::vector<KnapsackItem>& items,
+                               std::int32_t instanceCapacity)
+    : ReducedProblem(widened(items), instanceCapacity) {}
+
+namespace {
+
+int bitLength(Total x) {
+    int bits = 0;
+    for (; x > 0; x >>= 1) ++bits;
+    return bits;
+}
+
+}  // namespace
+
+bool ReducedProblem::narrow() const {
+    std::int64_t largest = 0;
+    Total values = 0;
+    Total weights = 0;
+    for (const OpenChoice& c : choices_) {
+        largest = std::max({largest, c.value, c.weight});
+        values += c.value;
+        weights += c.weight;
+    }
+    const Total total = std::max(values, weights);
+    return largest <= std::int64_t{1} << 40 && total <= Total(1) << 60 &&
+           bitLength(total) + 2 * bitLength(largest) <= 125;
 }
 
 std::vector<bool> ReducedProblem::selectionFor(const std::vector<bool>& taken) const {
@@ -27,4 +60,11 @@ std::vector<bool> ReducedProblem::selectionFor(const std::vector<bool>& taken) c
     for (std::size_t k = 0; k < choices_.size(); ++k)
         if (taken[k]) selection[choices_[k].item] = !settled[choices_[k].item];
     return selection;
+}
+
+std::vector<WideItem> widened(const std::vector<KnapsackItem>& items) {
+    std::vector<WideItem> wide;
+    wide.reserve(items.size());
+    for (const KnapsackItem& i : items) wide.push_back({i.value, i.weight});
+    return wide;
 }

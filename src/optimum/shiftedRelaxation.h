@@ -35,11 +35,16 @@ class ShiftedRelaxation {
     // A pivot that a partition compares the choices with, none where it is left to the range.
     using Pivot = std::optional<Shifted>;
 
-    // Values and weights below 2^31, the shift within a weight or value of 0.
+    // Values and weights up to 2^40, the shift within a weight or value of 0.
     Optimum solve(const std::vector<OpenChoice>& choices, std::int64_t capacity, std::int64_t count,
                   std::int64_t shift);
 
   private:
+    // The LP over the open choices with `room` left after those packed whole, the cross
+    // products of ratios as Products.
+    template <class Product>
+    Optimum split(std::int64_t shift, Wide room, Wide value, double packed);
+
     // The first pivot: the choice the last call split at, its weight unshifted. Calls at nearby
     // shifts split near each other, so its first partition leaves little to partition further.
     Pivot firstPivot(std::int64_t shift) const;

@@ -169,21 +169,20 @@ ChoiceSearch searchChoices(const std::vector<OpenChoice>& choices, std::int64_t 
     return searchInRounds(choices, sorted, capacity, best, limits, deadline);
 }
 
-}  // namespace
-
-KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
-                               const SolverLimits& limits) {
-    return solveKnapsack(items, capacity, limits, Deadline(limits.seconds));
+// The choices of numbers past the 32-bit range: every sum and product in 128 bits, searched by
+// the greedy packing and the branch-and-bound, which need no more.
+BasicChoiceSearch<Total> searchWideChoices(const std::vector<OpenChoice>& choices, Total capacity,
+                                           const Deadline& deadline) {
+    const BasicRatioSortedChoices<Total> sorted(choices);
+    const BasicChoiceSearch<Total> best = sorted.greedy(capacity);
+    if (best.proven || deadline.passed()) return best;
+    return BasicBranchAndBound<Total>::solve(sorted, capacity, best, deadline);
 }
 
-KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
-                               const SolverLimits& limits, const Deadline& deadline) {
-    const ReducedProblem problem(items, capacity);
+template <class Amount>
+KnapsackSolution solutionOf(const std::vector<WideItem>& items, const ReducedProblem& problem,
+                            const BasicChoiceSearch<Amount>& search) {
     KnapsackSolution solution;
-    if (!problem.feasible()) return solution;
-
-    const ChoiceSearch search =
-        searchChoices(problem.choices(), problem.remainingCapacity(), 0, limits, deadline);
     solution.status =
         search.proven ? KnapsackSolution::Status::optimal : KnapsackSolution::Status::unproven;
     solution.selection = problem.selectionFor(search.taken);
@@ -194,4 +193,28 @@ KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int3
     }
     solution.upperBound = problem.settledValue() + search.upperBound;
     return solution;
+}
+
+}  // namespace
+
+KnapsackSolution solveKnapsack(const std::vector<WideItem>& items, std::int64_t capacity,
+                               const SolverLimits& limits, const Deadline& deadline) {
+    const ReducedProblem problem(items, capacity);
+    if (!problem.feasible()) return {};
+    if (!problem.narrow())
+        return solutionOf(
+            items, problem,
+            searchWideChoices(problem.choices(), problem.remainingCapacity(), deadline));
+    const auto room = static_cast<std::int64_t>(problem.remainingCapacity());
+    return solutionOf(items, problem, searchChoices(problem.choices(), room, 0, limits, deadline));
+}
+
+KnapsackSolution solveKnapsack(const std::vector<WideItem>& items, std::int64_t capacity,
+                               const SolverLimits& limits) {
+    return solveKnapsack(items, capacity, limits, Deadline(limits.seconds));
+}
+
+KnapsackSolution solveKnapsack(const std::vector<KnapsackItem>& items, std::int32_t capacity,
+                               const SolverLimits& limits) {
+    return solveKnapsack(widened(items), capacity, limits);
 }

@@ -6,11 +6,12 @@ starts (`Exception:` as its first line) shows on a one-item instance, stopped af
 
 import os
 import select
-import shlex
 import signal
 import subprocess
 import tempfile
 from pathlib import Path
+
+from . import options
 
 ANSWER_WAIT = 30  # seconds a check run may take
 ONE_ITEM = "1 1\n1 1\n0 0\n"
@@ -18,9 +19,9 @@ SHOWN_LINES = 5
 
 
 def refusals(settings, programs, parameter):
-    """The problems the programs find in the settings' options, each named once:
-    (program, options, message)."""
-    found, seen = [], set()
+    """The settings whose options the programs refuse, each with the program's message:
+    [(setting, message)]."""
+    found = []
     with tempfile.TemporaryDirectory(prefix="knapsack-experiment-check-") as scratch:
         empty, one_item = Path(scratch, "empty"), Path(scratch, "one-item")
         for folder in (empty, one_item):
@@ -30,9 +31,25 @@ def refusals(settings, programs, parameter):
             words = check_words(setting.words, parameter, (empty, one_item))
             command = [str(programs[setting.program]), *words]
             message = without_instances(command, empty) or first_line_refusal(command, one_item)
-            if message and (setting.program, message) not in seen:
-                seen.add((setting.program, message))
-                found.append((setting.program, shlex.join(setting.words), message))
+            if message:
+                found.append((setting, message))
+    return found
+
+
+def misreadings(settings, kinds, reader, parameter):
+    """The settings whose words the program would read as other values than written, with what
+    it reads: [(setting, [problem])]. `kinds` gives each program's option table, None where it
+    is not known (nothing can be asked then)."""
+    found = []
+    with tempfile.TemporaryDirectory(prefix="knapsack-experiment-reading-") as scratch:
+        for setting in settings:
+            if kinds.get(setting.program) is None:
+                continue
+            words = check_words(setting.words, parameter, (Path(scratch),))
+            problems = options.misread(options.read_words(reader, kinds[setting.program], words,
+                                                          scratch))
+            if problems:
+                found.append((setting, problems))
     return found
 
 

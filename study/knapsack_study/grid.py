@@ -1,11 +1,15 @@
-"""The settings of a study: every program given with every combination of the varied values,
-each setting the shared option words followed by its varied ones (the program lets a later word
-override an earlier one and the command line override a parameter file)."""
+"""The settings of a study: every program given with every explicit setting and every
+combination of the varied values. A setting's words are the shared ones without those giving an
+option it sets itself, then its explicit words, then its varied values in the letter form, which
+the program reads over the same option given in either form there or in the parameter file."""
 
 import itertools
 import re
+import shlex
 from decimal import Decimal, InvalidOperation
 from typing import NamedTuple
+
+from .options import given_options, without
 
 NAME = re.compile(r"[A-Za-z0-9_]+")
 PROGRAM_NAME = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
@@ -19,8 +23,10 @@ class Vary(NamedTuple):
     name: str  # as the user wrote it: a letter or a long name
     values: list
 
-    def word(self, value):
-        return f"-{self.name}{value}" if len(self.name) == 1 else f"--{self.name}={value}"
+
+class Explicit(NamedTuple):
+    name: str
+    words: list
 
 
 class Setting(NamedTuple):
@@ -28,6 +34,8 @@ class Setting(NamedTuple):
     program: str
     words: list  # the program's option words, the shared ones first
     values: dict  # varied option name -> value
+    name: str = ""  # the explicit setting's name
+    own: list = []  # the words that are this setting's own, beyond the shared ones
 
 
 def parse_vary(text, limit):
@@ -62,7 +70,25 @@ def expand_range(text, item, room, limit):
     count = int((stop - start) / step) + 1
     if count > room:
         raise GridError(f"--vary {text}: more than {limit} values")
-    return [str(start + k * step) for k in range(count)]
+    # The plain form: 1E+1 would be read by a whole-number option as 1.
+    return [plain(start + k * step) for k in range(count)]
+
+
+def plain(value):
+    text = format(value, "f")
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+def parse_setting(text):
+    """NAME=WORDS, the words split as a shell would."""
+    name, equals, words = text.partition("=")
+    if not equals or not PROGRAM_NAME.fullmatch(name):
+        raise GridError(f"--setting {text}: expected NAME=WORDS, NAME of letters, digits, '.', "
+                        "'_' or '-'")
+    try:
+        return Explicit(name, shlex.split(words))
+    except ValueError as error:
+        raise GridError(f"--setting {text}: {error}") from None
 
 
 def parse_program(text, find):
@@ -77,21 +103,43 @@ def parse_program(text, find):
     return name, place
 
 
-def settings(programs, varies, base):
-    """Every program with every combination of the varied values, labelled s1, s2, ..."""
+def varied_options(program, table, varies):
+    """The option each --vary names in the program's table, each once."""
+    found = []
+    for vary in varies:
+        option = table.find(vary.name)
+        if option is None:
+            raise GridError(f"--vary {vary.name}: {program} has no option of that letter or "
+                            "name")
+        if option in found:
+            other = varies[found.index(option)].name
+            raise GridError(f"--vary {other} and --vary {vary.name} are one option (-{option[0]}, "
+                            f"--{option[1]}); give all its values in one --vary")
+        found.append(option)
+    return found
+
+
+def settings(programs, varies, base, tables, explicit=()):
+    """Every program with every explicit setting and every combination of the varied values,
+    labelled s1, s2, ...; `tables` gives each program's option table (needed for those)."""
     names = [vary.name for vary in varies]
-    if len(set(names)) < len(names):
-        raise GridError("an option is varied twice; give all its values in one --vary")
     grid = []
     for program in programs:
-        for values in itertools.product(*(vary.values for vary in varies)):
-            words = base + [vary.word(value) for vary, value in zip(varies, values)]
-            grid.append(Setting(f"s{len(grid) + 1}", program, words, dict(zip(names, values))))
+        table = tables.get(program)
+        options = varied_options(program, table, varies) if varies else []
+        for chosen in explicit or [Explicit("", [])]:
+            own_options = given_options(chosen.words, table) if table else []
+            shared = without(base, options + own_options)
+            for values in itertools.product(*(vary.values for vary in varies)):
+                own = without(chosen.words, options) + [
+                    table.word(option, value) for option, value in zip(options, values)]
+                grid.append(Setting(f"s{len(grid) + 1}", program, shared + own,
+                                    dict(zip(names, values)), chosen.name, own))
     return grid
 
 
-def setting_count(programs, varies):
-    count = len(programs)
+def setting_count(programs, varies, explicit=()):
+    count = len(programs) * max(1, len(explicit))
     for vary in varies:
         count *= len(vary.values)
     return count

@@ -13,6 +13,7 @@ from typing import NamedTuple
 
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Unavailable,
                       Usage, run_command)
+from . import raw
 from .output import InputError, parse_output, read_instances
 
 FIGURE_INCHES, DPI = (8, 4.5), 100
@@ -53,6 +54,11 @@ def command_line():
     parser.add_argument("--experiment", metavar="DIR",
                         help="an experiment's or a study's result directory instead of one output")
     parser.add_argument("--formats", default="png,svg", help="picture types (png,svg)")
+    parser.add_argument("--penalised", action="store_true",
+                        help="for knapsack-lab's runs, also draw the generation lines' fitness, "
+                             "which its penalties make other than what a packing is worth; "
+                             "by default its pictures show the best feasible value of the "
+                             "answer line")
     scale = parser.add_mutually_exclusive_group()
     scale.add_argument("--log-generations", dest="scale", action="store_const", const="log",
                        help="a logarithmic generation axis (default above "
@@ -160,7 +166,11 @@ def draw_output(plt, arguments):
             title += f": cut short after generation {last}"
         figure, axes = new_figure(plt, title)
         log = logarithmic(block.generations[-1].number, arguments.scale)
-        draw_generations(axes, block.generations, log)
+        penalised = block.answer is not None
+        if arguments.penalised or not penalised:
+            draw_generations(axes, block.generations, log)
+        if penalised:
+            draw_answer(axes, block, arguments.penalised)
         draw_optimum(axes, optima.get(number))
         instance = instances[number - 1] if number <= len(instances) else None
         if not held_feasible(block, instance):
@@ -173,6 +183,19 @@ def draw_output(plt, arguments):
         detail = f" (it says: {printable(output.trailer)})" if output.trailer else ""
         raise InputError(f"{source}: no generation line{detail}: nothing to draw")
     return pictures
+
+
+def draw_answer(axes, block, with_penalised):
+    """knapsack-lab's best feasible value, from its answer line, across the generations."""
+    last = block.generations[-1].number
+    if block.answer.selection is None:
+        say_on(axes, "no packing that fits was found (Answer: none)")
+    else:
+        axes.plot([block.generations[0].number, last], [block.answer.value] * 2, color="tab:green",
+                  linewidth=2, label=f"best feasible value found: {block.answer.value} (the answer "
+                                     "line)")
+    if with_penalised:
+        axes.set_ylabel("fitness (best and average: penalised)")
 
 
 def draw_generations(axes, generations, log):
@@ -237,6 +260,7 @@ class Run(NamedTuple):
     row: dict
     curve: list  # best so far per generation, from generation 1, as far as the output got
     cut_short: bool  # else it ended on its own, and its last best holds for later generations
+    penalised: bool = False  # knapsack-lab's: the curve's fitness is penalised, not a value
 
     @property
     def held_feasible(self):
@@ -246,8 +270,9 @@ class Run(NamedTuple):
 class Study:
     """An experiment's runs by instance and setting, with the settings' varied values."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, penalised=False):
         self.directory = Path(directory)
+        self.penalised = penalised  # draw knapsack-lab's penalised fitness too
         columns, rows = self.read_runs()
         setting_columns, setting_rows = self.read_settings()
         run_settings = ordered(r.get("setting", "") for r in rows)
@@ -298,7 +323,8 @@ class Study:
         for row in rows:
             block = block_of(outputs[row["run"]], int(row["instance"]))
             instances.setdefault((row["file"], int(row["instance"])), []).append(
-                Run(row, best_so_far(block), block is not None and cut_short(block)))
+                Run(row, best_so_far(block), block is not None and cut_short(block),
+                    block is not None and block.answer is not None))
         return instances
 
     def name(self, setting):
@@ -359,11 +385,8 @@ def file_labels(files):
 
 def run_blocks(directory, run):
     """One run's output split per instance, read once for all of its instances."""
-    try:
-        text = (directory / "runs" / run / "stdout").read_bytes().decode(errors="replace")
-    except OSError:
-        return []  # the run did not start or its output is gone; the table says so
-    return parse_output(text).blocks
+    # Empty when the run did not start or its output is gone; the table says so.
+    return parse_output(raw.read_text(directory / "runs" / run / "stdout")).blocks
 
 
 def block_of(blocks, instance):
@@ -385,7 +408,7 @@ def study_pictures(result_dir, folder, formats=("png",), scale=None):
 
 
 def draw_experiment(plt, arguments):
-    study = Study(arguments.experiment)
+    study = Study(arguments.experiment, arguments.penalised)
     return draw_study(plt, study, Target.of(arguments.output), arguments.formats, arguments.scale)
 
 
@@ -403,6 +426,17 @@ def draw_study(plt, study, target, formats, scale):
             continue
         stem = f"{study.labels[file]}-{instance}"
         where = (file, instance)
+        penalised = any(r.penalised for r in drawn)
+        if penalised and not study.penalised:
+            # The generation lines' fitness is penalised: above the optimum or far below zero,
+            # it is no packing's worth. The answer lines' values are.
+            note(f"{place}: knapsack-lab's runs: their best feasible values (answer lines) are "
+                 "drawn; --penalised draws the penalised fitness of their generations too")
+            figure = gap_box_figure(plt, study, file, instance, runs)
+            if figure:
+                pictures += save(plt, figure, target, f"{stem}-gap-box", formats,
+                                 (*where, "gap-box"))
+            continue
         if len(study.settings) == 1:
             figure = spread_figure(plt, file, instance, runs, scale)
             pictures += save(plt, figure, target, stem, formats, (*where, "best-so-far"))
@@ -413,9 +447,11 @@ def draw_study(plt, study, target, formats, scale):
         figure = convergence_figure(plt, study, file, instance, runs, scale)
         pictures += save(plt, figure, target, f"{stem}-convergence", formats,
                          (*where, "convergence"))
+    # The ranks need no generation line: the whole study's pictures come from the tables.
+    pictures += study_wide_pictures(plt, study, target, formats)
     if not pictures:
         raise InputError(f"{study.directory}: no run has a generation line: nothing to draw")
-    return pictures + study_wide_pictures(plt, study, target, formats)
+    return pictures
 
 
 def instance_title(file, instance, runs, what=""):
@@ -467,6 +503,8 @@ def mark_cut_short(axes, runs, colour):
 
 
 def finish_convergence(axes, runs, x, scale):
+    if any(r.penalised for r in runs):
+        axes.set_ylabel("penalised fitness (knapsack-lab's generation lines)")
     draw_optimum(axes, next((number(r.row["optimum"]) for r in runs if r.row.get("optimum")),
                             None))
     if not any(r.held_feasible for r in runs):
@@ -541,31 +579,42 @@ def label_settings(axes, study, settings):
                          fontsize="small")
 
 
-def study_gaps(study):
-    """Every finished run's gap by setting, over all instances."""
-    gaps = {s: [] for s in study.settings}
-    for runs in study.instances.values():
-        for run in runs:
-            if run.row.get("status", "ok") == "ok" and run.row.get("gap_percent"):
-                gaps[run.row.get("setting", "")].append(number(run.row["gap_percent"]))
-    return gaps
-
-
 def study_wide_pictures(plt, study, target, formats):
-    if not study.factors or len(study.settings) < 2:
+    if len(study.settings) < 2:
         return []
-    gaps = study_gaps(study)
-    if not any(gaps.values()):
-        note("no optimum is known: no picture of the gap against the options")
+    from . import statistics
+
+    try:
+        result = statistics.study(study.directory)
+    except InputError as problem:
+        note(f"no picture of the whole study: {problem}")
         return []
+    pictures = []
+    if result.overall.critical_difference is not None:
+        figure = critical_difference_figure(plt, study, result)
+        pictures += save(plt, figure, target, "critical-difference", formats,
+                         (None, None, "critical-difference"))
+    ranks = {s: result.average_ranks.get(s) for s in study.settings}
+    if not study.factors or all(r is None for r in ranks.values()):
+        return pictures
+    scale = rank_scale(result)
     if len(study.factors) == 1:
-        figure = option_curve_figure(plt, study, gaps)
-        return save(plt, figure, target, "option-curve", formats, (None, None, "option-curve"))
+        figure = option_curve_figure(plt, study, ranks, scale)
+        return pictures + save(plt, figure, target, "option-curve", formats,
+                               (None, None, "option-curve"))
     if len(study.factors) == 2:
-        figure = heat_map_figure(plt, study, gaps)
-        return save(plt, figure, target, "heatmap", formats, (None, None, "heatmap"))
+        figure = heat_map_figure(plt, study, ranks, scale)
+        return pictures + save(plt, figure, target, "heatmap", formats, (None, None, "heatmap"))
     note(f"{len(study.factors)} options vary: no heat map (it shows two)")
-    return []
+    return pictures
+
+
+def rank_scale(result):
+    """What an average rank is measured over, said on the picture."""
+    blocks = result.overall.blocks
+    over = (f"{blocks} instance(s) where every setting finished runs" if blocks else
+            "the instances where each setting finished runs")
+    return f"average rank over {over}: 1 best, {len(result.settings)} worst"
 
 
 def factor_values(study, factor):
@@ -582,60 +631,111 @@ def numeric(values):
         return None
 
 
-def option_curve_figure(plt, study, gaps):
-    import numpy
-
+def option_curve_figure(plt, study, ranks, scale):
     factor, = study.factors
     values = factor_values(study, factor)
-    pooled = [[g for s in study.settings if study.values[s][factor] == v for g in gaps[s]]
-              for v in values]
-    shown = [(v, p) for v, p in zip(values, pooled) if p]
+    shown = []
+    for value in values:
+        own = [float(ranks[s]) for s in study.settings
+               if study.values[s][factor] == value and ranks[s] is not None]
+        if own:
+            shown.append((value, sum(own) / len(own)))
     numbers = numeric([v for v, _ in shown])
     x = numbers if numbers else list(range(len(shown)))
-    q1, median, q3 = zip(*(numpy.percentile(p, (25, 50, 75)) for _, p in shown))
-    figure, axes = new_figure(plt, f"median gap over all instances against {factor}")
-    axes.errorbar(x, median, yerr=[[m - a for m, a in zip(median, q1)],
-                                   [b - m for m, b in zip(median, q3)]],
-                  marker="o", capsize=4, label="median gap, bars: middle half of the runs")
+    figure, axes = new_figure(plt, f"average rank against {factor}")
+    axes.plot(x, [r for _, r in shown], marker="o", label=scale)
     if numbers and min(numbers) > 0 and max(numbers) >= 100 * min(numbers):
         axes.set_xscale("log")
     axes.set_xticks(x, [v for v, _ in shown])
     axes.minorticks_off()
+    axes.set_ylim(len(study.settings) + 0.5, 0.5)  # the best at the top
     axes.set_xlabel(factor)
-    axes.set_ylabel("gap to the optimum (%)")
+    axes.set_ylabel("average rank (1 is the best)")
     return figure
 
 
-def heat_map_figure(plt, study, gaps):
+def heat_map_figure(plt, study, ranks, scale):
     import numpy
 
     rows, columns = study.factors
     row_values, column_values = factor_values(study, rows), factor_values(study, columns)
     grid = numpy.full((len(row_values), len(column_values)), numpy.nan)
-    for i, row_value in enumerate(row_values):
-        for j, column_value in enumerate(column_values):
-            pooled = [g for s in study.settings for g in gaps[s]
-                      if study.values[s][rows] == row_value
-                      and study.values[s][columns] == column_value]
-            if pooled:
-                grid[i, j] = numpy.median(pooled)
-    figure, axes = new_figure(plt, f"median gap (%) over all instances: {rows} × {columns}")
+    for setting in study.settings:
+        if ranks[setting] is not None:
+            grid[row_values.index(study.values[setting][rows]),
+                 column_values.index(study.values[setting][columns])] = float(ranks[setting])
+    figure, axes = new_figure(plt, f"average rank: {rows} × {columns}")
     axes.grid(False)
     palette = plt.get_cmap("viridis_r").copy()
     palette.set_bad("lightgrey")
+    worst = len(study.settings)
+    # A fixed scale, 1 to the number of settings: reruns of a study draw alike.
     image = axes.imshow(numpy.ma.masked_invalid(grid), cmap=palette, aspect="auto",
-                        origin="lower")
-    figure.colorbar(image, ax=axes, label="median gap (%)")
-    middle = numpy.nanmean(grid)
+                        origin="lower", vmin=1, vmax=worst)
+    figure.colorbar(image, ax=axes, label=scale)
     for (i, j), value in numpy.ndenumerate(grid):
         axes.text(j, i, "no run" if numpy.isnan(value) else f"{value:.3g}", ha="center",
                   va="center", fontsize="small",
-                  color="black" if numpy.isnan(value) or value < middle else "white")
+                  color="black" if numpy.isnan(value) or value > (1 + worst) / 2 else "white")
     axes.set_xticks(range(len(column_values)), column_values)
     axes.set_yticks(range(len(row_values)), row_values)
     axes.set_xlabel(columns)
     axes.set_ylabel(rows)
     return figure
+
+
+def critical_difference_figure(plt, study, result):
+    """Demšar's diagram: the settings on the axis of average ranks, a bar of the critical
+    difference, and thick lines joining the settings no test tells apart."""
+    tests = result.overall
+    k = len(study.settings)
+    order = sorted(study.settings, key=lambda s: result.average_ranks[s])
+    rank = {s: float(result.average_ranks[s]) for s in order}
+    figure, axes = plt.subplots(figsize=FIGURE_INCHES, dpi=DPI)
+    axes.set_title(f"critical difference: {tests.note.split('then ', 1)[-1]}; "
+                   f"{tests.blocks} instances", fontsize="medium")
+    axes.set_xlim(k + 0.5, 0.5)  # rank 1, the best, at the right
+    axes.set_ylim(0, len(order) + 2.5)
+    axes.set_yticks([])
+    for side in ("left", "right", "top"):
+        axes.spines[side].set_visible(False)
+    axes.set_xticks(range(1, k + 1))
+    axes.set_xlabel("average rank (1 is the best)")
+    for place, setting in enumerate(order):
+        height = len(order) + 1 - place
+        axes.plot([rank[setting]] * 2, [0, height], color="grey", linewidth=0.8)
+        axes.text(rank[setting], height + 0.1, f"{study.name(setting)} ({rank[setting]:.2f})",
+                  ha="center", va="bottom", fontsize="small")
+    critical = tests.critical_difference
+    control = next((s.label for s in result.settings if s.control), None)
+    if control is None:
+        axes.plot([1, 1 + critical], [len(order) + 2] * 2, color="black", linewidth=2,
+                  label=f"critical difference {critical:.3f}")
+    for low, high in alike_groups(order, tests.pairs, control):
+        axes.plot([rank[low], rank[high]], [0.3 + 0.25 * order.index(low)] * 2, color="black",
+                  linewidth=4, solid_capstyle="round",
+                  label="_nolegend_" if any(l.get_label() == "not told apart"
+                                            for l in axes.lines) else "not told apart")
+    return figure
+
+
+def alike_groups(order, pairs, control):
+    """Runs of settings (in rank order) no test tells apart, each as (first, last): maximal ones
+    for the all-pairs test; against a control, the control with each one it does not differ from."""
+    differ = {frozenset((a, b)) for a, b, _, _, significant, _ in pairs if significant}
+    if control is not None:
+        return [(min(control, other, key=order.index), max(control, other, key=order.index))
+                for a, b, _, _, significant, _ in pairs if not significant
+                for other in [b if a == control else a]]
+    groups = []
+    for i in range(len(order)):
+        j = i
+        while j + 1 < len(order) and all(frozenset((order[m], order[j + 1])) not in differ
+                                         for m in range(i, j + 1)):
+            j += 1
+        if j > i and not any(a <= i and j <= b for a, b in groups):
+            groups.append((i, j))
+    return [(order[a], order[b]) for a, b in groups]
 
 
 # --- what every picture shares ------------------------------------------------------------------
@@ -661,8 +761,10 @@ def set_generation_axis(axes, log):
 
 
 def draw_optimum(axes, optimum):
+    # Beneath the data: a curve lying on the optimum stays in sight.
     if optimum is not None:
-        axes.axhline(optimum, color="black", linestyle=":", label=f"optimum {optimum}")
+        axes.axhline(optimum, color="black", linestyle=":", label=f"optimum {optimum}",
+                     zorder=0.5)
 
 
 def say_on(axes, text):

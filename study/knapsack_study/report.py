@@ -4,7 +4,11 @@ run. One self-contained HTML file (pictures embedded, a few lines of script to s
 
 import argparse
 import base64
+import csv
 import html
+import io
+import json
+import os
 import shlex
 import tempfile
 from pathlib import Path
@@ -30,8 +34,11 @@ function sortTable(heading) {
   const rows = Array.from(body.rows);
   rows.sort((a, b) => {
     const x = cellValue(a, column), y = cellValue(b, column);
-    const order = typeof x === typeof y ? (x < y ? -1 : x > y ? 1 : 0)
-                                        : (typeof x === "number" ? -1 : 1);
+    // Words with numbers in them (P=20, P=100) by the numbers' sizes.
+    const order = typeof x === typeof y
+        ? (typeof x === "number" ? (x < y ? -1 : x > y ? 1 : 0)
+                                 : x.localeCompare(y, "en", {numeric: true}))
+        : (typeof x === "number" ? -1 : 1);
     return ascending ? order : -order;
   });
   for (const row of rows) body.appendChild(row);
@@ -116,21 +123,36 @@ def table(columns, rows, table_id=None, numeric=()):
 
 
 def render(result_dir, result, rows, pictures):
+    # A plain experiment is one setting's runs: nothing is ranked.
+    kind = "Study" if len(result.settings) > 1 else "Experiment"
+    marked = "PARTIAL " if result.partial else ""
     parts = [
         "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>",
         f'<meta http-equiv="Content-Security-Policy" content="{POLICY}">',
         '<link rel="icon" href="data:,">',
-        f"<title>Study: {e(result_dir.name)}</title><style>{STYLE}</style></head><body>",
-        f"<h1>Study: {e(result_dir.name)}</h1>",
-        command_section(result_dir), settings_section(result), ranking_section(result),
-        pictures_section(pictures, None, "Pictures of the whole study"),
+        f"<title>{marked}{kind}: {e(result_dir.name)}</title><style>{STYLE}</style></head><body>",
+        partial_banner(result),
+        f"<h1>{kind}: {e(result_dir.name)}</h1>",
+        command_section(result_dir), settings_section(result),
+        ranking_section(result) if kind == "Study" else "",
+        pictures_section(pictures, None, f"Pictures of the whole {kind.lower()}"),
     ]
     comparison = statistics.comparison_rows(result)
     for key in result.instances:
         parts.append(instance_section(result, key, comparison, pictures))
-    parts += [problems_section(rows), reproduce_section(result, rows),
+    parts += [problems_section(rows), reproduce_section(result_dir, result, rows),
               f"<script>{SORT_SCRIPT}</script></body></html>\n"]
     return "\n".join(part for part in parts if part)
+
+
+def partial_banner(result):
+    if not result.partial:
+        return ""
+    unfinished = sum(r.status in ("interrupted", "not run") for r in result.runs)
+    return (f"<p id=partial><strong>PARTIAL</strong>: {unfinished} of the {len(result.runs)} "
+            "runs did not finish (interrupted or never started). The ranking and the tests are "
+            "of the runs that did; an instance where a setting has no finished run leaves the "
+            "tests across instances. Go on with <code>knapsack-experiment --resume</code>.</p>")
 
 
 def command_section(result_dir):
@@ -151,42 +173,65 @@ def settings_section(result):
     return "<h2>Settings</h2>\n" + table(columns, rows, "settings")
 
 
-def ranking_section(result):
+def ranked_first(result):
+    """Per setting, the instances where none ranks better: a tie for first is first."""
     first = {s.label: 0 for s in result.settings}
-    for _, order in result.instances.values():
+    for _, order, _ in result.instances.values():
         for entry in order:
-            first[entry.setting] += entry.rank == 1
-    rows = [[place, s.label, s.describe(), statistics.rounded(result.average_ranks[s.label], 3),
-             first[s.label]] for place, s in statistics.overall_order(result)]
-    if result.friedman:
-        chi2, p = result.friedman
-        friedman = f"{result.friedman_note}: chi2 = {chi2:.3f}, p = {p:.3e}."
+            first[entry.setting] += entry.rank is not None and entry.rank == order[0].rank
+    return first
+
+
+def ranking_section(result):
+    first = ranked_first(result)
+    rows = [[place, s.label, s.describe(),
+             statistics.rounded(result.average_ranks[s.label], 3) or "-", first[s.label]]
+            for place, s in statistics.overall_order(result)]
+    tests = result.overall
+    if tests.chi2 is not None:
+        friedman = (f"{tests.note}: chi2 = {tests.chi2:.3f}, p = {tests.p:.3e}; Iman-Davenport "
+                    f"F = {tests.f:.3f}, p = {tests.f_p:.3e}.")
     else:
-        friedman = result.friedman_note + "."
+        friedman = tests.note + "."
+    pairs = [[a, b, f"{d:.3f}", statistics.p_text(p), "yes" if significant else "no", how]
+             for a, b, d, p, significant, how in tests.pairs]
     return ("<h2>Overall ranking</h2>\n"
-            f"<p class=note>Average rank over {len(result.instances)} instance(s), 1 is the best; "
-            "ties share the mean of their places.</p>\n"
+            f"<p class=note>Average rank over {e(statistics.ranked_over(result))}, 1 is the best; "
+            "ties share the mean of their places. A setting whose average rank differs from "
+            "another's by more than the critical difference differs at alpha 0.05 over these "
+            "instances; the tests say nothing of instances unlike them, nor of a difference "
+            "smaller than the runs can show.</p>\n"
             + table(["place", "setting", "options", "average rank", "instances ranked first"], rows,
                     "ranking", numeric={"place", "average rank", "instances ranked first"})
-            + f"<p>{e(friedman)}</p>\n<p class=note>{e(statistics.ROUNDING_NOTE[0].upper() + statistics.ROUNDING_NOTE[1:])}.</p>")
+            + f"<p>{e(friedman)}</p>\n"
+            + (table(["setting", "versus", "rank difference", "p adjusted", "differ", "test"],
+                     pairs, "posthoc", numeric={"rank difference", "p adjusted"})
+               if pairs else "")
+            + f"<p class=note>{e(statistics.ROUNDING_NOTE[0].upper() + statistics.ROUNDING_NOTE[1:])}.</p>")
 
 
 SUMMARY_SHOWN = ["setting", "runs", "finished", "failed", "interrupted", "not_run",
                  "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
                  "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst",
                  "generations_median", "seconds_median"]
-COMPARISON_SHOWN = ["setting", "rank", "finished", "median", "mean", "success_rate", "u",
+COMPARISON_SHOWN = ["setting", "options", "rank", "finished", "median", "mean", "success_rate", "u",
                     "p_value", "p_holm", "a12", "note"]
+PAIRS_SHOWN = ["setting", "versus", "u", "p_value", "p_holm", "a12", "significant", "note"]
 
 
 def instance_section(result, key, comparison, pictures):
     path, index = key
-    measure, _ = result.instances[key]
+    measure, order, _ = result.instances[key]
     summary = [row for row in result.summary if (row["file"], row["instance"]) == key]
+    pairs = [row for row in comparison
+             if row["scope"] == "instance pair" and (row["file"], row["instance"]) == key]
     comparison = [row for row in comparison
                   if row["scope"] == "instance" and (row["file"], row["instance"]) == key]
-    optimum = summary[0]["optimum"] if summary else ""
-    if measure == "gap":
+    optimum = next((row["optimum"] for row in summary if row["optimum"]), "")
+    if not any(entry.sample for entry in order):
+        reading = (f"No run finished on this instance{f' (optimum {optimum})' if optimum else ''}"
+                   ": nothing is compared.")
+    elif measure == "gap":
         reading = (f"Optimum {optimum}: settings compared on the gap in percent, lower is better. "
                    "A12 is the chance that a run of the setting ends with a smaller gap than a "
                    "run of the best (0.5: no difference).")
@@ -199,8 +244,13 @@ def instance_section(result, key, comparison, pictures):
             + table(SUMMARY_SHOWN, [[row[c] for c in SUMMARY_SHOWN] for row in summary],
                     numeric=set(SUMMARY_SHOWN[1:]))
             + "<h3>Comparison with the best setting</h3>\n"
+            + "<p class=note>p_holm is adjusted over every pair tested on this instance (below), "
+              "so a row below 0.05 holds at that family-wise error.</p>\n"
             + table(COMPARISON_SHOWN, [[row[c] for c in COMPARISON_SHOWN] for row in comparison],
-                    numeric=set(COMPARISON_SHOWN[1:-1]))
+                    numeric=set(COMPARISON_SHOWN[2:-1]))
+            + ("<h3>Every pair, Holm's correction over them</h3>\n"
+               + table(PAIRS_SHOWN, [[row[c] for c in PAIRS_SHOWN] for row in pairs],
+                       numeric={"u", "p_value", "p_holm", "a12"}) if pairs else "")
             + pictures_section(pictures, key, "Pictures") + "</section>")
 
 
@@ -235,22 +285,83 @@ def problems_section(rows):
             + note)
 
 
-def reproduce_section(result, rows):
+REPRODUCE_NAME = "reproduce.csv"
+REPRODUCE_COLUMNS = ["setting", "file", "repetition", "clock", "command"]
+# The page lists this many reproducing commands at most; all of them are in reproduce.csv.
+REPRODUCE_SHOWN = 200
+
+
+def copies(result_dir):
+    """The experiment's own copies of its inputs, which reproducing commands use: (file name ->
+    inputs/N.txt, program name -> inputs/programs/NAME, the parameter file's copy), or None
+    when the result directory has no record of them."""
+    try:
+        state = json.loads((result_dir / "experiment.json").read_text(encoding="utf-8"))
+        files = {name: f"inputs/{number}.txt" for number, name in enumerate(state["files"], 1)}
+        programs = {name: f"inputs/programs/{name}" for name in state["programs"]}
+        return files, programs, state.get("parameter_place")
+    except (OSError, ValueError, TypeError, KeyError):
+        return None
+
+
+def reproduce_lines(result_dir, result, rows):
+    own = copies(result_dir)
     programs = {s.label: s.program_path or s.program for s in result.settings}
     runs = {}
     for row in rows:
         if row.get("status") != "not run" and row.get("clock"):
             runs.setdefault((row.get("setting") or "s1", row.get("run", "")), row)
-    lines = [[setting, row.get("file", ""), row.get("repetition", ""), row.get("clock", ""),
-              reproduce_command(row, programs.get(setting) or row.get("program") or "knapsack")]
-             for (setting, _), row in runs.items()]
-    return ("<h2>Reproducing a run</h2>\n<p class=note>From the folder the study was started in, "
-            "each command runs the program again with the run's clock second and options; its "
-            "output equals <code>runs/&lt;run&gt;/stdout</code> byte for byte.</p>\n"
+    lines = []
+    for (setting, _), row in runs.items():
+        program = programs.get(setting) or row.get("program") or "knapsack"
+        if own is not None:
+            files, copied, parameter_place = own
+            row = dict(row, file=files.get(row.get("file", ""), row.get("file", "")))
+            program = copied.get(row.get("program") or "knapsack", program)
+            if parameter_place is not None:
+                words = shlex.split(row.get("options", ""))
+                if parameter_place < len(words):
+                    words[parameter_place] = "@../inputs/parameters"
+                row["options"] = shlex.join(words)
+        lines.append([setting, row.get("file", ""), row.get("repetition", ""),
+                      row.get("clock", ""), reproduce_command(row, program)])
+    return lines, own is not None
+
+
+def reproduce_section(result_dir, result, rows):
+    lines, from_copies = reproduce_lines(result_dir, result, rows)
+    write_whole(result_dir / REPRODUCE_NAME, csv_text(REPRODUCE_COLUMNS, lines))
+    where = ("From the result directory, each command runs the study's own copy of the program "
+             "on its copy of the file (under inputs/)" if from_copies else
+             "From the folder the study was started in, each command runs the program again")
+    shown = lines[:REPRODUCE_SHOWN]
+    more = (f" The page shows the first {len(shown)}; all {len(lines)} are in "
+            f'<a href="{REPRODUCE_NAME}">{REPRODUCE_NAME}</a>.' if len(lines) > len(shown) else
+            f' They are also in <a href="{REPRODUCE_NAME}">{REPRODUCE_NAME}</a>.')
+    return ("<h2>Reproducing a run</h2>\n<p class=note>" + where + " with the run's clock "
+            "second and options; its output equals <code>runs/&lt;run&gt;/stdout</code> byte for "
+            "byte." + more + "</p>\n"
             "<details><summary>" + f"{len(lines)} run(s)" + "</summary>\n"
-            + table(["setting", "file", "repetition", "clock", "command"], lines, "reproduce",
-                    numeric={"repetition", "clock"})
+            + table(REPRODUCE_COLUMNS, shown, "reproduce", numeric={"repetition", "clock"})
             + "</details>\n")
+
+
+def csv_text(columns, lines):
+    stream = io.StringIO()
+    writer = csv.writer(stream, lineterminator="\n")
+    writer.writerow(columns)
+    writer.writerows(lines)
+    return stream.getvalue()
+
+
+def write_whole(path, text):
+    """Written under a temporary name beside it, then renamed: whole or not at all."""
+    temporary = path.with_name(f".{path.name}.{os.getpid()}.tmp")
+    try:
+        temporary.write_text(text, encoding="utf-8")
+        os.replace(temporary, path)
+    finally:
+        temporary.unlink(missing_ok=True)
 
 
 def reproduce_command(row, program):

@@ -10,19 +10,24 @@ import sys
 import time
 from pathlib import Path
 
-# One run on a worker: a folder of its own under work/ (the program reads the fixed name
-# podaci.txt) and a clock frozen at the run's second, so every instance of the file gets it.
+# One run on a worker: a folder of its own, work-<name> (the program reads the fixed name
+# podaci.txt), and a clock frozen at the run's second, so every instance of the file gets it. The
+# folders share no parent that a run would make or remove: a finishing run's removal of a shared
+# one could land between another's making of it and of its own folder inside.
 # Stopped, it stops the program (faketime then reports it and removes its shared memory) and
-# removes what faketime could not, so no folder or shared memory outlives the run.
+# removes what faketime could not, so no folder or shared memory outlives the run. A faketime
+# killed outright elsewhere leaves shared memory named after its process number, and a later
+# faketime given that number cannot start: the leftover of that number is removed and the run
+# started again (the program never ran), at most twice.
 RUN_ONE = """#!/bin/sh
 second=$1 instance=$2 name=$3 setting=$4 program=$5
-top=$PWD dir=$PWD/work/$name child=
+top=$PWD dir=$PWD/work-$name child=
 finish() {
   if [ -n "$child" ]; then
     rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
   fi
-  cd "$top" && rm -rf "$dir" "$dir.pid"
-  rmdir "$top/work" 2>/dev/null
+  [ -f "$dir.err" ] && cat "$dir.err" >&2
+  cd "$top" && rm -rf "$dir" "$dir.pid" "$dir.err"
   exit "$1"
 }
 stop() {
@@ -39,11 +44,17 @@ trap 'stop 143' TERM
 mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" || finish 70
 . "$top/inputs/settings/$setting"
 cd "$dir" || finish 70
-FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" &
-child=$!
-echo "$child" > "$dir.pid"
-wait "$child"
-finish $?
+for attempt in 1 2 3; do
+  FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" 2>"$dir.err" &
+  child=$!
+  echo "$child" > "$dir.pid"
+  wait "$child"
+  status=$?
+  [ "$status" -ne 0 ] && [ "$attempt" -lt 3 ] && grep -q "sem_open: File exists" "$dir.err" ||
+    break
+  rm -f "/dev/shm/faketime_shm_$child" "/dev/shm/sem.faketime_sem_$child"
+done
+finish "$status"
 """
 
 # Parallel runs jobs of its local login (':') in an empty folder of that name inside the result
@@ -58,14 +69,18 @@ def write_run_script(inputs):
     script.chmod(0o755)
 
 
-def parallel_command(output, jobs_file, arguments):
+def remote_logins(arguments):
+    return [login for login in arguments.sshlogin if login.rpartition("/")[2] != ":"]
+
+
+def parallel_command(output, jobs_file, arguments, workdir):
     command = ["parallel", "--will-cite", "--colsep", "\t", "--joblog", "+joblog",
                "--results", "runs/{1}/"]
     if arguments.jobs or not arguments.sshlogin:
         command += ["-j", str(arguments.jobs or os.cpu_count() or 1)]
     if arguments.sshlogin:
-        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", worker_directory()]
-    if any(login.rpartition("/")[2] != ":" for login in arguments.sshlogin):
+        command += ["--sshlogin", ",".join(arguments.sshlogin), "--wd", workdir]
+    if remote_logins(arguments):
         # Remote workers get every input in a directory of their own.
         here = output.resolve()
         command.append("--cleanup")
@@ -80,6 +95,29 @@ def parallel_command(output, jobs_file, arguments):
 
 def worker_directory():
     return f"knapsack-experiment-{os.getpid()}-{int(time.time())}"
+
+
+CLEANUP_WAIT = 60  # seconds the remote hosts get to remove what an interrupt left there
+
+
+def remove_remote(arguments, workdir):
+    """Removes the runs' folder on every remote host, which parallel's cleanup, skipped when it
+    is stopped, would have: the inputs it sent there, and runs cut short. The name is the tool's
+    own, never outside input."""
+    logins = remote_logins(arguments)
+    if not logins:
+        return None
+    command = ["parallel", "--will-cite", "--nonall", "--sshlogin", ",".join(logins)]
+    if arguments.ssh:
+        command += ["--ssh", arguments.ssh]
+    try:
+        result = subprocess.run(command + ["rm", "-rf", "--", workdir], capture_output=True,
+                                timeout=CLEANUP_WAIT, stdin=subprocess.DEVNULL,
+                                start_new_session=True)
+    except (OSError, subprocess.TimeoutExpired):
+        return f"the remote hosts did not answer within {CLEANUP_WAIT} s"
+    return None if result.returncode == 0 else (
+        result.stderr.decode(errors="replace").strip() or f"status {result.returncode}")
 
 
 class Stopper:
@@ -146,13 +184,17 @@ class Interrupted(Exception):
 def sweep(output):
     """Removes what runs on this machine left when they were killed outright: their folders, and
     the shared memory of their faketime when that process is gone."""
-    work = output / "work"
-    for pid_file in work.glob("*.pid"):
+    for pid_file in output.glob("work-*.pid"):
         pid = pid_file.read_text().strip()
         if pid.isdigit() and not is_faketime(pid):
             for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
                 Path("/dev/shm", name).unlink(missing_ok=True)
-    shutil.rmtree(work, ignore_errors=True)
+        pid_file.unlink(missing_ok=True)
+    for left in output.glob("work-*"):
+        if left.is_dir():
+            shutil.rmtree(left, ignore_errors=True)
+        else:
+            left.unlink(missing_ok=True)
     for folder in output.glob("knapsack-experiment-*"):
         if folder.is_dir():
             shutil.rmtree(folder, ignore_errors=True)

@@ -13,19 +13,24 @@ from decimal import Decimal, InvalidOperation
 from fractions import Fraction
 from pathlib import Path
 
+from . import comparisons
+from .comparisons import holm  # noqa: F401 (the tables' adjustment, where readers look for it)
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
 SUMMARY_COLUMNS = [
-    "setting", "file", "instance", "runs", "finished", "failed", "interrupted", "not_run",
+    "partial", "setting", "file", "instance", "runs", "finished", "failed", "interrupted", "not_run",
     "optimum", "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
     "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst", "generations_median",
     "seconds_median",
 ]
 COMPARISON_COLUMNS = [
-    "scope", "file", "instance", "measure", "setting", "rank", "finished", "median", "mean",
-    "success_rate", "u", "p_value", "p_holm", "a12", "friedman_chi2", "friedman_p", "note",
+    "partial", "scope", "file", "instance", "measure", "setting", "options", "versus", "rank",
+    "finished",
+    "median", "mean", "success_rate", "u", "p_value", "p_holm", "a12", "significant",
+    "friedman_chi2", "friedman_p", "iman_davenport_f", "iman_davenport_p", "blocks", "note",
 ]
+PARTIAL = "PARTIAL"
 REQUIRED_COLUMNS = ("file", "instance", "status")
 # The terminal lists every (setting, instance) line up to this many; a larger study points to the file.
 TERMINAL_SUMMARY_LINES = 40
@@ -45,6 +50,7 @@ class Run:
     seconds: Decimal | None
     program: str
     options: str
+    clock: int | None = None
 
     @property
     def gap(self):
@@ -63,9 +69,17 @@ class Setting:
     program_path: str = ""
     options: str = ""
     varied: dict = field(default_factory=dict)  # option name -> value as written
+    name: str = ""  # an explicit setting's name
+    own_options: str = ""  # its words beyond the shared ones
+    control: bool = False
+    with_program: bool = False  # a study of several programs: each setting names its own
 
     def describe(self):
-        return " ".join(f"{name}={value}" for name, value in self.varied.items()) or self.options
+        varied = " ".join(f"{name}={value}" for name, value in self.varied.items())
+        own = " ".join(filter(None, [self.name, varied])) or self.own_options
+        if self.with_program:
+            return f"{self.program}: {own or self.options or '(no options)'}"
+        return own or self.options
 
 
 @dataclass
@@ -77,7 +91,8 @@ class Comparison:
     median: Fraction | None
     mean: Fraction | None
     success_rate: Fraction | None
-    rank: Fraction = Fraction(0)
+    clocks: list = field(default_factory=list)  # the clock second of each run of the sample
+    rank: Fraction | None = None  # None: no finished run, no rank
     u: float | None = None
     p_value: float | None = None
     p_holm: float | None = None
@@ -90,10 +105,18 @@ class Study:
     settings: list
     runs: list
     summary: list  # rows of summary.csv as dictionaries of printed text
-    instances: dict  # (file, instance) -> (measure, [Comparison] in rank order)
-    average_ranks: dict  # setting label -> Fraction
-    friedman: tuple | None  # (chi2, p) or None, with its note
-    friedman_note: str
+    instances: dict  # (file, instance) -> (measure, [Comparison] in rank order, pair tests)
+    average_ranks: dict  # setting label -> Fraction, or None without a rank
+    overall: comparisons.Overall
+    partial: bool  # runs interrupted or never started: the data are not the study's whole
+
+    @property
+    def friedman(self):
+        return None if self.overall.chi2 is None else (self.overall.chi2, self.overall.p)
+
+    @property
+    def friedman_note(self):
+        return self.overall.note
 
 
 def read_table(path):
@@ -145,6 +168,7 @@ def read_runs(result_dir):
             status=status, fitness=fitness, feasible=feasible, optimum=field_("optimum", int),
             generations=field_("generations", int), seconds=field_("seconds", Decimal),
             program=row.get("program") or "knapsack", options=row.get("options") or "",
+            clock=field_("clock", int),
         ))
     return runs
 
@@ -162,8 +186,11 @@ def read_settings(result_dir, runs):
     if "setting" not in columns:
         raise InputError(f"{path}: not a table of settings: no column setting")
     varied = [c for c in columns if c.startswith("vary:")]
+    several = len({row.get("program") or "knapsack" for row in rows}) > 1
     return [Setting(row["setting"], row.get("program") or "knapsack", row.get("program_path") or "",
-                    row.get("options") or "", {c[len("vary:"):]: row[c] for c in varied})
+                    row.get("options") or "", {c[len("vary:"):]: row[c] for c in varied},
+                    row.get("name") or "", row.get("own_options") or "",
+                    row.get("control") == "yes", several)
             for row in rows]
 
 
@@ -233,12 +260,15 @@ def summary_row(setting, key, runs):
 # --- ranking and tests per instance -----------------------------------------------------------
 
 def instance_measure(runs):
-    """The gap where every finished run has one, else the value (larger is better)."""
+    """The gap where the optimum is known and every finished run has one, else the value
+    (larger is better)."""
     finished = [r for r in runs if r.status == "ok"]
-    return "gap" if finished and all(r.gap is not None for r in finished) else "value"
+    if not finished:
+        return "gap" if any(r.optimum is not None for r in runs) else "value"
+    return "gap" if all(r.gap is not None for r in finished) else "value"
 
 
-def compare_instance(settings, runs):
+def compare_instance(settings, runs, control=None):
     measure = instance_measure(runs)
     entries = []
     for setting in settings:
@@ -247,18 +277,28 @@ def compare_instance(settings, runs):
         gaps = [r.gap for r in finished]
         success = (Fraction(sum(g == 0 for g in gaps), len(gaps))
                    if measure == "gap" and gaps else None)
-        entries.append(Comparison(setting.label, sample, median(sample), mean(sample), success))
-    order = sorted(entries, key=lambda e: rank_key(e, measure))
-    assign_mid_ranks(order, measure)
-    test_against_best(order, measure)
-    return measure, order
+        entries.append(Comparison(setting.label, sample, median(sample), mean(sample), success,
+                                  [r.clock for r in finished]))
+    ranked = sorted((e for e in entries if e.sample), key=lambda e: rank_key(e, measure))
+    assign_mid_ranks(ranked, measure)
+    pairs = comparisons.instance_pairs([(e.setting, samples_by_clock(e)) for e in ranked],
+                                       measure, control)
+    order = ranked + [e for e in entries if not e.sample]
+    describe_against_reference(order, measure, pairs, control)
+    return measure, order, pairs
+
+
+def samples_by_clock(entry):
+    """The sample by clock second where every run has its own, else by place (never pairs)."""
+    clocks = entry.clocks
+    if None in clocks or len(set(clocks)) < len(clocks):
+        return {("run", entry.setting, i): v for i, v in enumerate(entry.sample)}
+    return dict(zip(clocks, entry.sample))
 
 
 def rank_key(entry, measure):
-    if not entry.sample:
-        return (1,)  # no finished run: last, tied with the others without one
     sign = 1 if measure == "gap" else -1
-    return (0, sign * entry.median, sign * entry.mean, -(entry.success_rate or 0))
+    return (sign * entry.median, sign * entry.mean, -(entry.success_rate or 0))
 
 
 def assign_mid_ranks(order, measure):
@@ -274,64 +314,56 @@ def assign_mid_ranks(order, measure):
         start = end + 1
 
 
-def test_against_best(order, measure):
-    """Two-sided Mann-Whitney U of every setting against the first, Holm's correction across them."""
-    from scipy.stats import mannwhitneyu
-
-    best = order[0]
-    best.note = "no finished run" if not best.sample else (
-        "best setting" if measure == "gap" else
-        "best setting; no optimum known: values compared, larger is better")
-    tested = []
-    for entry in order[1:]:
-        if not entry.sample or not best.sample:
-            entry.note = "no finished run" if not entry.sample else "the best has no finished run"
-            continue
-        mine, theirs = [float(v) for v in entry.sample], [float(v) for v in best.sample]
-        exact = min(len(mine), len(theirs)) <= 8 and len(set(mine + theirs)) == len(mine + theirs)
-        result = mannwhitneyu(mine, theirs, alternative="two-sided",
-                              method="exact" if exact else "asymptotic")
-        entry.u, entry.p_value = float(result.statistic), float(result.pvalue)
-        # U counts the pairs where this setting's measure is larger (ties half); for a gap,
-        # larger is worse.
-        larger = Fraction(entry.u) / (len(mine) * len(theirs))
-        entry.a12 = 1 - larger if measure == "gap" else larger
-        entry.note = "exact p" if exact else "normal approximation"
-        tested.append(entry)
-    for entry, adjusted in zip(tested, holm([e.p_value for e in tested])):
-        entry.p_holm = adjusted
+def describe_against_reference(order, measure, pairs, control):
+    """Each setting's row shows its test against the control, or else against the best ranked,
+    with the p adjusted over the whole family of pairs tested on the instance."""
+    reference = control if any(e.setting == control and e.sample for e in order) else (
+        order[0].setting if order and order[0].sample else None)
+    tests = {}
+    for test, adjusted in pairs:
+        tests[(test.first, test.second)] = (test, adjusted, False)
+        tests[(test.second, test.first)] = (test, adjusted, True)
+    for entry in order:
+        if not entry.sample:
+            entry.note = "no finished run: no rank"
+        elif entry.setting == reference:
+            entry.note = "control" if reference == control else "best setting"
+            if measure == "value":
+                entry.note += "; no optimum known: values compared, larger is better"
+        elif (entry.setting, reference) in tests:
+            test, adjusted, swapped = tests[(entry.setting, reference)]
+            entry.u = test.statistic if not swapped or "signed" in test.note else (
+                len(entry.sample) * len(sample_of(order, reference)) - test.statistic)
+            entry.p_value, entry.p_holm = test.p, adjusted
+            entry.a12 = 1 - test.a12 if swapped else test.a12
+            entry.note = test.note
 
 
-def holm(p_values):
-    """Holm's step-down adjustment, in the order given."""
-    order = sorted(range(len(p_values)), key=lambda i: p_values[i])
-    adjusted, running = [0.0] * len(p_values), 0.0
-    for step, index in enumerate(order):
-        running = max(running, min(1.0, (len(p_values) - step) * p_values[index]))
-        adjusted[index] = running
-    return adjusted
+def sample_of(order, label):
+    return next(e.sample for e in order if e.setting == label)
 
 
 # --- over the whole study -------------------------------------------------------------------
 
-def overall(settings, instances):
+def overall(settings, instances, control=None):
+    """Average ranks over the complete blocks (the instances where every setting has a rank),
+    and the tests across them; without any complete block, each setting's average over the
+    instances where it has a rank."""
     labels = [s.label for s in settings]
-    ranks = {label: [] for label in labels}
-    for _, order in instances.values():
-        for entry in order:
-            ranks[entry.setting].append(entry.rank)
-    average = {label: mean(ranks[label]) for label in labels}
-    if len(labels) == 1:
-        return average, None, "one setting: nothing to compare"
-    if len(labels) < 3 or len(instances) < 2:
-        return average, None, "Friedman's test needs at least 3 settings and 2 instances"
-    if all(len(set(ranks[label][i] for label in labels)) == 1 for i in range(len(instances))):
-        return average, None, "every setting ties on every instance: no test"
-    from scipy.stats import friedmanchisquare
+    ranks = [{e.setting: e.rank for e in order if e.rank is not None}
+             for _, order, _ in instances.values()]
+    blocks = [block for block in ranks if len(block) == len(labels)]
+    chosen = blocks or ranks
+    average = {}
+    for label in labels:
+        own = [block[label] for block in chosen if label in block]
+        average[label] = mean(own) if own else None
+    result = comparisons.across_instances(labels, blocks, len(ranks) - len(blocks), control)
+    return average, result
 
-    result = friedmanchisquare(*([float(r) for r in ranks[label]] for label in labels))
-    return average, (float(result.statistic), float(result.pvalue)), (
-        f"Friedman's test over {len(labels)} settings and {len(instances)} instances")
+
+def control_label(settings):
+    return next((s.label for s in settings if s.control), None)
 
 
 def study(result_dir):
@@ -349,39 +381,65 @@ def study(result_dir):
         by_instance.setdefault(run.key, []).append(run)
     summary = [summary_row(s.label, key, [r for r in group if r.setting == s.label])
                for key, group in by_instance.items() for s in settings]
-    instances = {key: compare_instance(settings, group) for key, group in by_instance.items()}
-    average, friedman, note = overall(settings, instances)
-    return Study(settings, runs, summary, instances, average, friedman, note)
+    control = control_label(settings)
+    instances = {key: compare_instance(settings, group, control)
+                 for key, group in by_instance.items()}
+    average, result = overall(settings, instances, control)
+    partial = any(r.status in ("interrupted", "not run") for r in runs)
+    return Study(settings, runs, summary, instances, average, result, partial)
 
 
 def overall_order(result):
-    """Settings by average rank, ties in their own order, each with its place (ties share it)."""
-    ordered = sorted(result.settings, key=lambda s: result.average_ranks[s.label])
-    return [(1 + sum(result.average_ranks[o.label] < result.average_ranks[s.label]
-                     for o in ordered), s) for s in ordered]
+    """Settings by average rank, ties in their own order, each with its place (ties share it);
+    a setting without any rank comes last, without a place."""
+    ranks = result.average_ranks
+    ranked = sorted((s for s in result.settings if ranks[s.label] is not None),
+                    key=lambda s: ranks[s.label])
+    return [(1 + sum(ranks[o.label] < ranks[s.label] for o in ranked), s) for s in ranked] + [
+        ("-", s) for s in result.settings if ranks[s.label] is None]
 
 
 def comparison_rows(result):
+    partial = PARTIAL if result.partial else ""
+    shown = {s.label: s.describe() for s in result.settings}
     rows = []
-    for (path, index), (measure, order) in result.instances.items():
+    for (path, index), (measure, order, pairs) in result.instances.items():
         for entry in order:
             rows.append({
-                "scope": "instance", "file": path, "instance": index, "measure": measure,
-                "setting": entry.setting, "rank": exact_half(entry.rank),
+                "partial": partial, "scope": "instance", "file": path, "instance": index,
+                "measure": measure, "setting": entry.setting, "options": shown[entry.setting],
+                "rank": "" if entry.rank is None else exact_half(entry.rank),
                 "finished": len(entry.sample), "median": rounded(entry.median, 6),
                 "mean": rounded(entry.mean, 6), "success_rate": rounded(entry.success_rate, 6),
                 "u": "" if entry.u is None else exact_half(Fraction(entry.u)),
                 "p_value": p_text(entry.p_value), "p_holm": p_text(entry.p_holm),
                 "a12": rounded(entry.a12, 4), "note": entry.note,
             })
-    chi2, p = result.friedman or (None, None)
+        for test, adjusted in pairs:
+            rows.append({
+                "partial": partial, "scope": "instance pair", "file": path, "instance": index,
+                "measure": measure, "setting": test.first, "versus": test.second,
+                "u": exact_half(Fraction(test.statistic)), "p_value": p_text(test.p),
+                "p_holm": p_text(adjusted), "a12": rounded(test.a12, 4),
+                "significant": "yes" if adjusted < comparisons.ALPHA else "no", "note": test.note,
+            })
+    tests = result.overall
     for _, setting in overall_order(result):
         rows.append({
-            "scope": "overall", "measure": "average rank", "setting": setting.label,
+            "partial": partial, "scope": "overall", "measure": "average rank",
+            "setting": setting.label, "options": shown[setting.label],
             "rank": rounded(result.average_ranks[setting.label], 3),
             "finished": sum(r.setting == setting.label and r.status == "ok" for r in result.runs),
-            "friedman_chi2": rounded(chi2, 3), "friedman_p": p_text(p),
-            "note": result.friedman_note,
+            "friedman_chi2": rounded(tests.chi2, 3), "friedman_p": p_text(tests.p),
+            "iman_davenport_f": rounded(tests.f, 3), "iman_davenport_p": p_text(tests.f_p),
+            "blocks": tests.blocks, "note": tests.note,
+        })
+    for first, second, difference, p, significant, procedure in tests.pairs:
+        rows.append({
+            "partial": partial, "scope": "overall pair", "measure": "average rank",
+            "setting": first, "versus": second, "rank": f"{difference:.3f}",
+            "p_holm": p_text(p), "significant": "yes" if significant else "no",
+            "blocks": tests.blocks, "note": procedure,
         })
     return rows
 
@@ -398,6 +456,8 @@ def write_csv(path, columns, rows):
 def write_tables(result_dir):
     """Writes summary.csv and comparison.csv into the result directory; returns the terminal text."""
     result = study(result_dir)
+    for row in result.summary:
+        row["partial"] = PARTIAL if result.partial else ""
     write_csv(Path(result_dir) / "summary.csv", SUMMARY_COLUMNS, result.summary)
     write_csv(Path(result_dir) / "comparison.csv", COMPARISON_COLUMNS, comparison_rows(result))
     return terminal_text(result)
@@ -427,6 +487,9 @@ def terminal_text(result):
     lines = [f"{len(result.settings)} setting(s), {len(result.instances)} instance(s), "
              f"{len(result.runs)} runs: {counts['ok']} finished, {counts['failed']} failed, "
              f"{counts['interrupted']} interrupted, {counts['not run']} not run"]
+    if result.partial:
+        lines.insert(0, f"{PARTIAL}: {counts['interrupted'] + counts['not run']} of the runs "
+                        "did not finish; the ranking and the tests below are of the runs that did")
     if len(result.summary) <= TERMINAL_SUMMARY_LINES:
         header = ["setting", "file #instance", "finished", "reached", "value best", "median",
                   "worst", "gap median"]
@@ -438,15 +501,30 @@ def terminal_text(result):
     else:
         lines.append("per setting and instance: see summary.csv")
     lines.append(f"({ROUNDING_NOTE})")
-    lines.append(f"Overall ranking (average rank over {len(result.instances)} instance(s), "
-                 "1 is the best):")
+    if len(result.settings) == 1:
+        setting = result.settings[0]
+        lines.append(f"One setting ({printable(setting.describe()) or 'the default options'}): "
+                     "nothing to rank")
+        return "\n".join(lines) + "\n"
+    tests = result.overall
+    lines.append(f"Overall ranking (average rank over {ranked_over(result)}, 1 is the best):")
     lines += ["  " + line for line in columns_text(["place", "setting", "options", "average rank"], [
         [place, printable(s.label), printable(s.describe()) or "-",
-         rounded(result.average_ranks[s.label], 3)]
+         rounded(result.average_ranks[s.label], 3) or "-"]
         for place, s in overall_order(result)])]
-    if result.friedman:
-        chi2, p = result.friedman
-        lines.append(f"{result.friedman_note}: chi2 = {chi2:.3f}, p = {p:.3e}")
+    if tests.chi2 is not None:
+        lines.append(f"{tests.note}: chi2 = {tests.chi2:.3f}, p = {tests.p:.3e}; Iman-Davenport "
+                     f"F = {tests.f:.3f}, p = {tests.f_p:.3e}")
+        differing = [f"{a} and {b}" for a, b, _, _, significant, _ in tests.pairs if significant]
+        lines.append("Differing at alpha 0.05: " + (", ".join(differing) or "no pair"))
     else:
-        lines.append(result.friedman_note)
+        lines.append(tests.note)
     return "\n".join(lines) + "\n"
+
+
+def ranked_over(result):
+    tests = result.overall
+    if tests.blocks:
+        return f"{tests.blocks} complete block(s) of {len(result.instances)} instance(s)"
+    return (f"{len(result.instances)} instance(s), no complete block: each setting where it has "
+            "finished runs")

@@ -113,6 +113,25 @@ TEST_F(InstanceFileReading, ExtremesOfTheRangeAreAccepted) {
     EXPECT_EQ(-2147483647 - 1, itemTable[0].weight);
 }
 
+TEST_F(InstanceFileReading, TheWideRangeReachesTwoToThe62ApartFromTheGlobals) {
+    const std::vector<KnapsackItem> before = itemTable;
+    std::istringstream is(
+        "2 4611686018427387904\n-4611686018427387904 7\n1 -2\n"
+        "1 1\n4611686018427387905 1\n");
+    InstanceFile file(is, "wide.txt", InstanceFile::wideRange);
+    std::vector<WideItem> items;
+    std::int64_t room = 0;
+    ASSERT_EQ(InstanceFile::Status::instance, file.readNext(items, room));
+    EXPECT_EQ(std::int64_t{1} << 62, room);
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ(-(std::int64_t{1} << 62), items[0].value);
+    EXPECT_EQ(-2, items[1].weight);
+    EXPECT_EQ(InstanceFile::Status::malformed, file.readNext(items, room));
+    EXPECT_EQ("wide.txt: instance 2, item 1: the number is outside the range from -2^62 to 2^62",
+              file.problem());
+    EXPECT_EQ(before.size(), itemTable.size()) << "the program's table is not touched";
+}
+
 TEST_F(InstanceFileReading, GrowsTheTableOnlyWithWhatIsRead) {
     std::istringstream huge("2000000000 5\n1 1\n2 2\n");
     InstanceFile truncated(huge);

@@ -158,7 +158,7 @@ TEST(CoreStates, GoesOnFromWhereAMemoryLimitStoppedIt) {
     result = core.advance({false, once.value, result.upperBound, once.taken}, none, manyBytes);
     EXPECT_TRUE(result.proven);
     EXPECT_EQ(once.value, result.value);
-    const SelectionTotals packed = selectionTotals(half.choices, result.taken);
+    const SelectionTotals<> packed = selectionTotals(half.choices, result.taken);
     EXPECT_EQ(once.value, packed.value);
     EXPECT_LE(packed.weight, half.capacity);
 }
@@ -224,7 +224,7 @@ void expectOptimum(const std::vector<OpenChoice>& choices, std::int64_t capacity
         const ChoiceSearch search = CoreStates::solve(sorted, capacity, start, none, manyBytes);
         EXPECT_TRUE(search.proven);
         EXPECT_EQ(optimum, search.value);
-        const SelectionTotals packed = selectionTotals(choices, search.taken);
+        const SelectionTotals<> packed = selectionTotals(choices, search.taken);
         EXPECT_EQ(optimum, packed.value);
         EXPECT_LE(packed.weight, capacity);
         for (std::uint64_t fewBytes : {std::uint64_t{256}, std::uint64_t{1} << 10}) {

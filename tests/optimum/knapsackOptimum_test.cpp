@@ -109,6 +109,25 @@ TEST_F(Tool, NoFittingSelectionIsReportedWithoutNumbers) {
     EXPECT_EQ("1,infeasible,,,-1,,2,\n", withoutSeconds(r.out));
 }
 
+// Numbers to 2^62 whose totals pass 2^63 come out whole; one past 2^62 is refused by name.
+TEST_F(Tool, ReadsNumbersUpTo2To62AndWritesTheirTotalsExactly) {
+    write("wide.txt",
+          "3 4611686018427387904\n"
+          "4611686018427387904 1\n4611686018427387904 2\n4611686018427387903 4611686018427387904\n"
+          "2 -4611686018427387904\n-1 -4611686018427387904\n1 1\n0 0\n");
+    const ToolRun r = run({"--format=csv", "wide.txt"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(
+        "1,optimal,9223372036854775808,3,4611686018427387904,9223372036854775808,3,110\n"
+        "2,optimal,-1,-4611686018427387904,-4611686018427387904,-1,2,10\n",
+        withoutSeconds(r.out));
+    write("past.txt", "1 5\n4611686018427387905 1\n");
+    const ToolRun past = run({"past.txt"});
+    EXPECT_EQ(2, past.status);
+    EXPECT_EQ("past.txt: instance 1, item 1: the number is outside the range from -2^62 to 2^62\n",
+              past.err);
+}
+
 TEST_F(Tool, BadFilesEndWithStatusTwoAndTheReadersMessage) {
     fs::create_directory(dir / "folder");
     write("cut.txt", "3 10\n60 5\n50 4\n40 6\n4 5\n1 x\n");

@@ -59,7 +59,7 @@ TEST(PublicInstances, OptimaEqualTheListedOnes) {
         EXPECT_EQ(KnapsackSolution::Status::optimal, s.status);
         EXPECT_EQ(instance.optimum, s.value);
         EXPECT_EQ(instance.optimum, s.upperBound);
-        const SelectionTotals packed = selectionTotals(items, s.selection);
+        const SelectionTotals<> packed = selectionTotals(items, s.selection);
         EXPECT_EQ(s.value, packed.value);
         EXPECT_EQ(s.weight, packed.weight);
         EXPECT_LE(packed.weight, capacity);

@@ -126,6 +126,125 @@ TEST(SolveKnapsack, EqualsBruteForceOnRandomInstances) {
     }
 }
 
+// Numbers up to 2^62 in magnitude, where totals pass 2^63 and the open choices pass the 32-bit
+// range: the whole solver against brute force in 128 bits.
+struct WideCase {
+    const char* name;
+    std::int64_t valueLow, valueHigh;
+    std::int64_t weightLow, weightHigh;
+    std::int64_t capacityLow, capacityHigh;
+};
+
+constexpr std::int64_t top = wideMagnitude;
+
+const WideCase wideCases[] = {
+    {"near 2^62, either sign", -top, top, -top, top, -top, top},
+    {"near 2^62", top - (std::int64_t{1} << 40), top, top - (std::int64_t{1} << 40), top, 0, top},
+    {"totals past 2^63", top / 2, top, 1, std::int64_t{1} << 32, std::int64_t{1} << 33,
+     std::int64_t{1} << 35},
+    {"wide values, narrow weights", 1, top, 1, 1000, 0, 5000},
+    {"just past the 32-bit range", std::int64_t{1} << 31, std::int64_t{1} << 33,
+     std::int64_t{1} << 31, std::int64_t{1} << 33, 0, std::int64_t{1} << 35},
+};
+
+TEST(SolveKnapsack, WideNumbersEqualBruteForceIn128Bits) {
+    std::mt19937_64 draw(20270103);
+    for (const WideCase& c : wideCases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<std::int64_t> value(c.valueLow, c.valueHigh);
+        std::uniform_int_distribution<std::int64_t> weight(c.weightLow, c.weightHigh);
+        std::uniform_int_distribution<std::int64_t> capacity(c.capacityLow, c.capacityHigh);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<WideItem> items(static_cast<std::size_t>(round % 13));
+            for (WideItem& item : items) item = {value(draw), weight(draw)};
+            const std::int64_t room = capacity(draw);
+            const std::optional<Total> expected = bruteForceOptimum<WideItem, Total>(items, room);
+            const KnapsackSolution s = solveKnapsack(items, room, byTable);
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (!expected) {
+                EXPECT_EQ(Status::infeasible, s.status);
+                continue;
+            }
+            ASSERT_EQ(Status::optimal, s.status);
+            EXPECT_TRUE(*expected == s.value)
+                << decimalText(*expected) << " against " << decimalText(s.value);
+            EXPECT_TRUE(s.value == s.upperBound);
+            const SelectionTotals<Total> packed = selectionTotals<Total>(items, s.selection);
+            EXPECT_TRUE(packed.value == s.value && packed.weight == s.weight);
+            EXPECT_TRUE(s.weight <= room);
+        }
+    }
+}
+
+ChoiceSearch coreStatesFromNothing(const std::vector<WideItem>& items, std::int64_t capacity) {
+    const ReducedProblem problem(items, capacity);
+    const RatioSortedChoices sorted(problem.choices());
+    const ChoiceSearch nothing{false, 0, std::numeric_limits<std::int64_t>::max(),
+                               std::vector<bool>(problem.choices().size(), false)};
+    return CoreStates::solve(sorted, static_cast<std::int64_t>(problem.remainingCapacity()),
+                             nothing, noDeadline, manyBytes);
+}
+
+// Values times a and weights and capacity times b scale every packing's value by a and keep
+// which packings fit: past the 32-bit range the 64-bit searches, with their products in 128
+// bits, must find a times the optimum of the instance as read from a file.
+TEST(SolveKnapsack, ScalingTheNumbersPastThe32BitRangeScalesTheOptimum) {
+    constexpr std::int64_t a = 4097;
+    constexpr std::int64_t b = 1027;
+    struct Family {
+        const char* name;
+        std::int64_t (*value)(std::int64_t weight, std::mt19937_64& draw);
+    };
+    const Family families[] = {
+        {"uncorrelated",
+         [](std::int64_t, std::mt19937_64& d) { return 1 + std::int64_t(d() % 10000000); }},
+        {"strongly correlated", [](std::int64_t w, std::mt19937_64&) { return w + 1000000; }},
+        {"almost strongly correlated",
+         [](std::int64_t w, std::mt19937_64& d) { return w + 980000 + std::int64_t(d() % 40001); }},
+        {"subset sum", [](std::int64_t w, std::mt19937_64&) { return w; }},
+    };
+    std::mt19937_64 draw(20270104);
+    for (const Family& family : families) {
+        for (std::size_t count : {50u, 400u, 2000u}) {
+            SCOPED_TRACE(std::string(family.name) + ", " + std::to_string(count) + " items");
+            std::vector<WideItem> read(count);
+            std::vector<WideItem> scaled(count);
+            std::int64_t total = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int64_t weight = 1 + std::int64_t(draw() % 10000000);
+                read[i] = {family.value(weight, draw), weight};
+                scaled[i] = {a * read[i].value, b * weight};
+                total += weight;
+            }
+            const std::int64_t capacity = total / 2;
+            const KnapsackSolution expected = solveKnapsack(read, capacity, SolverLimits{});
+            ASSERT_EQ(Status::optimal, expected.status);
+            const ReducedProblem problem(scaled, b * capacity);
+            ASSERT_TRUE(problem.narrow());
+            const KnapsackSolution s = solveKnapsack(scaled, b * capacity, SolverLimits{});
+            ASSERT_EQ(Status::optimal, s.status);
+            EXPECT_TRUE(Total(a) * expected.value == s.value) << decimalText(s.value);
+            const SelectionTotals<Total> packed = selectionTotals<Total>(scaled, s.selection);
+            EXPECT_TRUE(packed.value == s.value && packed.weight <= Total(b) * capacity);
+            // The core states alone, from nothing, go the same way at either scale.
+            const ChoiceSearch core = coreStatesFromNothing(scaled, b * capacity);
+            const ChoiceSearch coreAsRead = coreStatesFromNothing(read, capacity);
+            EXPECT_EQ(coreAsRead.proven, core.proven);
+            EXPECT_EQ(a * coreAsRead.value, core.value);
+        }
+    }
+}
+
+TEST(SolveKnapsack, TotalsAreWrittenExactlyInDecimal) {
+    const std::pair<Total, const char*> cases[] = {
+        {0, "0"},
+        {-7, "-7"},
+        {Total(top) * 1000000, "4611686018427387904000000"},
+        {-(Total(1) << 126), "-85070591730234615865843651857942052864"},
+    };
+    for (const auto& [number, text] : cases) EXPECT_EQ(text, decimalText(number));
+}
+
 // Too many items for brute force: the three exact methods, and the whole solver, which hands
 // them only the choices whose decisions the bounds leave open, must agree with each other on the
 // classic hard families, where value follows weight.

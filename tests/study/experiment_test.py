@@ -3,6 +3,7 @@
 
 import csv
 import filecmp
+import gzip
 import os
 import shutil
 import signal
@@ -134,8 +135,13 @@ class Experiment(ScratchTest):
              "knapsack refuses the options --foo=1:\n  Unknown parameter: --foo"),
             ([good, "--", "-h"], 64, "knapsack refuses the options -h:"),
             ([good, "--", "-P0"], 64, "Invalid option --velicina_populacije=0"),
-            ([good, "--vary", "P=3,0"], 64, "Invalid option --velicina_populacije=0"),
+            # A grid whose every cell is refused.
+            ([good, "--vary", "P=0", "--vary", "G=3,4"], 64,
+             "Invalid option --velicina_populacije=0"),
             ([good, "--vary", "P=3:1:1"], 64, "the step must lead from start to stop"),
+            # Checked here, not by every run from the result directory.
+            ([good, "-S", "1/example", "--ssh", "./missing-ssh"], 64,
+             "--ssh ./missing-ssh: ./missing-ssh: not an executable program"),
         ]
         for number, (arguments, status, message) in enumerate(cases):
             with self.subTest(arguments=arguments):
@@ -185,8 +191,10 @@ class Experiment(ScratchTest):
                  (["-S", "1/:", "-S", "1/box1"], {"local", "box1"})]
         for number, (logins, hosts) in enumerate(forms):
             with self.subTest(logins=logins):
+                # Once relative to the folder the tool starts in, which is not where runs start.
+                ssh = os.path.relpath(HERE / "fakessh", self.dir) if number == 0 else HERE / "fakessh"
                 result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
-                                         "--ssh", HERE / "fakessh", *logins, two,
+                                         "--ssh", ssh, *logins, two,
                                          options=["@opts.txt"], output=f"form{number}")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertNotIn("parallel:", result.stderr)
@@ -277,7 +285,7 @@ class Experiment(ScratchTest):
         settings = self.rows("settings.csv")
         self.assertEqual([(s["setting"], s["program"], s["options"], s["vary:P"], s["vary:G"])
                           for s in settings],
-                         [(f"s{n + 1}", program, f"-E30 -P9 -P{p} -G{g}", p, g)
+                         [(f"s{n + 1}", program, f"-E30 -P{p} -G{g}", p, g)
                           for n, (program, p, g) in enumerate(
                               (prog, p, g) for prog in ("main", "other") for p in ("4", "8")
                               for g in ("3", "5"))])
@@ -301,11 +309,127 @@ class Experiment(ScratchTest):
         lab = self.stand_in("lab", 'case "$*" in *-T*) echo "Unknown parameter: -T"; exit 1;; esac',
                             f'exec "{KNAPSACK}" "$@"')
         result = self.tool("knapsack-experiment", "--program", f"knapsack={KNAPSACK}",
-                           "--program", f"lab={lab}", "--vary", "T=2,3,4", "-o", "study", three)
-        self.assertEqual(result.returncode, 64)
+                           "--program", f"lab={lab}", "--vary", "T=2,3,4", "-o", "study",
+                           "--no-optimum", "-r", 1, three)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr.count("refuses"), 1, result.stderr)
         self.assertIn("lab refuses the options -T2:\n  Unknown parameter: -T", result.stderr)
-        self.assertFalse((self.dir / "study").exists())
+        self.assertIn("3 of the grid's 6 cells are left out, as refused: lab T=2; lab T=3; "
+                      "lab T=4", result.stderr)
+
+    def test_thousands_of_tiny_runs_on_busy_cores_all_finish(self):
+        # Runs ending while others start: every run's folder is made and removed on its own.
+        three = self.write("three.txt", THREE_ITEMS)
+        cores = os.cpu_count() or 1
+        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(cores)]
+        try:
+            result = self.experiment("-r", 4000, "--no-optimum", "-j", 2 * cores, three,
+                                     options=["-E1", "-F1", "-G1", "-P2"])
+        finally:
+            for process in busy:
+                process.kill()
+                process.wait()
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual({r["status"] for r in self.rows()}, {"ok"})
+        self.assertEqual(list(self.output.glob("work*")), [])
+
+    def test_resume_runs_failed_runs_again_at_their_booked_seconds(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        broken = self.dir / "broken"
+        broken.touch()
+        # Fails two of the runs while the flag file is there, as a full disk would.
+        flaky = self.stand_in("flaky", f'case $(date +%s) in {GOLDEN_SECOND + 1}|{GOLDEN_SECOND + 3}'
+                                       f') [ -e "{broken}" ] && exit 70;; esac',
+                              f'exec "{KNAPSACK}" "$@"')
+        first = self.experiment("-r", 4, "--no-optimum", "--knapsack", flaky, "--first-second",
+                                GOLDEN_SECOND, three, output="study")
+        self.assertEqual(first.returncode, 3)
+        before = {r["run"]: (r["clock"], r["status"]) for r in self.rows()}
+        self.assertEqual(sorted(s for _, s in before.values()), ["failed"] * 2 + ["ok"] * 2)
+        broken.unlink()
+        resumed = self.tool("knapsack-experiment", "--resume", "study")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        self.assertIn("running again 2 failed run(s) at their booked seconds, and 0 not finished",
+                      resumed.stderr)
+        after = self.rows()
+        self.assertEqual({r["run"]: r["clock"] for r in after},
+                         {run: clock for run, (clock, _) in before.items()})
+        self.assertEqual({r["status"] for r in after}, {"ok"})
+        for row in after:
+            self.assertEqual((self.output / "runs" / row["run"] / "stdout").read_text(),
+                             self.frozen_run(THREE_ITEMS, row["clock"]))
+
+    def test_a_run_whose_faketime_could_not_start_is_started_again(self):
+        # As when a faketime killed outright elsewhere left shared memory of the number this
+        # run's faketime gets: the first start fails before the program runs.
+        three = self.write("three.txt", THREE_ITEMS)
+        mark = self.dir / "failed-once"
+        fake = self.write("bin/faketime", f"""#!/bin/sh
+if [ ! -e "{mark}" ]; then touch "{mark}"; echo "faketime: sem_open: File exists" >&2; exit 1; fi
+exec "{shutil.which('faketime')}" "$@"
+""")
+        fake.chmod(0o755)
+        environment = {**self.tool_environment(), "PATH": f"{fake.parent}:{os.environ['PATH']}"}
+        command = ["knapsack-experiment", "--knapsack", KNAPSACK, "-r", 1, "--no-optimum",
+                   "--first-second", GOLDEN_SECOND, "-o", "result", three]
+        command[0] = STUDY / command[0]
+        result = subprocess.run(list(map(str, command)), cwd=self.dir, env=environment,
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(mark.exists())
+        self.output = self.dir / "result"
+        row = self.rows()[0]
+        self.assertEqual((row["status"], row["problem"]), ("ok", ""))
+        self.assertEqual((self.output / "runs" / row["run"] / "stderr").read_text(), "")
+
+    def test_common_seconds_make_identical_programs_tie_and_a_control_is_kept(self):
+        two = self.write("two.txt", TWO_INSTANCES)
+        result = self.tool("knapsack-experiment", "--program", f"a={KNAPSACK}", "--program",
+                           f"b={KNAPSACK}", "--program", f"c={KNAPSACK}", "--common-seconds",
+                           "--control", "s2", "-r", 4, "-j", 2, "--no-optimum", "-o", "study",
+                           two, "--", "-E5")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.output = self.dir / "study"
+        runs = self.rows()
+        clocks = {(r["setting"], r["repetition"]): r["clock"] for r in runs}
+        self.assertEqual(len(set(clocks.values())), 4, "one second per repetition, shared")
+        comparison = self.rows("comparison.csv")
+        self.assertEqual({r["rank"] for r in comparison if r["scope"] == "instance"}, {"2.0"})
+        pairs = [r for r in comparison if r["scope"] == "instance pair"]
+        self.assertEqual({(r["setting"], r["versus"]) for r in pairs}, {("s2", "s1"), ("s2", "s3")})
+        self.assertEqual({(r["p_holm"], r["note"]) for r in pairs},
+                         {("1.000e+00", "Wilcoxon signed-rank, paired by clock second")})
+        self.assertEqual([s["control"] for s in self.rows("settings.csv")], ["", "yes", ""])
+        # Each setting is told by its program, in the tables and on the terminal.
+        self.assertEqual({(r["setting"], r["options"]) for r in comparison if r["options"]},
+                         {("s1", "a: -E5"), ("s2", "b: -E5"), ("s3", "c: -E5")})
+        self.assertIn("a: -E5", result.stdout)
+        self.assertIn("c: -E5", result.stdout)
+        bad = self.tool("knapsack-experiment", "--vary", "P=3,4", "--control", "P=5",
+                        "--knapsack", KNAPSACK, "-o", "none", two)
+        self.assertEqual(bad.returncode, 64)
+        self.assertIn("--control P=5: no setting", bad.stderr)
+        self.assertFalse((self.dir / "none").exists())
+
+    def test_compressed_outputs_give_the_tables_and_pictures_of_plain_ones(self):
+        two = self.write("two.txt", TWO_INSTANCES)
+        for output, extra in (("plain", []), ("packed", ["--compress"])):
+            result = self.experiment("-r", 2, "--first-second", GOLDEN_SECOND, "--no-optimum",
+                                     "--vary", "P=4,6", *extra, two, output=output)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        packed = self.dir / "packed" / "runs" / "two-s1-r1"
+        self.assertEqual(sorted(p.name for p in packed.glob("std*")), ["stderr.gz", "stdout.gz"])
+        self.assertEqual(gzip.decompress((packed / "stdout.gz").read_bytes()),
+                         (self.dir / "plain" / "runs" / "two-s1-r1" / "stdout").read_bytes())
+        tables = {}
+        for output in ("plain", "packed"):
+            self.output = self.dir / output
+            tables[output] = without_times(self.rows())
+            drawn = self.tool("knapsack-plot", "--experiment", output, "-o", f"{output}-pictures/p")
+            self.assertEqual(drawn.returncode, 0, drawn.stderr)
+            tables[output + " pictures"] = [Path(p).name for p in drawn.stdout.split()]
+        self.assertEqual(tables["plain"], tables["packed"])
+        self.assertEqual(tables["plain pictures"], tables["packed pictures"])
 
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
@@ -340,15 +464,85 @@ class Experiment(ScratchTest):
                 self.assertEqual(self.rows()[0]["problem"], problem)
 
     def test_options_reach_the_program_word_for_word(self):
-        # A quote inside a word survives the run script: the program reads -P6' as population 6.
+        # A word the shell would split survives the run script: the program splits it itself.
         three = self.write("three.txt", THREE_ITEMS)
-        result = self.experiment("-r", 1, "--no-optimum", three, options=["-P6'", "-E2"])
+        result = self.experiment("-r", 1, "--no-optimum", three, options=["-P6 -G3", "-E2"])
         self.assertEqual(result.returncode, 0, result.stderr)
         row = self.rows()[0]
-        self.assertEqual(row["options"], "\'-P6\'\"\'\"\'\' -E2")
+        self.assertEqual(row["options"], "'-P6 -G3' -E2")
         stdout = (self.output / "runs" / row["run"] / "stdout").read_text()
         self.assertEqual(stdout.splitlines()[0], "6")
-        self.assertEqual(stdout, self.frozen_run(THREE_ITEMS, row["clock"], "-P6'", "-E2"))
+        self.assertEqual(stdout, self.frozen_run(THREE_ITEMS, row["clock"], "-P6 -G3", "-E2"))
+
+    def population_sizes(self):
+        """Each setting's population size as its first run's output says: the first line."""
+        return {r["setting"]: (self.output / "runs" / r["run"] / "stdout").read_text()
+                .splitlines()[0] for r in self.rows()}
+
+    def test_a_varied_option_wins_over_the_same_option_in_either_form(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        self.write("params.txt", "-P30\n")
+        cases = [
+            (["--vary", "velicina_populacije=10,40"], ["-P30"]),
+            (["--vary", "P=10,40"], ["--velicina_populacije=30"]),
+            (["--vary", "velicina_populacije=10,40"], ["@params.txt"]),
+            # Exponent ranges are written plainly: -P1E+1 would run a population of 1.
+            (["--vary", "P=1e1:4e1:3e1"], []),
+        ]
+        for number, (vary, shared) in enumerate(cases):
+            with self.subTest(vary=vary, shared=shared):
+                result = self.experiment("-r", 1, "--no-optimum", *vary, three, options=shared,
+                                         output=f"case{number}")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.population_sizes(), {"s1": "10", "s2": "40"})
+                self.assertEqual([s["options"] for s in self.rows("settings.csv")],
+                                 [w for w in ("-P10", "-P40")] if shared != ["@params.txt"]
+                                 else ["@params.txt -P10", "@params.txt -P40"])
+
+    def test_values_the_program_would_read_as_others_are_refused_up_front(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        cases = [
+            (["--vary", "P=abc,10"], [], "-Pabc is not read: the option keeps its default 10"),
+            (["--vary", "E=8x"], [], "-E8x is read as 8 (the rest of the text is ignored)"),
+            (["--vary", "P=1E+1"], [], "-P1E+1 is read as 1"),
+            (["--vary", "T=99999999999"], [], "-T99999999999 is not read"),
+            ([], ["-P6'"], "-P6' is read as 6"),
+            (["--setting", "a=--mirnoca=2,5"], [], "-G2,5 is read as 2"),
+        ]
+        for number, (arguments, shared, message) in enumerate(cases):
+            with self.subTest(arguments=arguments, shared=shared):
+                result = self.experiment("-r", 1, "--no-optimum", *arguments, three,
+                                         options=shared, output=f"case{number}")
+                self.assertEqual(result.returncode, 64)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(self.output.exists())
+
+    def test_a_grid_leaves_out_the_cells_the_program_refuses_naming_them_once(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.experiment("-r", 1, "--no-optimum", "--vary", "P=0,3", "--vary", "G=2,4",
+                                 three)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.count("refuses"), 1, result.stderr)
+        self.assertIn("2 of the grid's 4 cells are left out, as refused: knapsack P=0 G=2; "
+                      "knapsack P=0 G=4", result.stderr)
+        self.assertEqual([(s["setting"], s["options"]) for s in self.rows("settings.csv")],
+                         [("s1", "-P3 -G2"), ("s2", "-P3 -G4")])
+
+    def test_explicit_settings_run_their_own_words_and_are_refused_whole(self):
+        three = self.write("three.txt", THREE_ITEMS)
+        result = self.experiment("-r", 1, "--no-optimum", "--setting", "small=-P4 -G2",
+                                 "--setting", "large=--velicina_populacije=9", three,
+                                 options=["-P30", "-E3"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([(s["name"], s["options"], s["own_options"])
+                          for s in self.rows("settings.csv")],
+                         [("small", "-E3 -P4 -G2", "-P4 -G2"),
+                          ("large", "-E3 --velicina_populacije=9", "--velicina_populacije=9")])
+        self.assertEqual(self.population_sizes(), {"s1": "4", "s2": "9"})
+        refused = self.experiment("-r", 1, "--no-optimum", "--setting", "a=-P4",
+                                  "--setting", "b=-P0", three, output="refused")
+        self.assertEqual(refused.returncode, 64)
+        self.assertFalse(self.output.exists())
 
     def test_the_gap_keeps_its_sign_below_a_negative_optimum(self):
         # Capacity -5: only selections of negative weight fit, the best being item 1 alone
@@ -424,17 +618,24 @@ exit $status
                 *grid, "--first-second", str(self.FIRST), "--no-optimum", "-o", output,
                 str(self.three), "--", "-P6"]
 
-    def start(self, command):
+    # One setting: runs start in the order of their seconds, and with two at a time the third
+    # and fourth hang. Two settings start repetition by repetition, s1 then s2, each with its
+    # own seconds (s1 first to first + 2, s2 first + 3 to first + 5): s1's first two finish and
+    # s2's first two (seconds 3 and 4) hang, so the last repetition never starts.
+    ONE_SETTING = ({2, 3}, ["ok", "ok", "interrupted", "interrupted", "not run", "not run"])
+    TWO_SETTINGS = ({3, 4}, ["ok", "ok", "not run", "interrupted", "interrupted", "not run"])
+
+    def start(self, command, hanging=ONE_SETTING[0]):
         shm_before = set(os.listdir("/dev/shm"))
         process = subprocess.Popen(command, cwd=self.dir, env=self.tool_environment(),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    start_new_session=True)
         self.addCleanup(self.stop_all, process)
-        wanted = {str(self.FIRST + 2), str(self.FIRST + 3)}
+        wanted = {str(self.FIRST + k) for k in hanging}
         deadline = time.monotonic() + 60
         while not wanted <= set(os.listdir(self.marks)) and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertTrue(wanted <= set(os.listdir(self.marks)), "runs 3 and 4 started")
+        self.assertTrue(wanted <= set(os.listdir(self.marks)), "the hanging runs started")
         return process, shm_before
 
     def stop_all(self, process):
@@ -455,26 +656,30 @@ exit $status
                 pass
         return left
 
-    def assert_stopped_cleanly(self, process, shm_before, output):
+    def assert_stopped_cleanly(self, process, shm_before, output, statuses=ONE_SETTING[1]):
         stdout, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 4, stderr)
         self.assertEqual(self.processes_left(), [], "no process is left behind")
         self.assertEqual(stderr.count("interrupted by"), 1, stderr)
         self.assertIn(f"--resume {output}", stderr)
+        # The notice first, then where the (partial) results are.
+        self.assertLess(stderr.index("interrupted by"), stderr.index(f"partial results in {output}"))
         self.assertNotIn("Traceback", stderr)
         self.assertEqual(list(self.temp.iterdir()), [], "nothing in the temporary folder")
-        self.assertFalse((self.dir / output / "work").exists())
+        self.assertEqual(list((self.dir / output).glob("work*")), [], "no run folder is left")
         dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
                 if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
                 and not Path("/proc", name.rsplit("_", 1)[1]).exists()]
         self.assertEqual(dead, [], "no shared memory of a killed faketime is left")
         with open(self.dir / output / "runs.csv", newline="") as stream:
             rows = list(csv.DictReader(stream))
-        self.assertEqual([r["status"] for r in rows],
-                         ["ok", "ok", "interrupted", "interrupted", "not run", "not run"])
-        for row in rows[2:4]:
-            self.assertRegex(row["problem"], "^stopped by SIG(TERM|HUP|INT) before it finished$")
-        self.assertEqual([r["problem"] for r in rows[4:]], ["", ""])
+        self.assertEqual([r["status"] for r in rows], statuses)
+        for row in rows:
+            if row["status"] == "interrupted":
+                self.assertRegex(row["problem"],
+                                 "^stopped by SIG(TERM|HUP|INT) before it finished$")
+            elif row["status"] == "not run":
+                self.assertEqual(row["problem"], "")
         self.assertTrue((self.dir / output / "settings.csv").exists())
         return rows
 
@@ -500,6 +705,18 @@ exit $status
             ["timeout", "--preserve-status", "8", *self.command("limited")])
         self.assert_stopped_cleanly(process, shm_before, "limited")
 
+    def test_an_interrupt_leaves_nothing_on_a_remote_host(self):
+        os.environ["FAKESSH_ROOT"] = str(self.dir / "hosts")
+        self.addCleanup(os.environ.pop, "FAKESSH_ROOT")
+        command = self.command("remote")
+        command[command.index("-j"):command.index("-j") + 2] = [
+            "-S", "1/box1", "--ssh", str(HERE / "fakessh")]
+        process, _ = self.start(command, {2})
+        os.kill(process.pid, signal.SIGTERM)
+        _, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertEqual(list((self.dir / "hosts").rglob("knapsack-experiment-*")), [])
+
     def test_a_tool_killed_outright_takes_its_runs_with_it_and_can_be_resumed(self):
         process, _ = self.start(self.command("killed"))
         os.kill(process.pid, signal.SIGKILL)
@@ -516,9 +733,14 @@ exit $status
         self.assertFalse((self.dir / "killed/work").exists())
 
     def test_resume_runs_what_is_missing_with_the_seconds_first_given(self):
-        process, shm_before = self.start(self.command("resumed", study=True))
+        process, shm_before = self.start(self.command("resumed", study=True),
+                                         self.TWO_SETTINGS[0])
         os.kill(process.pid, signal.SIGTERM)
-        self.assert_stopped_cleanly(process, shm_before, "resumed")
+        rows = self.assert_stopped_cleanly(process, shm_before, "resumed", self.TWO_SETTINGS[1])
+        # Cut short repetition by repetition: what never started is the last repetition of
+        # each setting, not the last setting.
+        self.assertEqual({(r["setting"], r["repetition"]) for r in rows
+                          if r["status"] == "not run"}, {("s1", "3"), ("s2", "3")})
         self.hang.unlink()
         resumed = self.tool("knapsack-experiment", "--resume", "resumed", "-j", 2)
         self.assertEqual(resumed.returncode, 0, resumed.stderr)

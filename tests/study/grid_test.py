@@ -6,7 +6,15 @@ import sys
 import unittest
 
 sys.path.insert(0, os.environ["KNAPSACK_STUDY"])
-from knapsack_study.grid import GridError, Vary, parse_vary, settings  # noqa: E402
+from knapsack_study.grid import (GridError, Explicit, Vary, parse_setting, parse_vary,  # noqa: E402
+                                 settings)
+from knapsack_study.options import Reading, Table  # noqa: E402
+
+# The program's table as knapsack-option-reading lists it, cut to the options used here.
+TABLE = Table("knapsack", [Reading("P", "velicina_populacije", "default", "10", ""),
+                           Reading("G", "mirnoca", "default", "10", ""),
+                           Reading("E", "max_generacija", "default", "80", ""),
+                           Reading("-", "help", "default", "0", "")])
 
 
 class Values(unittest.TestCase):
@@ -19,6 +27,9 @@ class Values(unittest.TestCase):
             ("P=5,10:30:10", ["5", "10", "20", "30"]),
             ("velicina_populacije=7", ["7"]),
             ("V=0.5:0.5:1", ["0.5"]),
+            # Written plainly: a whole-number option reads 1E+1 as 1.
+            ("P=1e1:3e1:1e1", ["10", "20", "30"]),
+            ("M=1e-3:3e-3:1e-3", ["0.001", "0.002", "0.003"]),
         ]
         for text, values in cases:
             with self.subTest(text=text):
@@ -41,16 +52,39 @@ class Values(unittest.TestCase):
 
 class Grid(unittest.TestCase):
     def test_every_program_with_every_combination_the_varied_words_last(self):
-        grid = settings(["a", "b"], [Vary("P", ["4", "8"]), Vary("mirnoca", ["3"])], ["-P9"])
+        # A varied option, by letter or long name, replaces the same option of the shared words
+        # in either form, and is written as its letter, which the program reads over both.
+        tables = {"a": TABLE, "b": TABLE}
+        grid = settings(["a", "b"], [Vary("P", ["4", "8"]), Vary("mirnoca", ["3"])],
+                        ["-P9", "-E5", "--mirnoca=7", "--velicina_populacije=1"], tables)
         self.assertEqual([(s.label, s.program, s.words, s.values) for s in grid], [
-            ("s1", "a", ["-P9", "-P4", "--mirnoca=3"], {"P": "4", "mirnoca": "3"}),
-            ("s2", "a", ["-P9", "-P8", "--mirnoca=3"], {"P": "8", "mirnoca": "3"}),
-            ("s3", "b", ["-P9", "-P4", "--mirnoca=3"], {"P": "4", "mirnoca": "3"}),
-            ("s4", "b", ["-P9", "-P8", "--mirnoca=3"], {"P": "8", "mirnoca": "3"}),
+            ("s1", "a", ["-E5", "-P4", "-G3"], {"P": "4", "mirnoca": "3"}),
+            ("s2", "a", ["-E5", "-P8", "-G3"], {"P": "8", "mirnoca": "3"}),
+            ("s3", "b", ["-E5", "-P4", "-G3"], {"P": "4", "mirnoca": "3"}),
+            ("s4", "b", ["-E5", "-P8", "-G3"], {"P": "8", "mirnoca": "3"}),
         ])
-        self.assertEqual([s.words for s in settings(["a"], [], ["-E5"])], [["-E5"]])
-        with self.assertRaisesRegex(GridError, "varied twice"):
-            settings(["a"], [Vary("P", ["1"]), Vary("P", ["2"])], [])
+        self.assertEqual([s.words for s in settings(["a"], [], ["-E5"], {})], [["-E5"]])
+        for varies in ([Vary("P", ["1"]), Vary("P", ["2"])],
+                       [Vary("P", ["20"]), Vary("velicina_populacije", ["30"])]):
+            with self.subTest(varies=varies), self.assertRaisesRegex(GridError, "one option"):
+                settings(["a"], varies, [], tables)
+        with self.assertRaisesRegex(GridError, "a has no option"):
+            settings(["a"], [Vary("Q", ["1"])], [], tables)
+
+    def test_explicit_settings_replace_the_shared_words_of_their_options(self):
+        explicit = [parse_setting("small=--velicina_populacije=5 -G4"), parse_setting("plain=")]
+        grid = settings(["a"], [Vary("E", ["2", "3"])], ["-P9", "-E7"], {"a": TABLE}, explicit)
+        self.assertEqual([(s.name, s.words, s.own) for s in grid], [
+            ("small", ["--velicina_populacije=5", "-G4", "-E2"],
+             ["--velicina_populacije=5", "-G4", "-E2"]),
+            ("small", ["--velicina_populacije=5", "-G4", "-E3"],
+             ["--velicina_populacije=5", "-G4", "-E3"]),
+            ("plain", ["-P9", "-E2"], ["-E2"]),
+            ("plain", ["-P9", "-E3"], ["-E3"]),
+        ])
+        for text in ("=x", "a b=-P3", "q=-P'3"):
+            with self.subTest(text=text), self.assertRaises(GridError):
+                parse_setting(text)
 
 
 if __name__ == "__main__":

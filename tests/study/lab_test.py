@@ -78,6 +78,48 @@ class LabExperiment(ScratchTest):
                                  "give its value")
                 shutil.rmtree(self.dir / "result")
 
+    def test_a_varied_handling_wins_over_the_shared_letter(self):
+        tight = self.write("tight.txt", TIGHT)
+        result = self.tool("knapsack-experiment", "--knapsack", LAB, "--no-optimum", "-o", "study",
+                           "-r", 1, "--vary", "ogranicenje=smrt,dekoder", tight, "--",
+                           "-Okazna_lin", "-P8", "-E3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.dir / "study" / "runs.csv", newline="") as stream:
+            rows = list(csv.DictReader(stream))
+        # A decoder's members are orderings of the twelve items, death's are bit strings.
+        genes = {row["setting"]: parse_output((self.dir / "study" / "runs" / row["run"] /
+                                               "stdout").read_text()).blocks[0].initial[0].genes
+                 for row in rows}
+        self.assertEqual(len(genes["s1"]), 12)
+        self.assertEqual(len(genes["s2"].split()), 12)
+
+    def test_pictures_show_the_best_feasible_value_and_the_penalised_fitness_on_request(self):
+        # A linear penalty's generation lines can sit above the optimum of 60: an overweight
+        # member's penalised fitness is no packing's worth.
+        result, rows = self.experiment("-Okazna_lin", "-P20", "-E20", "-H1e9")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        pictures = self.tool("knapsack-plot", "--experiment", "result", "-o", "p/p",
+                             "--formats", "svg")
+        self.assertEqual(pictures.returncode, 0, pictures.stderr)
+        self.assertEqual(pictures.stdout.split(), ["p/p-tight-1-gap-box.svg"])
+        self.assertIn("best feasible values (answer lines) are drawn", pictures.stderr)
+        penalised = self.tool("knapsack-plot", "--experiment", "result", "-o", "q/q",
+                              "--formats", "svg", "--penalised")
+        self.assertEqual(penalised.returncode, 0, penalised.stderr)
+        self.assertEqual(penalised.stdout.split(), ["q/q-tight-1.svg"])
+        self.assertIn("penalised fitness", (self.dir / "q/q-tight-1.svg").read_text())
+        # One output: the answer's value as a line, the penalised curves only on request.
+        stdout = self.dir / "result" / "runs" / rows[0]["run"] / "stdout"
+        answer = self.answer_of(rows[0])
+        for extra, curves in (([], False), (["--penalised"], True)):
+            with self.subTest(extra=extra):
+                drawn = self.tool("knapsack-plot", stdout, "-o", f"one{len(extra)}/o",
+                                  "--formats", "svg", *extra)
+                self.assertEqual(drawn.returncode, 0, drawn.stderr)
+                picture = (self.dir / f"one{len(extra)}" / "o-1.svg").read_text()
+                self.assertIn(f"best feasible value found: {answer.value}", picture)
+                self.assertEqual("average ± one standard deviation" in picture, curves)
+
     def test_orderings_and_answers_are_read_from_the_output(self):
         text = ("2\n5  3 2 0 1\n-1.5e+06  3 0 1 2\nIn eoPropCombinedQuadOp\n"
                 "Gen.\tBest \tAverage & Stdev\t\n1\t5\t2 3\t\n"

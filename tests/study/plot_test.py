@@ -357,6 +357,7 @@ class StudyPictures(ScratchTest):
             ("sets/f.txt", 2, "convergence", "f-2-convergence.png"),
             ("g.txt", 1, "gap-box", "g-1-gap-box.png"),
             ("g.txt", 1, "convergence", "g-1-convergence.png"),
+            (None, None, "critical-difference", "critical-difference.png"),
             (None, None, "heatmap", "heatmap.png")])
         for picture in pictures:
             self.assertEqual(picture.path.parent, self.dir / "pictures")
@@ -375,11 +376,40 @@ class StudyPictures(ScratchTest):
                          [10, 66, 71])
 
         heat_map = figures["heatmap"].axes[0]
-        # Pooled over all three instances: 20, 30, 40 twice and 98 three times, less the number.
-        self.assertEqual(heat_map.images[0].get_array().tolist(), [[40.0, 39.0], [38.0, 37.0]])
+        # s4 is best on two instances, then s3, s2, s1, and all tie at 2.5 on the second of f.txt:
+        # average ranks on a fixed scale of 1 to 4, whatever the gaps pooled over instances say.
+        self.assertEqual(heat_map.images[0].get_array().tolist(),
+                         [[10.5 / 3, 8.5 / 3], [6.5 / 3, 4.5 / 3]])
+        self.assertEqual(heat_map.images[0].get_clim(), (1, 4))
+        self.assertIn("average rank over 3 instance(s) where every setting finished runs: 1 best, "
+                      "4 worst", figures["heatmap"].axes[1].get_ylabel())
         self.assertEqual([t.get_text() for t in heat_map.get_yticklabels()], ["20", "50"])
         self.assertEqual([t.get_text() for t in heat_map.get_xticklabels()], ["2", "3"])
         self.assertEqual((heat_map.get_ylabel(), heat_map.get_xlabel()), ("P", "T"))
+        # The diagram: each setting at its average rank, and with 3 instances Nemenyi's critical
+        # difference (2.569 * sqrt(4 * 5 / 18) = 2.708) is wider than the whole spread of 2.
+        diagram = figures["critical-difference"].axes[0]
+        self.assertEqual(sorted(t.get_text() for t in diagram.texts),
+                         ["P=20 T=2 (3.50)", "P=20 T=3 (2.83)", "P=50 T=2 (2.17)",
+                          "P=50 T=3 (1.50)"])
+        self.assertIn("critical difference 2.708 at alpha 0.05", diagram.get_title())
+        joined = [tuple(l.get_xdata()) for l in diagram.lines if l.get_label() in (
+            "not told apart", "_nolegend_") and l.get_linewidth() == 4]
+        self.assertEqual(joined, [(1.5, 3.5)])
+    def test_the_diagram_joins_the_longest_runs_of_settings_no_test_tells_apart(self):
+        order = ["a", "b", "c", "d"]
+        differ = {("a", "c"), ("a", "d"), ("b", "d")}
+        pairs = [(x, y, 0.0, 0.01 if (x, y) in differ else 0.5, (x, y) in differ, "Nemenyi")
+                 for i, x in enumerate(order) for y in order[i + 1:]]
+        self.assertEqual(plot.alike_groups(order, pairs, None),
+                         [("a", "b"), ("b", "c"), ("c", "d")])
+        # Against a control, the control with each setting it does not differ from.
+        against_c = [("c", "a", 0.0, 0.01, True, "Holm"), ("c", "b", 0.0, 0.5, False, "Holm"),
+                     ("c", "d", 0.0, 0.5, False, "Holm")]
+        self.assertEqual(plot.alike_groups(order, against_c, "c"), [("b", "c"), ("c", "d")])
+        everything = [(x, y, 0.0, 0.9, False, "Nemenyi") for i, x in enumerate(order)
+                      for y in order[i + 1:]]
+        self.assertEqual(plot.alike_groups(order, everything, None), [("a", "d")])
 
     def test_a_study_of_one_option_draws_the_gap_against_its_values(self):
         cases = {"numbers": (["100", "10", "30"], [10.0, 30.0, 100.0], "linear"),
@@ -397,9 +427,9 @@ class StudyPictures(ScratchTest):
                 curve = figures["option-curve"].axes[0]
                 self.assertEqual(list(curve.lines[0].get_xdata()), x)
                 self.assertEqual(curve.get_xscale(), scale)
-                # Gaps 5 10 20 40 (+ the setting's number): median 15, quartiles 8.75 and 25.
+                # The setting of the lowest number is best on every run's instance: its rank.
                 self.assertEqual(list(curve.lines[0].get_ydata()),
-                                 [15.0 + values.index(v) for v in
+                                 [1.0 + values.index(v) for v in
                                   (values if name == "words" else sorted(values, key=float))])
                 self.assertEqual([t.get_text() for t in curve.get_xticklabels()],
                                  values if name == "words" else sorted(values, key=float))
@@ -411,11 +441,12 @@ class StudyPictures(ScratchTest):
             for repetition in (1, 2):
                 study.run(label, "f.txt", repetition, [5, 7 + repetition], optimum=None)
         pictures, figures, notes = study_figures(study.write(), self.dir / "pictures")
-        self.assertEqual([p.kind for p in pictures], ["gap-box", "convergence"])
+        # Ranks of the final values stand where no gap can: the option curve is drawn.
+        self.assertEqual([p.kind for p in pictures], ["gap-box", "convergence", "option-curve"])
         box = figures["gap-box f.txt 1"].axes[0]
         self.assertEqual(box.get_ylabel(), "final value")
         self.assertEqual(scattered(box), {1: [8.0, 9.0], 2: [8.0, 9.0]})
-        self.assertIn("no optimum is known", notes)
+        self.assertEqual(list(figures["option-curve"].axes[0].lines[0].get_ydata()), [1.5, 1.5])
 
     def test_programs_that_differ_are_a_factor_and_an_empty_cell_says_so(self):
         study = ResultDirectory(self.dir / "study", varied=["P"])
@@ -428,7 +459,7 @@ class StudyPictures(ScratchTest):
         self.assertEqual((heat_map.get_ylabel(), heat_map.get_xlabel()), ("program", "P"))
         grid = heat_map.images[0].get_array()
         self.assertEqual(grid.mask.tolist(), [[False, False], [False, True]])
-        self.assertEqual(grid.data[:, 0].tolist(), [11.0, 13.0])
+        self.assertEqual(grid.data[:, 0].tolist(), [1.0, 3.0])
         self.assertIn("no run", [t.get_text() for t in heat_map.texts])
         box = figures["gap-box f.txt 1"].axes[0]
         self.assertEqual([t.get_text() for t in box.get_xticklabels()],

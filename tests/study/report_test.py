@@ -109,6 +109,9 @@ class Page(Study):
         self.assertEqual(self.column(ranking, 1), ["s1", "s2", "s3"])
         ranking.find_element(By.XPATH, ".//th[text()='setting']").click()
         self.assertEqual(self.column(ranking, 1), ["s3", "s2", "s1"])
+        # Labels with numbers sort by the numbers: P=100 last, not before P=20.
+        ranking.find_element(By.XPATH, ".//th[text()='options']").click()
+        self.assertEqual(self.column(ranking, 2), ["P=20", "P=50", "P=100"])
         # Numbers sort as numbers: 92 < 98 < 100, where text would put 100 first.
         summary = self.driver.find_elements(By.CSS_SELECTOR, "section table")[0]
         summary.find_element(By.XPATH, ".//th[text()='value_best']").click()
@@ -150,7 +153,7 @@ class Page(Study):
         self.driver.find_element(By.TAG_NAME, "summary").click()
         self.assertEqual(self.column(self.driver.find_element(By.ID, "reproduce"), 4), [
             f"mkdir again-a.txt-r{n} && cp a.txt again-a.txt-r{n}/podaci.txt && "
-            f"cd again-a.txt-r{n} && FAKETIME_FMT=%s faketime -f {1700000000 + n} knapsack "
+            f"cd again-a.txt-r{n} && FAKETIME_FMT=%s faketime -f {1700000100 + n} knapsack "
             + ("-P20 -E5" if n == 1 else "-P20") for n in (1, 2, 3)])
         self.assertEqual(self.driver.find_element(By.ID, "no-pictures").text,
                          "The pictures are unavailable: matplotlib is missing.")
@@ -219,6 +222,35 @@ class PictureSource(unittest.TestCase):
                 self.assertEqual(drawn, reason)
 
 
+class Ranking(Study):
+    def test_a_tie_for_first_is_first_and_a_plain_experiment_is_not_ranked(self):
+        # s1 and s2 tie for first on a.txt; s2 alone is first on b.txt.
+        rows = [run_row(s, f, rep, v, optimum=100)
+                for f, values in (("a.txt", (99, 99, 90)), ("b.txt", (97, 99, 90)))
+                for s, v in zip(("s1", "s2", "s3"), values) for rep in (1, 2)]
+        self.make(rows)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        ranking = page[page.index('id="ranking"'):page.index("</table>", page.index('id="ranking"'))]
+        cells = [row.split("</td><td")[-1] for row in ranking.split("<tr>")[2:]]
+        self.assertEqual([c.split(">")[1].split("<")[0] for c in cells], ["2", "1", "0"])
+        plain = [run_row("s1", "a.txt", rep, 90 + rep, optimum=100) for rep in (1, 2)]
+        (self.dir / "settings.csv").unlink()
+        self.make(plain, settings=False)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        self.assertIn("<h1>Experiment:", page)
+        self.assertNotIn('id="ranking"', page)
+
+
+class Wording(Study):
+    def test_an_instance_without_a_finished_run_keeps_its_optimum(self):
+        rows = [run_row(s, "a.txt", 1, 90 + i, optimum=100) for i, s in enumerate(("s1", "s2"))]
+        rows += [run_row(s, "b.txt", 1, "", status="not run", optimum=100) for s in ("s1", "s2")]
+        self.make(rows)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        self.assertIn("No run finished on this instance (optimum 100): nothing is compared.", page)
+        self.assertNotIn("No optimum known", page)
+
+
 class Command(Study):
     def test_the_command_writes_the_page_or_says_why_not(self):
         self.make(worked_rows())
@@ -230,6 +262,16 @@ class Command(Study):
         page = (self.dir / "report.html").read_text()
         self.assertIn('id="ranking"', page)
         self.assertIn(f"<h1>Study: {self.dir.resolve().name}</h1>", page)
+        # Two of the runs never finished: said before anything else, and in the title.
+        self.assertLess(page.index("<p id=partial><strong>PARTIAL</strong>: 2 of the 27 runs"),
+                        page.index("<h1>"))
+        self.assertIn("<title>PARTIAL Study:", page)
+        # The critical-difference diagram needs no raw output: it comes from the ranks.
+        self.assertIn('alt="critical-difference"', page)
+        self.assertIn('id="posthoc"', page)
+        self.assertIn('<a href="reproduce.csv">', page)
+        self.assertTrue((self.dir / "reproduce.csv").read_text().startswith(
+            "setting,file,repetition,clock,command\n"))
         empty = self.dir / "empty"
         empty.mkdir()
         cases = [([empty], 2, f"knapsack-report: {empty / 'runs.csv'}: cannot open"),

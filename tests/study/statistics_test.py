@@ -10,7 +10,8 @@ from tool_fixture import STUDY, ScratchTest
 
 sys.path.insert(0, str(STUDY))
 from knapsack_study.output import InputError  # noqa: E402
-from knapsack_study.statistics import holm, write_tables  # noqa: E402
+from knapsack_study import comparisons  # noqa: E402
+from knapsack_study.statistics import Run, Setting, compare_instance, holm, write_tables  # noqa: E402
 
 RUN_COLUMNS = ["setting", "program", "vary:P", "file", "instance", "repetition", "run", "clock",
                "host", "options", "status", "generations", "stop", "best_value", "best_weight",
@@ -32,7 +33,8 @@ VALUES = {
 def run_row(setting, path, repetition, value, status="ok", optimum="", **extra):
     row = {"setting": setting, "program": "knapsack", "vary:P": SETTINGS.get(setting, ""),
            "file": path, "instance": 1, "repetition": repetition, "run": f"{path}-r{repetition}",
-           "clock": 1700000000 + repetition, "host": "local", "options": f"-P{SETTINGS.get(setting)}",
+           # Each setting its own seconds, as a study without common seconds has them.
+           "clock": 1700000000 + 100 * int(setting[1:] or 0) + repetition, "host": "local", "options": f"-P{SETTINGS.get(setting)}",
            "status": status, "capacity": 1000, "optimum": optimum, "problem": "",
            "generations": 100 + repetition, "seconds": f"0.{repetition}"}
     if status == "ok":
@@ -133,32 +135,44 @@ class WorkedExample(Study):
         # a.txt, gaps. s1 is best (median 2). U counts the pairs where the other setting's gap
         # is larger: s2 against s1 has 14 of 16 (2 and 3, 2 and 4 are the exceptions), s3 all 16.
         # No ties, four runs each: exact p. By hand, P(U <= 2) = (1 + 1 + 2) / C(8, 4) = 4/70.
+        # Holm runs over all three pairs: s2 against s3 (U 0) has p 2/70 too, so the sorted
+        # 2/70, 2/70, 8/70 become 3 * 2/70, max(that, 2 * 2/70) and max(that, 8/70).
         p_s2, p_s3 = 8 / 70, 2 / 70
         self.assertAlmostEqual(exact_two_sided(2, 4, 4), p_s2, places=12)
         # b.txt, values, ties at 50: s2 is best (median 51.5); U of s1 against s2 is 1
         # (s1's 50 twice against s2's 50 count half), of s3 is 0.5 (its 50 against s2's 50).
+        # s1 against s3: U of s3 is 3.5 (40, 44, 45 below 47; its 50 against s1's 47, 48, 50 twice).
         p_b1 = normal_two_sided(1, 4, 4, [3])
         p_b3 = normal_two_sided(0.5, 4, 4, [2])
+        p_13 = normal_two_sided(3.5, 4, 4, [3])
+        holm_b = sorted([p_b1, p_b3, p_13])
+        adjusted_b = [3 * holm_b[0], max(3 * holm_b[0], 2 * holm_b[1])]
+        self.assertEqual(holm_b[:2], [p_b3, p_b1])
         expected = {
             "a.txt": [["s1", "1.0", "", "", "", "", "best setting"],
-                      ["s2", "2.0", "14.0", p_s2, max(2 * p_s3, p_s2), 2 / 16, "exact p"],
-                      ["s3", "3.0", "16.0", p_s3, 2 * p_s3, 0.0, "exact p"]],
+                      ["s2", "2.0", "14.0", p_s2, 8 / 70, 2 / 16, "exact p"],
+                      ["s3", "3.0", "16.0", p_s3, 6 / 70, 0.0, "exact p"]],
             "b.txt": [["s2", "1.0", "", "", "", "",
                        "best setting; no optimum known: values compared, larger is better"],
-                      ["s1", "2.0", "1.0", p_b1, max(2 * p_b3, p_b1), 1 / 16,
+                      ["s1", "2.0", "1.0", p_b1, adjusted_b[1], 1 / 16,
                        "normal approximation"],
-                      ["s3", "3.0", "0.5", p_b3, 2 * p_b3, 0.5 / 16, "normal approximation"]],
+                      ["s3", "3.0", "0.5", p_b3, adjusted_b[0], 0.5 / 16,
+                       "normal approximation"]],
         }
         self.assertLess(p_b3, p_b1)
         for path, rows in expected.items():
             with self.subTest(path):
-                got = self.pick(self.instance[path], "setting", "rank", "u", "p_value", "p_holm",
-                                "a12", "note")
+                got = self.pick([r for r in self.instance[path] if r["scope"] == "instance"],
+                                "setting", "rank", "u", "p_value", "p_holm", "a12", "note")
                 self.assertEqual([g[:3] + g[6:] for g in got], [r[:3] + r[6:] for r in rows])
                 for g, r in zip(got[1:], rows[1:]):
                     self.assertAlmostEqual(float(g[3]), r[3], delta=r[3] * 1e-3)
                     self.assertAlmostEqual(float(g[4]), r[4], delta=r[4] * 1e-3)
                     self.assertEqual(g[5], f"{r[5]:.4f}")
+        pairs = [r for r in self.instance["a.txt"] if r["scope"] == "instance pair"]
+        self.assertEqual(self.pick(pairs, "setting", "versus", "u", "significant"),
+                         [["s1", "s2", "2.0", "no"], ["s1", "s3", "0.0", "no"],
+                          ["s2", "s3", "0.0", "no"]])
         self.assertEqual({r["measure"] for r in self.instance["a.txt"]}, {"gap"})
         self.assertEqual({r["measure"] for r in self.instance["b.txt"]}, {"value"})
         self.assertEqual(self.pick(self.instance["a.txt"], "median", "mean", "success_rate")[0],
@@ -173,14 +187,21 @@ class WorkedExample(Study):
                          [["s1", "1.500", "8", "3.000"], ["s2", "1.500", "8", "3.000"],
                           ["s3", "3.000", "8", "3.000"]])
         self.assertEqual({r["friedman_p"] for r in overall}, {f"{math.exp(-1.5):.3e}"})
-        ranking = self.text.splitlines()[-6:]
+        ranking = self.text.splitlines()[-7:]
         self.assertTrue(ranking[0].startswith("Overall ranking"))
         self.assertEqual([line.split() for line in ranking[1:5]],
                          [["place", "setting", "options", "average", "rank"],
                           ["1", "s1", "P=20", "1.500"], ["1", "s2", "P=50", "1.500"],
                           ["3", "s3", "P=100", "3.000"]])
         self.assertIn("chi2 = 3.000, p = 2.231e-01", ranking[5])
-        self.assertIn("1 failed, 1 interrupted, 1 not run", self.text.splitlines()[0])
+        # Iman and Davenport: F = (n - 1) chi2 / (n (k - 1) - chi2) = 3 / 1, on 2 and 2 degrees
+        # of freedom: p = 1 / (1 + F) = 0.25.
+        self.assertIn("Iman-Davenport F = 3.000, p = 2.500e-01", ranking[5])
+        self.assertEqual(ranking[6], "Differing at alpha 0.05: no pair")
+        # Two runs never finished: the study is partial, and says so first.
+        self.assertTrue(self.text.startswith("PARTIAL: 2 of the runs did not finish"))
+        self.assertIn("1 failed, 1 interrupted, 1 not run", self.text.splitlines()[1])
+        self.assertEqual({r["partial"] for r in self.comparison + self.summary}, {"PARTIAL"})
         self.assertIn(["s3", "a.txt", "#1", "4/7", "0", "92", "90.5", "89", "9.500000"],
                       [line.split() for line in self.text.splitlines()])
 
@@ -200,11 +221,11 @@ class EdgeCases(Study):
             "one run each": (rows({"s1": [100], "s2": [90]}),
                              [["s1", "1.0", "", "", "best setting"],
                               ["s2", "2.0", "1.000e+00", "0.0000", "exact p"]]),
-            "a setting whose runs all failed is last and untested":
+            "a setting whose runs all failed gets no rank and no test":
                 (rows({"s1": [None, None], "s2": [90, 91], "s3": [95, 80]}),
                  [["s2", "1.0", "", "", "best setting"],
                   ["s3", "2.0", "1.000e+00", "0.5000", "exact p"],
-                  ["s1", "3.0", "", "", "no finished run"]]),
+                  ["s1", "", "", "", "no finished run: no rank"]]),
             "one setting": (rows({"s1": [100, 90]}), [["s1", "1.0", "", "", "best setting"]]),
             # Equal medians: the mean decides, then the share that reached the optimum.
             "ties broken by the mean, then the success rate":
@@ -226,7 +247,7 @@ class EdgeCases(Study):
                         for f in ("a.txt", "b.txt")]
         all_tied = [run_row(s, f, 1, 100, optimum=100) for s in ["s1", "s2", "s3"]
                     for f in ("a.txt", "b.txt")]
-        for fixture, note in [(two_settings, "needs at least 3 settings and 2 instances"),
+        for fixture, note in [(two_settings, "needs at least 3 settings and 2 complete blocks"),
                               (all_tied, "every setting ties on every instance: no test")]:
             _, comparison = self.make(fixture)
             overall = [r for r in comparison if r["scope"] == "overall"]
@@ -251,8 +272,9 @@ class EdgeCases(Study):
             self.pick(self.table("summary.csv"), "setting", "infeasible", "value_best",
                       "value_median", "value_worst", "gap_worst"),
             [["s1", "1", "100", "50.0", "0", "100.000000"]])
-        self.assertEqual(self.text.splitlines()[-2].split(), ["1", "s1", "-E50", "1.000"])
-        self.assertEqual(self.text.splitlines()[-1], "one setting: nothing to compare")
+        # A plain experiment is one setting: no ranking to speak of.
+        self.assertEqual(self.text.splitlines()[-1], "One setting (-E50): nothing to rank")
+        self.assertNotIn("Overall ranking", self.text)
         self.assertNotIn("\x1b", self.text)
         self.assertIn("a\\x1b[2J.txt #1", self.text)
 
@@ -291,6 +313,130 @@ class EdgeCases(Study):
         (self.dir / "runs.csv").unlink()
         with self.assertRaisesRegex(InputError, "runs.csv: cannot open"):
             write_tables(self.dir)
+
+
+class PartialStudies(Study):
+    def test_a_setting_without_finished_runs_gets_no_rank_and_its_instance_leaves_the_tests(self):
+        # Three instances; on c.txt no run of s3 finished. Friedman runs on the two complete
+        # blocks, where s1 beats s2 beats s3 each time.
+        rows = []
+        for path in ("a.txt", "b.txt", "c.txt"):
+            for number, setting in enumerate(["s1", "s2", "s3"]):
+                for rep in (1, 2):
+                    unfinished = path == "c.txt" and setting == "s3"
+                    rows.append(run_row(setting, path, rep, 99 - 3 * number - rep, optimum=100,
+                                        **({"status": "not run", "best_value": ""}
+                                           if unfinished else {})))
+        # d.txt: no run finished at all, its optimum proven all the same.
+        rows += [run_row(s, "d.txt", 1, "", status="not run", optimum=100)
+                 for s in ("s1", "s2", "s3")]
+        _, comparison = self.make(rows)
+        d = [r for r in comparison if r["scope"] == "instance" and r["file"] == "d.txt"]
+        self.assertEqual({(r["measure"], r["rank"], r["note"]) for r in d},
+                         {("gap", "", "no finished run: no rank")})
+        c = [r for r in comparison if r["scope"] == "instance" and r["file"] == "c.txt"]
+        self.assertEqual(self.pick(c, "setting", "rank", "measure", "note")[2],
+                         ["s3", "", "gap", "no finished run: no rank"])
+        overall = [r for r in comparison if r["scope"] == "overall"]
+        self.assertEqual(self.pick(overall, "setting", "rank", "blocks", "friedman_chi2"),
+                         [["s1", "1.000", "2", "4.000"], ["s2", "2.000", "2", "4.000"],
+                          ["s3", "3.000", "2", "4.000"]])
+        self.assertIn("2 instance(s) without a rank for every setting left out",
+                      overall[0]["note"])
+        self.assertTrue(self.text.startswith("PARTIAL: 5 of the runs did not finish"))
+        self.assertIn("average rank over 2 complete block(s) of 4 instance(s)", self.text)
+
+    def test_a_control_is_compared_with_each_other_setting_only(self):
+        rows = [run_row(s, "a.txt", rep, v - rep, optimum=100)
+                for s, v in (("s1", 99), ("s2", 95), ("s3", 90)) for rep in (1, 2, 3, 4)]
+        with open(self.dir / "runs.csv", "w", newline="") as stream:
+            writer = csv.DictWriter(stream, RUN_COLUMNS, restval="", lineterminator="\n")
+            writer.writeheader()
+            writer.writerows(rows)
+        self.write("settings.csv", "setting,program,options,control\ns1,knapsack,-P1,\n"
+                                   "s2,knapsack,-P2,yes\ns3,knapsack,-P3,\n")
+        write_tables(self.dir)
+        comparison = self.table("comparison.csv")
+        pairs = [r for r in comparison if r["scope"] == "instance pair"]
+        self.assertEqual(self.pick(pairs, "setting", "versus"), [["s2", "s1"], ["s2", "s3"]])
+        # Two tests, each exact at 2/70 with no ties: Holm makes them 4/70 and 4/70.
+        self.assertEqual({r["p_holm"] for r in pairs}, {f"{4 / 70:.3e}"})
+        instance = [r for r in comparison if r["scope"] == "instance"]
+        self.assertEqual(self.pick(instance, "setting", "note")[1], ["s2", "control"])
+
+
+def null_instance(random, k, runs, paired):
+    """k identical settings: every run's value drawn from one distribution."""
+    settings = [Setting(f"s{i + 1}") for i in range(k)]
+    runs_ = []
+    for i, setting in enumerate(settings):
+        for rep in range(runs):
+            clock = rep if paired else 1000 * i + rep
+            value = random.randint(0, 10**6)
+            runs_.append(Run(setting.label, ("a", 1), "ok", value, True, None, None, None,
+                             "knapsack", "", clock))
+    return settings, runs_
+
+
+class NullStudies(unittest.TestCase):
+    """Identical settings tested many times: a procedure at level 0.05 rejects some null
+    hypothesis of the family in at most 5 % of the studies, give or take its sampling error."""
+
+    TRIALS = 600
+
+    def bound(self):
+        return 0.05 + 2 * math.sqrt(0.05 * 0.95 / self.TRIALS)
+
+    def test_per_instance_pairs_keep_the_family_wise_error(self):
+        import random as random_module
+
+        for k in (2, 4, 8):
+            for paired in (False, True):
+                with self.subTest(k=k, paired=paired):
+                    random = random_module.Random(20 + k + paired)
+                    rejected = 0
+                    for _ in range(self.TRIALS):
+                        _, _, pairs = compare_instance(*null_instance(random, k, 10, paired))
+                        self.assertEqual(len(pairs), k * (k - 1) // 2)
+                        rejected += any(adjusted < 0.05 for _, adjusted in pairs)
+                    self.assertLessEqual(rejected / self.TRIALS, self.bound())
+
+    def test_friedman_and_its_post_hoc_keep_the_family_wise_error(self):
+        import random as random_module
+
+        for k in (4, 8):
+            with self.subTest(k=k):
+                random = random_module.Random(k)
+                labels = [f"s{i + 1}" for i in range(k)]
+                friedman = post_hoc = 0
+                for _ in range(self.TRIALS):
+                    blocks = []
+                    for _ in range(12):
+                        order = random.sample(labels, k)
+                        blocks.append({label: order.index(label) + 1 for label in labels})
+                    result = comparisons.across_instances(labels, blocks, 0)
+                    friedman += result.p < 0.05
+                    post_hoc += any(significant for *_, significant, _ in result.pairs)
+                self.assertLessEqual(friedman / self.TRIALS, self.bound())
+                self.assertLessEqual(post_hoc / self.TRIALS, self.bound())
+
+    def test_identical_settings_on_common_seconds_tie_exactly(self):
+        # The same program at the same second gives the same run: paired, every difference 0.
+        settings = [Setting("s1"), Setting("s2"), Setting("s3")]
+        runs = [Run(s.label, ("a", 1), "ok", 90 + rep, True, 100, None, None, "knapsack", "", rep)
+                for s in settings for rep in range(5)]
+        _, order, pairs = compare_instance(settings, runs)
+        self.assertEqual({entry.rank for entry in order}, {2})
+        self.assertEqual({(test.p, adjusted, test.note) for test, adjusted in pairs},
+                         {(1.0, 1.0, "Wilcoxon signed-rank, paired by clock second")})
+
+    def test_ties_for_first_count_as_first(self):
+        settings = [Setting("s1"), Setting("s2"), Setting("s3")]
+        runs = [Run(s.label, ("a", 1), "ok", v, True, 100, None, None, "knapsack", "", 7 * i + 1)
+                for i, (s, v) in enumerate(zip(settings, (100, 100, 90)))]
+        _, order, _ = compare_instance(settings, runs)
+        self.assertEqual([(e.setting, e.rank) for e in order], [("s1", 1.5), ("s2", 1.5),
+                                                                 ("s3", 3)])
 
 
 if __name__ == "__main__":
