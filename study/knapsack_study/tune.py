@@ -291,8 +291,8 @@ def refuse_words(state, program, compared):
     settings += [grid.Setting(name, "p", setting_words(state, words), {})
                  for name, words in compared.items()]
     refused = checks.refusals(settings, {"p": program}, None)
-    for _, options, message in refused:
-        warn(f"the program refuses the options {options or '(none)'}:\n  {message}")
+    for setting, message in refused:
+        warn(f"the program refuses the options {shlex.join(setting.words)}:\n  {message}")
     if refused:
         raise experiment.Refused()
 
@@ -529,26 +529,10 @@ def validation_settings(state, elites):
     return settings
 
 
-def wrappers(output, state, settings):
-    """A program per setting: the tuned program with the setting's words. The experiment tool
-    compares programs, and so every setting with its own words."""
-    folder = output / "validation" / "programs"
-    folder.mkdir(parents=True, exist_ok=True)
-    program = (output / state["program"]).resolve()
-    places = {}
-    for name, words in settings.items():
-        path = folder / name
-        path.write_text(f"#!/bin/sh\nexec {shlex.quote(str(program))} {shlex.join(words)} "
-                        '"$@"\n')
-        path.chmod(0o755)
-        places[name] = path
-    return places
-
-
 def validate(output, state, elites, jobs, stopper):
     """Runs the study of each instance set (test, then training), or goes on with it."""
     settings = validation_settings(state, elites)
-    places = wrappers(output, state, settings)
+    (output / "validation").mkdir(exist_ok=True)
     tool = Path(sys.argv[0]).resolve().parent / "knapsack-experiment"
     if not tool.exists():
         raise Unavailable(f"knapsack-experiment not found beside {sys.argv[0]}: the validation "
@@ -561,9 +545,13 @@ def validate(output, state, elites, jobs, stopper):
         if (folder / experiment.STATE).exists():
             command = [sys.executable, str(tool), "--resume", str(folder)]
         else:
+            # Every setting gets the same seconds for a file and repetition (common random
+            # numbers), and is tested against the tuned one.
             command = [sys.executable, str(tool), "-r", str(state["repetitions"]), "-o",
-                       str(folder)]
-            command += [f"--program={name}={place}" for name, place in places.items()]
+                       str(folder), "--knapsack", str((output / state["program"]).resolve()),
+                       "--common-seconds", "--control", "tuned"]
+            command += [f"--setting={name}={shlex.join(words)}"
+                        for name, words in settings.items()]
             if state["optimum_program"]:
                 command += ["--optimum", state["optimum_program"]]
             else:
@@ -639,7 +627,7 @@ def main(stopper):
     refused = checks.refusals([grid.Setting("tuned", "p", setting_words(state, elites[0][1]),
                                             {})], {"p": output / state["program"]}, None)
     if refused:
-        raise IraceFailed(f"the program refuses the tuned words: {refused[0][2]}")
+        raise IraceFailed(f"the program refuses the tuned words: {refused[0][1]}")
     failed = [r for r in runs if r["status"] == "failed"]
     if failed:
         warn(f"{len(failed)} of {len(runs)} runs failed; irace dropped their configurations "

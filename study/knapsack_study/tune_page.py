@@ -128,7 +128,9 @@ def race_section(output):
     return ("<h2>The race</h2>\n<p class=note>Per iteration of irace: the configurations it "
             "raced (the elites of the iteration before among them), its runs, the instances "
             "it ran them on, and the configurations run on each of those instances in the race's "
-            "order: those still alive after each elimination test.</p>\n"
+            "order: those alive after the elimination tests so far (an elite is not run again on "
+            "an instance it has seen in an earlier iteration, so it counts only where it runs)."
+            "</p>\n"
             + report.table(["iteration", "configurations", "runs", "instances",
                             "alive per instance"], rows, "race",
                            {"iteration", "configurations", "runs", "instances"})
@@ -168,7 +170,8 @@ def figure_html(figure, caption):
 
 
 def setting_names(folder):
-    return {row["setting"]: row["program"] for row in read_csv(folder / "settings.csv")}
+    return {row["setting"]: row.get("name") or row["program"]
+            for row in read_csv(folder / "settings.csv")}
 
 
 def validation_section(folder):
@@ -177,18 +180,28 @@ def validation_section(folder):
     names = setting_names(folder)
     comparison = read_csv(folder / "comparison.csv")
     overall = [[names.get(r["setting"], r["setting"]), r["rank"], r["friedman_chi2"],
-                r["friedman_p"]] for r in comparison if r["scope"] == "overall"]
+                r["friedman_p"], r["blocks"]] for r in comparison if r["scope"] == "overall"]
+    against = [[names.get(r["versus"], r["versus"]), r["rank"], r["p_holm"], r["significant"]]
+               for r in comparison if r["scope"] == "overall pair"]
     tests = [[Path(r["file"]).name, r["instance"], names.get(r["setting"], r["setting"]),
               r["rank"], r["median"], r["success_rate"], r["p_holm"], r["a12"], r["note"]]
              for r in comparison if r["scope"] == "instance"]
     return ("<h2>Validation on the test instances</h2>\n<p class=note>knapsack-experiment's "
             "study of the tuned configuration, the defaults and the baselines on instances the "
-            "tuning never saw (its own page: <code>validation/test/report.html</code>). Per "
-            "instance, each setting is tested against the best one (Mann-Whitney U, Holm's "
-            "correction); A12 is the chance that a run of the setting ends better than a run of "
-            "the best.</p>\n<h3>Ranking</h3>\n"
-            + report.table(["setting", "average rank", "Friedman chi2", "Friedman p"], overall,
-                           "validation-ranking", {"average rank", "Friedman chi2", "Friedman p"})
+            "tuning never saw (its own page: <code>validation/test/report.html</code>), every "
+            "setting with the same clock seconds for a file and repetition, so that runs pair up "
+            "(common random numbers). The tuned configuration is the control: per instance every "
+            "other setting is tested against it (Wilcoxon's signed-rank test on the paired runs, "
+            "Holm's correction); A12 is the chance that a run of the setting ends better than "
+            "the tuned configuration's run.</p>\n<h3>Ranking</h3>\n"
+            + report.table(["setting", "average rank", "Friedman chi2", "Friedman p",
+                            "complete blocks"], overall, "validation-ranking",
+                           {"average rank", "Friedman chi2", "Friedman p", "complete blocks"})
+            + "<h3>Against the tuned configuration over the instances</h3>\n"
+            + "<p class=note>Each setting's average rank against the tuned one's: the "
+              "difference and the z-test's p after Holm's correction.</p>\n"
+            + report.table(["setting", "rank difference", "p (Holm)", "significant"], against,
+                           "validation-against", {"rank difference", "p (Holm)"})
             + "<h3>Per instance</h3>\n"
             + report.table(["file", "instance", "setting", "rank", "median", "success rate",
                             "p (Holm)", "A12", "note"], tests, "validation-tests",

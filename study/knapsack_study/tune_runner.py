@@ -128,7 +128,6 @@ def stop_run(process, number):
 
 
 def remove_work(work):
-    # work/ itself stays while others may make their folders in it; the tool removes it.
     shutil.rmtree(work, ignore_errors=True)
     work.with_suffix(".pid").unlink(missing_ok=True)
 
@@ -153,7 +152,7 @@ def measure(directory, state, arguments):
             return record
     label = state["instances"][instance]
     second = second_for(directory, key)
-    work = directory / "work" / key
+    work = directory / f"work-{key}"  # the experiment's layout, which its sweep knows
     try:
         work.mkdir(parents=True, exist_ok=True)
         (work / "podaci.txt").write_bytes((directory / instance).read_bytes())

@@ -94,7 +94,7 @@ class WholeTuning(Tuning):
         for part in ("id=tuned", 'id="race"', 'id="validation-ranking"', 'id="side-by-side"',
                      "ECDF", "big", "defaults"):
             self.assertIn(part, page)
-        self.assertFalse((self.output / "work").exists())
+        self.assertEqual(list(self.output.glob("work*")), [])
 
     def test_irace_reads_the_space_made_from_the_programs_options(self):
         parameters = (self.output / "parameters.txt").read_text()
@@ -147,18 +147,26 @@ class WholeTuning(Tuning):
             self.assertTrue(block.complete, line)
             self.assertEqual(block.stop_reason, "generations")
 
-    def test_no_two_runs_of_the_tuning_and_its_validation_share_a_second(self):
-        seconds = [int(r["second"]) for r in read_rows(self.output / "runs.csv")]
+    def test_the_tuning_and_its_validation_never_share_a_second(self):
+        tuning = [int(r["second"]) for r in read_rows(self.output / "runs.csv")]
+        self.assertEqual(len(tuning), len(set(tuning)))
+        self.assertEqual(min(tuning), self.first_second)
+        validation = []
         for which in ("test", "train"):
-            # A run of a file gives each of its instances its second: one second per run.
-            runs = {r["run"]: int(r["clock"])
-                    for r in read_rows(self.output / "validation" / which / "runs.csv")}
-            seconds += runs.values()
-        self.assertEqual(len(seconds), len(set(seconds)))
-        self.assertEqual(min(seconds), self.first_second)
-        # The validation compares the tuned words, the defaults and the baseline.
-        programs = {r["program"] for r in read_rows(self.output / "validation/test/settings.csv")}
-        self.assertEqual(programs, {"tuned", "defaults", "big"})
+            rows = read_rows(self.output / "validation" / which / "runs.csv")
+            names = {r["setting"]: r["name"]
+                     for r in read_rows(self.output / "validation" / which / "settings.csv")}
+            self.assertEqual(set(names.values()), {"tuned", "defaults", "big"})
+            # Common random numbers: every setting has a file's repetition at one second, and
+            # each file and repetition a second of its own.
+            seconds = {}
+            for row in rows:
+                seconds.setdefault((row["file"], row["repetition"]), set()).add(row["clock"])
+                self.assertEqual(row["status"], "ok", row["problem"])
+            self.assertTrue(all(len(s) == 1 for s in seconds.values()), seconds)
+            validation += [int(next(iter(s))) for s in seconds.values()]
+        self.assertEqual(len(validation), len(set(validation)))
+        self.assertEqual(set(tuning) & set(validation), set())
 
 
 def best_packing(instance):
@@ -346,7 +354,7 @@ class Interrupts(Tuning):
                 self.assertIn("--resume", stderr)
                 self.assertEqual(self.processes_left(), [], "no process is left behind")
                 self.assertEqual(list(self.temp.iterdir()), [])
-                self.assertFalse((output / "work").exists())
+                self.assertEqual(list(output.glob("work*")), [])
                 self.assertFalse((output / "irace" / "tmp").exists())
                 dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
                         if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
