@@ -244,37 +244,23 @@ def new_tuning(arguments, stopper):
         "default_population": int(options[space.POPULATION].default),
         "budget": arguments.budget, "train": arguments.train, "test": arguments.test,
         "repetitions": arguments.repetitions or DEFAULT_REPETITIONS, "baselines": compared,
-        "run_limit": arguments.run_limit or RUN_LIMIT, "optimum_program": str(optimum) if optimum else None,
+        "run_limit": arguments.run_limit or RUN_LIMIT,
+        "optimum_program": str(optimum) if optimum else None,
         "seed": arguments.seed, "given_space": bool(arguments.space), "instances": {},
         "optima": {}, "phase": "tuning",
     }
     refuse_words(state, program, compared)
     output.mkdir(parents=True, exist_ok=True)
-    inputs = output / "inputs"
-    (inputs / "train").mkdir(parents=True)
-    shutil.copy2(program, inputs / "program")
-    listing = []
-    for index, (path, number, instance) in enumerate(train, 1):
-        relative = f"inputs/train/{index}.txt"
-        (output / relative).write_text(instance_text(instance))
-        state["instances"][relative] = {"file": path, "number": number}
-        listing.append(relative)
-    (output / "instances.txt").write_text("".join(f"{line}\n" for line in listing))
+    (output / "inputs" / "train").mkdir(parents=True)
+    shutil.copy2(program, output / "inputs" / "program")
+    listing = write_training(output, train, state)
     if optimum:
         proven = experiment.optima(optimum, [output / p for p in listing])
         state["optima"] = {listing[n - 1]: value for (n, _), value in proven.items()}
     if stopper.received:  # the optima may have been cut short: nothing is kept
         shutil.rmtree(output, ignore_errors=True)
         raise runner.Interrupted(stopper.received)
-    if arguments.space:
-        copy_given(arguments.space, output / "parameters.txt")
-        if arguments.forbidden:
-            copy_given(arguments.forbidden, output / "forbidden.txt")
-        else:
-            (output / "forbidden.txt").write_text("")
-    else:
-        write_space(output, parameters)
-        (output / "defaults.txt").write_text(space.defaults_text(parameters))
+    write_race_space(output, arguments, parameters)
     first = book(output, arguments.budget, arguments.first_second)
     state["seed"] = arguments.seed or first % 2147483647 or 1
     save_state(output, state)
@@ -283,6 +269,32 @@ def new_tuning(arguments, stopper):
           f"a budget of {arguments.budget} runs from clock second {first}; results in {output}",
           file=sys.stderr)
     return output, state, launcher
+
+
+def write_training(output, train, state):
+    """Each training instance alone in a file, as irace's instance; returns their names."""
+    listing = []
+    for index, (path, number, instance) in enumerate(train, 1):
+        relative = f"inputs/train/{index}.txt"
+        (output / relative).write_text(instance_text(instance))
+        state["instances"][relative] = {"file": path, "number": number}
+        listing.append(relative)
+    (output / "instances.txt").write_text("".join(f"{line}\n" for line in listing))
+    return listing
+
+
+def write_race_space(output, arguments, parameters):
+    """The space irace races: the user's files, or the one made with the defaults as the first
+    candidate."""
+    if not arguments.space:
+        write_space(output, parameters)
+        (output / "defaults.txt").write_text(space.defaults_text(parameters))
+        return
+    copy_given(arguments.space, output / "parameters.txt")
+    if arguments.forbidden:
+        copy_given(arguments.forbidden, output / "forbidden.txt")
+    else:
+        (output / "forbidden.txt").write_text("")
 
 
 def refuse_words(state, program, compared):
