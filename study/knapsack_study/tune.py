@@ -18,6 +18,7 @@ from pathlib import Path
 from . import checks, experiment, grid, runner, seconds, space, tune_page, tune_runner
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
+from .options import Reading, Table, option_named, tokens
 from .output import InputError, read_instances
 
 EXIT_INTERRUPTED, EXIT_IRACE_FAILED = 4, 70
@@ -130,19 +131,17 @@ def warn(message):
 
 # --- the command line's parts -------------------------------------------------------------------
 
-def option_names(words, options):
-    """The long names of the options fixed by the words (letters and long names alike)."""
-    letters = {option.letter: name for name, option in options.items()}
+def option_names(words, known):
+    """The long names of the options the words fix, read as the program splits and names them."""
+    table = Table("", [Reading(o.letter, o.name, "", "", "") for o in known.values()])
     names = set()
-    for word in words:
-        if word.startswith("@"):
-            raise Usage(f"{word}: a parameter file cannot be fixed; give its options as words")
-        if word.startswith("--"):
-            names.add(word[2:].partition("=")[0])
-        elif word.startswith("-") and len(word) > 1:
-            names.add(letters.get(word[1], word[1]))
-        else:
-            raise Usage(f"{word}: not an option word (-Lvalue or --name=value)")
+    for token in tokens(words):
+        if token.startswith("@"):
+            raise Usage(f"{token}: a parameter file cannot be fixed; give its options as words")
+        option = option_named(token, table)
+        if option is None:
+            raise Usage(f"{token}: not an option of the program (-Lvalue or --name=value)")
+        names.add(option[1])
     return names
 
 
