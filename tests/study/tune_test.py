@@ -56,8 +56,22 @@ class Tuning(ScratchTest):
                          "--budget", budget, "--evaluations", EVALUATIONS, "-j", 4, "-r", 3,
                          "-o", output, *arguments, "--", *options)
 
+    def processes_left(self):
+        """Processes working in the scratch directory: irace, its runs, the programs."""
+        left = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
+                    left.append(int(entry.name))
+            except OSError:
+                pass
+        return left
+
 
 class WholeTuning(Tuning):
+
+
+
     """One tuning, looked at from every side."""
 
     first_second = 1700000000
@@ -208,7 +222,7 @@ exec "{KNAPSACK}" "$@"
                 self.assertEqual(row["problem"], "the run took longer than 2 s and was killed")
                 kinds.add("hung")
         self.assertEqual(kinds, {"broken", "hung"}, "irace sampled both")
-        self.assertEqual(Interrupts.processes_left(self), [], "the hung runs were stopped")
+        self.assertEqual(self.processes_left(), [], "the hung runs were stopped")
         # irace dropped each at once: no failing configuration ran twice or became an elite.
         configurations = [row["configuration"] for row in failed]
         self.assertEqual(len(configurations), len(set(configurations)))
@@ -318,16 +332,6 @@ class Lab(Tuning):
 
 
 class Interrupts(Tuning):
-    def processes_left(self):
-        left = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
-                    left.append(int(entry.name))
-            except OSError:
-                pass
-        return left
-
     def test_a_signal_stops_everything_and_resume_goes_on_from_the_recovery_file(self):
         train, test = self.instances()
         command = [str(STUDY / "knapsack-tune"), "--program", f"p={KNAPSACK}", "--optimum",
@@ -370,6 +374,49 @@ class Interrupts(Tuning):
                 rows = read_rows(output / "runs.csv")
                 self.assertEqual(len({r["second"] for r in rows}), len(rows))
                 self.assertTrue((output / "report.html").exists())
+
+
+
+class CutValidation(Tuning):
+    def test_a_validation_cut_short_goes_on_where_it_stopped(self):
+        # The defaults' runs (the only ones without a tournament word) take a while, so that
+        # the signal comes during the validation.
+        program = self.write("slow-defaults", f"""#!/bin/sh
+case " $* " in
+  *" -T"*) ;;
+  *) [ -e podaci.txt ] && sleep 0.3 ;;
+esac
+exec "{KNAPSACK}" "$@"
+""")
+        program.chmod(0o755)
+        train, test = self.instances()
+        command = [str(STUDY / "knapsack-tune"), "--program", f"p={program}", "--optimum",
+                   OPTIMUM, "--train", *map(str, train), "--test", *map(str, test), "--budget",
+                   "300", "--evaluations", str(EVALUATIONS), "-j", "4", "-r", "12", "-o",
+                   "cut", "--", *FIXED]
+        process = subprocess.Popen(command, cwd=self.dir, env=self.tool_environment(),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   start_new_session=True)
+        self.addCleanup(lambda: process.poll() is None and os.killpg(process.pid, 9))
+        study = self.dir / "cut" / "validation" / "test"
+        deadline = time.monotonic() + 90
+        while not list(study.glob("runs/*")) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertEqual(self.processes_left(), [], "no process is left behind")
+        statuses = {r["status"] for r in read_rows(study / "runs.csv")}
+        self.assertTrue(statuses & {"interrupted", "not run"}, statuses)
+
+        resumed = self.tool("knapsack-tune", "--resume", "cut")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        for which in ("test", "train"):
+            rows = read_rows(self.dir / "cut" / "validation" / which / "runs.csv")
+            self.assertEqual({r["status"] for r in rows}, {"ok"}, which)
+            # Two settings (tuned, defaults), 12 repetitions, one row per instance.
+            self.assertEqual(len(rows), 2 * 12 * (1 if which == "test" else 4))
+        self.assertIn('id="validation-ranking"', (self.dir / "cut" / "report.html").read_text())
 
 
 if __name__ == "__main__":
