@@ -53,12 +53,22 @@ def misreadings(settings, kinds, reader, parameter):
     return found
 
 
+def given_in_parameter_file(reader, kind, word, parameter):
+    """The options (letter, name) the parameter file gives, as the program reads it."""
+    with tempfile.TemporaryDirectory(prefix="knapsack-experiment-reading-") as scratch:
+        words = check_words([word], (0, parameter[1]), (Path(scratch),))
+        readings = options.read_words(reader, kind, words, scratch)
+    return {(r.letter, r.name) for r in readings if r.how != "default"}
+
+
 def check_words(words, parameter, folders):
     """The words with the parameter file where the check run finds it, under the name typed
     when it is a plain relative one, so the program's messages name it as a direct run does."""
     if parameter is None:
         return words
-    place, content = parameter
+    place, content = options.parameter_place(words), parameter[1]
+    if place is None:
+        return words
     name = words[place][1:]
     relative = Path(name)
     if relative.is_absolute() or ".." in relative.parts or not relative.parts:

@@ -8,6 +8,7 @@ Nemenyi's test on the average ranks (all pairs, the critical difference the diag
 z-tests of each setting against the control with Holm's correction (Demšar 2006; García and
 Herrera 2008)."""
 
+import bisect
 import gc
 import math
 import warnings
@@ -24,6 +25,7 @@ class PairTest(NamedTuple):
     p: float
     a12: Fraction  # the chance a run of the first ends better than one of the second
     note: str
+    paired: bool = False  # the signed-rank test: its statistic is the same either way round
 
 
 def holm(p_values):
@@ -40,9 +42,13 @@ def holm(p_values):
 
 
 def better_share(mine, theirs, smaller_is_better):
-    """A12: the share of pairs in which mine is better, ties counting half."""
-    wins = sum((a < b) if smaller_is_better else (a > b) for a in mine for b in theirs)
-    ties = sum(a == b for a in mine for b in theirs)
+    """A12: the share of pairs in which mine is better, ties counting half (by bisection in the
+    sorted other sample: a study of 100 runs a setting has 10,000 pairs per test)."""
+    ordered = sorted(theirs)
+    below = sum(bisect.bisect_left(ordered, a) for a in mine)
+    ties = sum(bisect.bisect_right(ordered, a) for a in mine) - below
+    above = len(mine) * len(theirs) - below - ties
+    wins = above if smaller_is_better else below
     return Fraction(2 * wins + ties, 2 * len(mine) * len(theirs))
 
 
@@ -61,7 +67,8 @@ def pair_test(first, second, measure):
     paired = pairing(mine, theirs)
     if paired is not None:
         statistic, p = signed_rank([float(x) - float(y) for x, y in paired])
-        return PairTest(a, b, statistic, p, share, "Wilcoxon signed-rank, paired by clock second")
+        return PairTest(a, b, statistic, p, share, "Wilcoxon signed-rank, paired by clock second",
+                        True)
     from scipy.stats import mannwhitneyu
 
     x, y = [float(v) for v in mine.values()], [float(v) for v in theirs.values()]
@@ -91,8 +98,23 @@ def instance_pairs(samples, measure, control=None):
     else:
         pairs = [(samples[i], samples[j]) for i in range(len(samples))
                  for j in range(i + 1, len(samples))]
-    tests = [pair_test(a, b, measure) for a, b in pairs]
+    scale = common_denominator(value for _, sample in samples for value in sample.values())
+    tests = [pair_test(*(whole(s, scale) for s in (a, b)), measure) for a, b in pairs]
     return list(zip(tests, holm([t.p for t in tests])))
+
+
+def common_denominator(values):
+    scale = 1
+    for value in values:
+        scale = math.lcm(scale, Fraction(value).denominator)
+    return scale
+
+
+def whole(sample, scale):
+    """The sample with every measure times the common denominator: whole numbers in the same
+    order, which compare as fast as numbers do and as exactly as the fractions."""
+    label, measures = sample
+    return label, {key: int(Fraction(value) * scale) for key, value in measures.items()}
 
 
 class Overall(NamedTuple):

@@ -1,6 +1,8 @@
 """Repeated runs of the knapsack program on instance files, in parallel, each with its own frozen
-clock second; writes a table of every run and a summary per instance. With --vary and --program,
-a study: every setting of the grid on every file, every run with its own second."""
+clock second; writes a table of every run and a summary per instance. With --vary, --setting and
+--program, a study: every setting on every file, every run with its own second (or, with
+--common-seconds, the same seconds for every setting), the settings compared pair by pair per
+instance and over the instances."""
 
 import argparse
 import csv
@@ -145,13 +147,13 @@ def require(program, package):
         raise Unavailable(f"{program} not found: install it with apt-get install {package}")
 
 
-def parameter_file(options):
-    """The place of the program's parameter file among the options (its first @ word) and the
-    file's bytes, or (None, None): the runs happen elsewhere, so they read a copy of it."""
-    place = next((i for i, word in enumerate(options) if word.startswith("@")), None)
+def parameter_file(words):
+    """The place of the program's parameter file among the option words (its first @ word) and
+    the file's bytes, or (None, None): the runs happen elsewhere, so they read a copy of it."""
+    place = options.parameter_place(words)
     if place is None:
         return None, None
-    name = options[place][1:]
+    name = words[place][1:]
     try:
         with open(name, "rb") as stream:
             return place, stream.read(PARAMETER_FILE_LIMIT + 1)
@@ -159,10 +161,11 @@ def parameter_file(options):
         raise InputError(f"{name}: cannot read the parameter file: {error.strerror}") from None
 
 
-def worker_words(words, parameter_place):
+def worker_words(words, with_parameters):
     quoted = [shlex.quote(word) for word in words]
-    if parameter_place is not None:
-        quoted[parameter_place] = '"@$top/inputs/parameters"'
+    place = options.parameter_place(words)
+    if with_parameters and place is not None:
+        quoted[place] = '"@$top/inputs/parameters"'
     return " ".join(quoted)
 
 
@@ -241,7 +244,7 @@ class Study:
         self.programs = programs  # name -> the program's place when the study began
         self.jobs = jobs
         self.optima = optima  # (file number, instance) -> proven optimum
-        self.parameter_place = parameter_place
+        self.parameter_place = parameter_place  # of the shared words; None: no parameter file
         self.compress = compress  # the runs' outputs kept as .gz
 
     def setting(self, label):
@@ -278,7 +281,7 @@ def prepare(output, study, program_places, parameters):
         (inputs / "parameters").write_bytes(parameters)
     for setting in study.settings:
         (inputs / "settings" / setting["label"]).write_text(
-            f"set -- {worker_words(setting['words'], study.parameter_place)}\n")
+            f"set -- {worker_words(setting['words'], study.parameter_place is not None)}\n")
     runner.write_run_script(inputs)
     (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
     study.save(output)
@@ -614,25 +617,46 @@ def new_study(arguments, stopper):
     return output, study
 
 
-def checked_settings(programs, varies, explicit, base, parameter):
-    """The settings, each read by its program as written; a grid's cells the program refuses
-    are left out and named once, other refusals end the study before anything is made."""
+def option_tables(programs, needed):
+    """Each program's kind of option table (None where its help shows neither), the reading
+    program, and the tables by program name."""
     kinds = {name: options.table_kind(place) for name, place in programs.items()}
     reader = find_program(None, options.READING_PROGRAM)
     if reader is None:
         raise Unavailable(f"{options.READING_PROGRAM} not found beside this tool, in its build "
                           "tree or on PATH: without it the option values cannot be checked")
     unknown = [name for name, kind in kinds.items() if kind is None]
-    if (varies or explicit) and unknown:
+    if needed and unknown:
         raise Usage(f"{programs[unknown[0]]}: its --help lists neither the knapsack program's "
                     "options nor knapsack-lab's, so the option a word sets cannot be told")
     tables = {name: options.Table(kind, options.read_words(reader, kind, [], "."))
               for name, kind in kinds.items() if kind is not None}
-    settings = grid.settings(list(programs), varies, base, tables, explicit)
-    dropped = [word for word in base if word != "" and any(word not in s.words for s in settings)]
-    for word in dropped:
+    return kinds, reader, tables
+
+
+def say_what_is_replaced(settings, base, parameter, kinds, reader, varies, tables):
+    """Names the shared words and the parameter file's options a setting replaces."""
+    for word in [w for w in base if w and any(w not in s.words for s in settings)]:
         warn(f"the shared option word {word} is left out where a setting gives that option "
              "itself")
+    if parameter is None or not varies:
+        return
+    for name, kind in kinds.items():
+        if kind is None:
+            continue
+        in_file = checks.given_in_parameter_file(reader, kind, base[parameter[0]], parameter)
+        for option in grid.varied_options(name, tables[name], varies):
+            if option in in_file:
+                warn(f"the parameter file's -{option[0]} (--{option[1]}) is replaced by the "
+                     "varied values")
+
+
+def checked_settings(programs, varies, explicit, base, parameter):
+    """The settings, each read by its program as written; a grid's cells the program refuses
+    are left out and named once, other refusals end the study before anything is made."""
+    kinds, reader, tables = option_tables(programs, varies or explicit)
+    settings = grid.settings(list(programs), varies, base, tables, explicit)
+    say_what_is_replaced(settings, base, parameter, kinds, reader, varies, tables)
     refused = checks.refusals(settings, programs, parameter)
     shown = set()
     for setting, message in refused:
@@ -702,6 +726,8 @@ def resumed_study(arguments, stopper):
     require("faketime", "faketime")
     output = Path(arguments.resume)
     study = Study.load(output)
+    # The run script is the tool's own: a study begun by an older tool goes on with this one's.
+    runner.write_run_script(output / "inputs")
     stopper.hold()
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study

@@ -10,7 +10,6 @@ would read as another one."""
 import shlex
 import subprocess
 import tempfile
-from pathlib import Path
 from typing import NamedTuple
 
 ANSWER_WAIT = 30  # seconds the reading program or a program's help may take
@@ -122,6 +121,12 @@ def misread(readings):
             problems.append(f"{form}{r.given} is not read: the option keeps its default "
                             f"{r.value}")
     return problems
+
+
+def parameter_place(words):
+    """Where the words name the parameter file (their first @ word), or None. A setting's own
+    place of it: the words it replaces before it are left out."""
+    return next((i for i, word in enumerate(words) if word.startswith("@")), None)
 
 
 def describe(words):

@@ -13,7 +13,7 @@ import shlex
 import tempfile
 from pathlib import Path
 
-from . import statistics
+from . import options, statistics
 from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
 from .output import InputError
 
@@ -280,8 +280,12 @@ def problems_section(rows):
     heading = "Runs that failed or were interrupted"
     if not troubled:
         return f"<h2>{heading}</h2>\n<p id=problems>None failed or was interrupted.</p>\n{note}"
+    if len(troubled) > REPRODUCE_SHOWN:  # the page stays small however many runs went wrong
+        note += (f"<p>The first {REPRODUCE_SHOWN} of {len(troubled)} are shown; runs.csv holds "
+                 "them all (status failed or interrupted, column problem).</p>\n")
     return (f"<h2>{heading}</h2>\n"
-            + table(columns, troubled, "problems", numeric={"instance", "repetition", "clock"})
+            + table(columns, troubled[:REPRODUCE_SHOWN], "problems",
+                    numeric={"instance", "repetition", "clock"})
             + note)
 
 
@@ -318,10 +322,10 @@ def reproduce_lines(result_dir, result, rows):
             files, copied, parameter_place = own
             row = dict(row, file=files.get(row.get("file", ""), row.get("file", "")))
             program = copied.get(row.get("program") or "knapsack", program)
-            if parameter_place is not None:
-                words = shlex.split(row.get("options", ""))
-                if parameter_place < len(words):
-                    words[parameter_place] = "@../inputs/parameters"
+            words = shlex.split(row.get("options", ""))
+            place = options.parameter_place(words)
+            if parameter_place is not None and place is not None:
+                words[place] = "@../inputs/parameters"
                 row["options"] = shlex.join(words)
         lines.append([setting, row.get("file", ""), row.get("repetition", ""),
                       row.get("clock", ""), reproduce_command(row, program)])

@@ -14,12 +14,12 @@ from fractions import Fraction
 from pathlib import Path
 
 from . import comparisons
-from .comparisons import holm  # noqa: F401 (the tables' adjustment, where readers look for it)
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
 SUMMARY_COLUMNS = [
-    "partial", "setting", "file", "instance", "runs", "finished", "failed", "interrupted", "not_run",
+    "partial", "setting", "file", "instance", "runs", "finished", "failed", "interrupted",
+    "not_run",
     "optimum", "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
     "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst", "generations_median",
     "seconds_median",
@@ -332,7 +332,9 @@ def describe_against_reference(order, measure, pairs, control):
                 entry.note += "; no optimum known: values compared, larger is better"
         elif (entry.setting, reference) in tests:
             test, adjusted, swapped = tests[(entry.setting, reference)]
-            entry.u = test.statistic if not swapped or "signed" in test.note else (
+            # U counts the pairs where the first named is larger: seen from the other side,
+            # the rest of the pairs.
+            entry.u = test.statistic if test.paired or not swapped else (
                 len(entry.sample) * len(sample_of(order, reference)) - test.statistic)
             entry.p_value, entry.p_holm = test.p, adjusted
             entry.a12 = 1 - test.a12 if swapped else test.a12

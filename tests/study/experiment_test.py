@@ -192,7 +192,9 @@ class Experiment(ScratchTest):
         for number, (logins, hosts) in enumerate(forms):
             with self.subTest(logins=logins):
                 # Once relative to the folder the tool starts in, which is not where runs start.
-                ssh = os.path.relpath(HERE / "fakessh", self.dir) if number == 0 else HERE / "fakessh"
+                ssh = HERE / "fakessh"
+                if number == 0:
+                    ssh = os.path.relpath(ssh, self.dir)
                 result = self.experiment("-r", 4, "--first-second", GOLDEN_SECOND, "--no-optimum",
                                          "--ssh", ssh, *logins, two,
                                          options=["@opts.txt"], output=f"form{number}")
@@ -338,8 +340,9 @@ class Experiment(ScratchTest):
         broken = self.dir / "broken"
         broken.touch()
         # Fails two of the runs while the flag file is there, as a full disk would.
-        flaky = self.stand_in("flaky", f'case $(date +%s) in {GOLDEN_SECOND + 1}|{GOLDEN_SECOND + 3}'
-                                       f') [ -e "{broken}" ] && exit 70;; esac',
+        seconds = f"{GOLDEN_SECOND + 1}|{GOLDEN_SECOND + 3}"
+        flaky = self.stand_in("flaky", f'case $(date +%s) in {seconds}) [ -e "{broken}" ] && '
+                                       'exit 70;; esac',
                               f'exec "{KNAPSACK}" "$@"')
         first = self.experiment("-r", 4, "--no-optimum", "--knapsack", flaky, "--first-second",
                                 GOLDEN_SECOND, three, output="study")
@@ -347,6 +350,9 @@ class Experiment(ScratchTest):
         before = {r["run"]: (r["clock"], r["status"]) for r in self.rows()}
         self.assertEqual(sorted(s for _, s in before.values()), ["failed"] * 2 + ["ok"] * 2)
         broken.unlink()
+        # As a study begun by an older tool, whose run script had a fault: the resume runs with
+        # the tool's own.
+        (self.output / "inputs" / "run-one").write_text("#!/bin/sh\nexit 70\n")
         resumed = self.tool("knapsack-experiment", "--resume", "study")
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         self.assertIn("running again 2 failed run(s) at their booked seconds, and 0 not finished",
@@ -431,6 +437,26 @@ exec "{shutil.which('faketime')}" "$@"
         self.assertEqual(tables["plain"], tables["packed"])
         self.assertEqual(tables["plain pictures"], tables["packed pictures"])
 
+    def test_the_pages_commands_repeat_each_run_from_the_studys_own_copies(self):
+        two = self.write("in/two.txt", TWO_INSTANCES)
+        self.write("opts.txt", "-G4\n")
+        result = self.experiment("-r", 2, "--no-optimum", "--vary", "P=4,6", two,
+                                 options=["@opts.txt", "-E6"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = self.tool("knapsack-report", "result")
+        self.assertEqual(page.returncode, 0, page.stderr)
+        commands = self.rows("reproduce.csv")
+        self.assertEqual(len(commands), 4)
+        # The originals are gone: the commands need only the result directory.
+        shutil.rmtree(self.dir / "in")
+        (self.dir / "opts.txt").unlink()
+        for row in commands:
+            self.assertIn("inputs/1.txt", row["command"])
+            again = subprocess.run(["sh", "-c", row["command"]], cwd=self.output,
+                                   capture_output=True, timeout=60)
+            run = next(r["run"] for r in self.rows() if r["clock"] == row["clock"])
+            self.assertEqual(again.stdout, (self.output / "runs" / run / "stdout").read_bytes())
+
     def test_run_folders_are_named_after_the_file_and_the_repetition(self):
         one = self.write("a/f1.txt", THREE_ITEMS)
         same = self.write("b/f1.txt", THREE_ITEMS)
@@ -481,11 +507,13 @@ exec "{shutil.which('faketime')}" "$@"
 
     def test_a_varied_option_wins_over_the_same_option_in_either_form(self):
         three = self.write("three.txt", THREE_ITEMS)
-        self.write("params.txt", "-P30\n")
+        self.write("params.txt", "-P30 -E3 -F3\n")
         cases = [
             (["--vary", "velicina_populacije=10,40"], ["-P30"]),
             (["--vary", "P=10,40"], ["--velicina_populacije=30"]),
             (["--vary", "velicina_populacije=10,40"], ["@params.txt"]),
+            # The shared word dropped before the parameter file: the runs still read its copy.
+            (["--vary", "P=10,40"], ["-P30", "@params.txt"]),
             # Exponent ranges are written plainly: -P1E+1 would run a population of 1.
             (["--vary", "P=1e1:4e1:3e1"], []),
         ]
@@ -495,9 +523,17 @@ exec "{shutil.which('faketime')}" "$@"
                                          output=f"case{number}")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.population_sizes(), {"s1": "10", "s2": "40"})
+                with_file = "@params.txt" in shared
                 self.assertEqual([s["options"] for s in self.rows("settings.csv")],
-                                 [w for w in ("-P10", "-P40")] if shared != ["@params.txt"]
-                                 else ["@params.txt -P10", "@params.txt -P40"])
+                                 ["@params.txt -P10", "@params.txt -P40"] if with_file
+                                 else ["-P10", "-P40"])
+                for word in shared:
+                    self.assertIn("the parameter file's -P (--velicina_populacije) is replaced"
+                                  if word == "@params.txt" else
+                                  f"the shared option word {word}", result.stderr)
+                # The parameter file's other options reached every run.
+                if with_file:
+                    self.assertEqual({r["generations"] for r in self.rows()}, {"3"})
 
     def test_values_the_program_would_read_as_others_are_refused_up_front(self):
         three = self.write("three.txt", THREE_ITEMS)

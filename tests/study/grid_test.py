@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.environ["KNAPSACK_STUDY"])
-from knapsack_study.grid import (GridError, Explicit, Vary, parse_setting, parse_vary,  # noqa: E402
+from knapsack_study.grid import (GridError, Vary, parse_setting, parse_vary,  # noqa: E402
                                  settings)
 from knapsack_study.options import Reading, Table  # noqa: E402
 

@@ -175,6 +175,11 @@ class Plot(ScratchTest):
         run = self.write("run.txt", program_block([5, 6]))
         figure, = drawn_figures("--optimum", table, "-o", self.dir / "p", "--formats", "png", run)
         self.assertIn("optimum 123456789", legend_texts(figure))
+        # Beneath every curve: one that reaches the optimum lies on top of its line.
+        axes = figure.axes[0]
+        optimum = next(l for l in axes.lines if l.get_label().startswith("optimum"))
+        self.assertLess(optimum.get_zorder(), min(l.get_zorder() for l in axes.lines
+                                                  if l is not optimum))
 
     def test_an_instance_without_generation_lines_is_named_and_skipped(self):
         # The first instance ends with an exception before its first generation.

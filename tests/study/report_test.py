@@ -2,6 +2,7 @@
 """The study's report page, opened from disk in a real headless browser: its tables, a sort by a
 click, the embedded pictures decoded, no console error, and outside text shown as text."""
 
+import csv
 import os
 import shlex
 import struct
@@ -249,6 +250,20 @@ class Wording(Study):
         page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
         self.assertIn("No run finished on this instance (optimum 100): nothing is compared.", page)
         self.assertNotIn("No optimum known", page)
+
+
+class LargeStudies(Study):
+    def test_the_page_lists_a_bounded_share_of_the_runs_and_links_the_rest(self):
+        rows = [run_row(s, "a.txt", rep, 90, optimum=100, run=f"{s}-r{rep}",
+                        **({} if rep % 2 else {"status": "failed", "problem": "boom"}))
+                for s in ("s1", "s2") for rep in range(1, 451)]
+        self.make(rows)
+        page = write_report(self.dir, pictures=lambda result_dir, folder: []).read_text()
+        self.assertIn("The page shows the first 200; all 900 are in", page)
+        self.assertIn("The first 200 of 450 are shown; runs.csv holds them all", page)
+        self.assertEqual(page.count("FAKETIME_FMT"), 200)
+        with open(self.dir / "reproduce.csv", newline="") as stream:
+            self.assertEqual(len(list(csv.DictReader(stream))), 900)
 
 
 class Command(Study):

@@ -11,7 +11,8 @@ from tool_fixture import STUDY, ScratchTest
 sys.path.insert(0, str(STUDY))
 from knapsack_study.output import InputError  # noqa: E402
 from knapsack_study import comparisons  # noqa: E402
-from knapsack_study.statistics import Run, Setting, compare_instance, holm, write_tables  # noqa: E402
+from knapsack_study.comparisons import holm  # noqa: E402
+from knapsack_study.statistics import Run, Setting, compare_instance, write_tables  # noqa: E402
 
 RUN_COLUMNS = ["setting", "program", "vary:P", "file", "instance", "repetition", "run", "clock",
                "host", "options", "status", "generations", "stop", "best_value", "best_weight",
