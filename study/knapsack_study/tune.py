@@ -434,10 +434,25 @@ class Stopper:
                                       preexec_fn=runner.stop_with_the_tool)
         while True:
             try:
-                return self.child.wait(timeout=0.5)
+                status = self.child.wait(timeout=0.5)
+                break
             except subprocess.TimeoutExpired:
                 if self.received and time.monotonic() - self.received_at > STOP_WAIT:
                     os.killpg(self.child.pid, signal.SIGKILL)
+        self.wait_for_group(self.child.pid)
+        return status
+
+    @staticmethod
+    def wait_for_group(group):
+        """Waits for the rest of the child's session (irace's workers, the runs tidying up after
+        a signal) to end, so that nothing of it outlives the tool; kills what will not."""
+        deadline = time.monotonic() + STOP_WAIT
+        while True:
+            try:
+                os.killpg(group, signal.SIGKILL if time.monotonic() > deadline else 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.05)
 
 
 def race(output, state, launcher, jobs, stopper):

@@ -30,6 +30,7 @@ FAILURE = "Inf"  # irace's cost of a configuration to drop at once
 # (the leftover removed after each try) before it counts as failed.
 CLASH_TRIES = 3
 STOP_WAIT = 10  # seconds a stopped run gets to end before it is killed
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 
 class Stopped(Exception):
@@ -89,11 +90,19 @@ def run_program(work, program, words, second, limit):
     sweep removes what a run killed outright leaves."""
     started = time.monotonic()
     with open(work / "stdout", "wb") as out, open(work / "stderr", "wb") as err:
-        process = subprocess.Popen(["faketime", "-f", str(second), str(program), *words],
-                                   cwd=work, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                   env={**os.environ, "FAKETIME_FMT": "%s"})
-        work.with_suffix(".pid").write_text(f"{process.pid}\n")
+        # No stop between the start and its pid file: a signal meanwhile waits for the try.
+        held = signal.pthread_sigmask(signal.SIG_BLOCK, SIGNALS)
         try:
+            process = subprocess.Popen(
+                ["faketime", "-f", str(second), str(program), *words], cwd=work, stdout=out,
+                stderr=err, stdin=subprocess.DEVNULL, env={**os.environ, "FAKETIME_FMT": "%s"},
+                preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_SETMASK, held))
+            work.with_suffix(".pid").write_text(f"{process.pid}\n")
+        except BaseException:
+            signal.pthread_sigmask(signal.SIG_SETMASK, held)
+            raise
+        try:
+            signal.pthread_sigmask(signal.SIG_SETMASK, held)
             status, killed = process.wait(timeout=limit), 0
         except subprocess.TimeoutExpired:
             stop_run(process, signal.SIGKILL)
@@ -102,6 +111,9 @@ def run_program(work, program, words, second, limit):
             stop_run(process, signal.SIGTERM)
             raise
         finally:
+            if process.poll() is None:
+                stop_run(process, signal.SIGKILL)
+            # faketime stopped by a signal of its own may leave its shared memory.
             for leftover in (f"faketime_shm_{process.pid}", f"sem.faketime_sem_{process.pid}"):
                 Path("/dev/shm", leftover).unlink(missing_ok=True)
     return status, killed, time.monotonic() - started
@@ -191,11 +203,13 @@ def measure(directory, state, arguments):
 
 
 def stop(number, _frame):
+    for other in SIGNALS:  # once: the run is being stopped
+        signal.signal(other, signal.SIG_IGN)
     raise Stopped(number)
 
 
 def main():
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    for number in SIGNALS:
         signal.signal(number, stop)
     directory = tune_directory()
     try:

@@ -384,7 +384,11 @@ class CutValidation(Tuning):
         program = self.write("slow-defaults", f"""#!/bin/sh
 case " $* " in
   *" -T"*) ;;
-  *) [ -e podaci.txt ] && sleep 0.3 ;;
+  *) if [ -e podaci.txt ]; then  # a pause that a signal stops with the run
+       sleep 0.3 & pause=$!
+       trap 'kill $pause; exit 143' TERM
+       wait $pause
+     fi ;;
 esac
 exec "{KNAPSACK}" "$@"
 """)
@@ -405,6 +409,11 @@ exec "{KNAPSACK}" "$@"
         process.send_signal(signal.SIGTERM)
         _, stderr = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 4, stderr)
+        # The validation's runs are the experiment tool's, which GNU parallel stops in its own
+        # time after the tool has ended.
+        deadline = time.monotonic() + 10
+        while self.processes_left() and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertEqual(self.processes_left(), [], "no process is left behind")
         statuses = {r["status"] for r in read_rows(study / "runs.csv")}
         self.assertTrue(statuses & {"interrupted", "not run"}, statuses)
