@@ -71,7 +71,7 @@ bool affordable(std::vector<const char*> argv, std::size_t instances) {
     RunParameters parameters;
     const RunOptions options = parameters.registerWith(parser);
     try {
-        parameters.refuseNegativeWholeNumbers();
+        parameters.refuseMisreadValues();
     } catch (const std::invalid_argument&) {
         return true;
     }

@@ -4,13 +4,27 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "optimum/capacityTable.h"
 #include "optimum/reducedProblem.h"
 #include "optimum/solveKnapsack.h"
+
+const char* optionValue(const std::string& argument, const char* name) {
+    const std::size_t length = std::strlen(name);
+    return argument.compare(0, length, name) == 0 ? argument.c_str() + length : nullptr;
+}
+
+std::vector<std::int64_t> numbers(const std::string& text) {
+    std::vector<std::int64_t> list;
+    std::istringstream in(text);
+    for (std::string word; std::getline(in, word, ',');) list.push_back(std::stoll(word));
+    return list;
+}
 
 TimedSolution solveTimed(const FamilyItems& items, std::int64_t capacity, double timeLimit,
                          int repeats) {

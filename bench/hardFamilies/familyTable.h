@@ -13,6 +13,11 @@
 
 using FamilyItems = std::vector<WideItem>;
 
+// The tables' command lines: the text after `name` (as "--sizes=") where `argument` starts with
+// it, else none; and a comma-separated list of whole numbers.
+const char* optionValue(const std::string& argument, const char* name);
+std::vector<std::int64_t> numbers(const std::string& text);
+
 struct TimedSolution {
     KnapsackSolution solution;
     double seconds;  // the least of the solves

@@ -89,13 +89,6 @@ struct Options {
     std::string writeFolder;
 };
 
-std::vector<std::int64_t> numbers(const std::string& text) {
-    std::vector<std::int64_t> list;
-    std::istringstream in(text);
-    for (std::string word; std::getline(in, word, ',');) list.push_back(std::stoll(word));
-    return list;
-}
-
 const char* const usage =
     "usage: group_family [--time-limit=S] [--sizes=N,..] [--capacities=C,..] [--groups=G,..]\n"
     "                    [--small-tenths=F,..] [--eps-steps=E,..] [--spreads=S,..]\n"
@@ -105,10 +98,7 @@ const char* const usage =
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&](const char* name) -> const char* {
-            const std::size_t length = std::strlen(name);
-            return a.compare(0, length, name) == 0 ? a.c_str() + length : nullptr;
-        };
+        const auto value = [&](const char* name) { return optionValue(a, name); };
         try {
             if (const char* v = value("--time-limit="))
                 options.seconds = std::stod(v);

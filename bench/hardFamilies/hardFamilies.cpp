@@ -145,20 +145,10 @@ struct Options {
     std::string only;  // one family by name, or all
 };
 
-std::vector<std::int64_t> numbers(const std::string& text) {
-    std::vector<std::int64_t> list;
-    std::istringstream in(text);
-    for (std::string word; std::getline(in, word, ',');) list.push_back(std::stoll(word));
-    return list;
-}
-
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&](const char* name) -> const char* {
-            const std::size_t length = std::strlen(name);
-            return a.compare(0, length, name) == 0 ? a.c_str() + length : nullptr;
-        };
+        const auto value = [&](const char* name) { return optionValue(a, name); };
         if (const char* v = value("--time-limit="))
             options.seconds = std::stod(v);
         else if (const char* v = value("--sizes="))

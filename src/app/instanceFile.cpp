@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ios>
 #include <limits>
+#include <new>
 
 #include "app/knapsackProblem.h"
 
@@ -75,25 +77,35 @@ bool InstanceFile::readField(long long& value, long long item, bool endAllowed, 
     return false;
 }
 
+// The stream buffer is read directly, so its failure arrives as the exception it throws rather
+// than as a stream state.
 template <class Store>
 InstanceFile::Status InstanceFile::readBlock(const Store& store, long long& count,
                                              long long& capacityRead) {
     ++instanceNumber;
-    bool ended = false;
-    if (!readField(count, 0, true, ended)) return ended ? Status::end : Status::malformed;
-    if (!readField(capacityRead, 0, false, ended)) return Status::malformed;
-    if (count < 0) return fail(0, "negative item count " + std::to_string(count));
-    if (count == 0) return Status::end;
+    itemBeingRead = 0;
+    try {
+        bool ended = false;
+        if (!readField(count, 0, true, ended)) return ended ? Status::end : Status::malformed;
+        if (!readField(capacityRead, 0, false, ended)) return Status::malformed;
+        if (count < 0) return fail(0, "negative item count " + std::to_string(count));
+        if (count == 0) return Status::end;
 
-    // The table grows with what is actually read, never with what the header announces.
-    for (long long i = 0; i < count; ++i) {
-        long long value = 0;
-        long long weight = 0;
-        if (!readField(value, i + 1, false, ended) || !readField(weight, i + 1, false, ended))
-            return Status::malformed;
-        store(static_cast<std::size_t>(i), value, weight);
+        // The table grows with what is actually read, never with what the header announces.
+        for (long long i = 0; i < count; ++i) {
+            itemBeingRead = i + 1;
+            long long value = 0;
+            long long weight = 0;
+            if (!readField(value, i + 1, false, ended) || !readField(weight, i + 1, false, ended))
+                return Status::malformed;
+            store(static_cast<std::size_t>(i), value, weight);
+        }
+        return Status::instance;
+    } catch (const std::ios_base::failure& e) {
+        return fail(itemBeingRead, "the file cannot be read: " + e.code().message());
+    } catch (const std::bad_alloc&) {
+        return fail(itemBeingRead, "not enough memory for the items");
     }
-    return Status::instance;
 }
 
 InstanceFile::Status InstanceFile::readNext() {

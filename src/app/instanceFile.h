@@ -32,8 +32,9 @@ class InstanceFile {
                           NumberRange range = int32Range)
         : input(input), name(std::move(name)), range(range) {}
 
-    // After `malformed`, problem() says where and why; nothing more is read. The globals take
-    // only the 32-bit range.
+    // After `malformed`, problem() says where and why; nothing more is read. A file that fails to
+    // read, or items the memory cannot hold, end the reading the same way. The globals take only
+    // the 32-bit range.
     Status readNext();
     Status readNext(std::vector<WideItem>& items, std::int64_t& capacity);
     const std::string& problem() const { return problem_; }
@@ -54,5 +55,6 @@ class InstanceFile {
     std::string name;
     NumberRange range;
     int instanceNumber = 0;
+    long long itemBeingRead = 0;
     std::string problem_;
 };

@@ -46,6 +46,10 @@ int solveInstanceFile(int argc, char** argv, bool (*answerHelp)(const CommandLin
                       InstanceRun run) {
     const CommandLine commandLine(argc, argv);
     if (answerHelp(commandLine)) return exitAfterRun;
+    return solveInstances(commandLine, run);
+}
+
+int solveInstances(const CommandLine& commandLine, InstanceRun run) {
     std::ifstream input;
     if (const int reason = openInstanceFile(InstanceFile::fileName, input))
         return openFailure(reason);

@@ -20,6 +20,9 @@ using InstanceRun = void (*)(const CommandLine& commandLine);
 // whose output could not be written: no later one would be seen either.
 int runAllInstances(std::istream& input, const CommandLine& commandLine, InstanceRun run);
 
+// Every instance of podaci.txt solved with `run`; returns the exit status.
+int solveInstances(const CommandLine& commandLine, InstanceRun run);
+
 // The whole program: the words read once (the parameter file too), help and option problems
 // answered by `answerHelp` (no instance file needed), then every instance of podaci.txt; returns
 // the exit status.

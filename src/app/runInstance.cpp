@@ -75,7 +75,7 @@ RunOptions readRunOptions(eoParser& parser, RunParameters& parameters,
         parser.writeHelp(std::cout);
         std::exit(confirmOutput(exitAfterRun, program, exitOutputLost));
     }
-    parameters.refuseNegativeWholeNumbers();
+    parameters.refuseMisreadValues();
     checkRunOptions(options);
     return options;
 }

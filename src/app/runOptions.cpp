@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -103,12 +104,48 @@ void requirePositiveFiniteSum(const RunOptions& options,
     if (!(sum > 0.0)) throw std::invalid_argument(prefix + "sum to 0");
 }
 
+// Extraction reads none of these words; each names a value no rate or limit can take.
+bool namesNonFiniteNumber(const std::string& text) {
+    std::string word;
+    for (char c : text) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    word.erase(0, word.find_first_not_of(" \t\n\v\f\r"));
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(0, 1);
+    return word == "inf" || word == "infinity" || word == "nan";
+}
+
+// Whether the extraction took a number and left nothing but blanks after it.
+bool readWhole(std::istringstream& is) { return !is.fail() && (is >> std::ws).eof(); }
+
 }  // namespace
 
 // Only what the extraction reads as a number counts: a minus before anything else keeps the
 // default like any other unreadable text.
 bool isNegativeNumber(const std::string& text) {
     return text.size() > 1 && text[0] == '-' && std::isdigit(static_cast<unsigned char>(text[1]));
+}
+
+template <>
+std::optional<std::string> misreading<unsigned>(const std::string& text, OptionReading reading) {
+    if (isNegativeNumber(text)) return "the value cannot be negative";
+    std::istringstream is(text);
+    unsigned value = 0;
+    is >> value;
+    // A number beyond the type fails with the largest value, text that is no number with 0.
+    if (is.fail() && value == std::numeric_limits<unsigned>::max())
+        return "the value is larger than " + std::to_string(value);
+    if (reading == OptionReading::whole && !readWhole(is)) return "the value is not a whole number";
+    return std::nullopt;
+}
+
+template <>
+std::optional<std::string> misreading<double>(const std::string& text, OptionReading reading) {
+    if (namesNonFiniteNumber(text)) return "the value is not a finite number";
+    std::istringstream is(text);
+    double value = 0;
+    is >> value;
+    if (is.fail() && value != 0) return "the number lies outside the range of a double";
+    if (reading == OptionReading::whole && !readWhole(is)) return "the value is not a number";
+    return std::nullopt;
 }
 
 RunOptions RunParameters::registerWith(eoParser& parser) {
@@ -120,7 +157,7 @@ RunOptions RunParameters::registerWith(eoParser& parser) {
                 auto param = std::make_unique<eoValueParam<Value>>(entry.defaultValue, entry.name,
                                                                    entry.help, entry.letter, false);
                 parser.addParam(*param, entry.section);
-                if constexpr (std::is_same_v<Value, unsigned>) noteNegativeText(parser, *param);
+                noteMisreading<Value>(parser, *param);
                 options.*entry.field = param->current();
                 params.push_back(std::move(param));
             };
@@ -130,16 +167,16 @@ RunOptions RunParameters::registerWith(eoParser& parser) {
     return options;
 }
 
-void RunParameters::noteNegativeText(const eoParser& parser, const eoParam& param) {
+template <class T>
+void RunParameters::noteMisreading(const eoParser& parser, const eoParam& param) {
     const std::optional<std::string> given = parser.findGivenText(param);
-    if (firstNegativeOption.empty() && given && isNegativeNumber(*given))
-        firstNegativeOption = "--" + param.name() + "=" + *given;
+    if (!firstMisreading.empty() || !given) return;
+    if (const std::optional<std::string> why = misreading<T>(*given, reading))
+        firstMisreading = "Invalid option --" + param.name() + "=" + *given + ": " + *why;
 }
 
-void RunParameters::refuseNegativeWholeNumbers() const {
-    if (!firstNegativeOption.empty())
-        throw std::invalid_argument("Invalid option " + firstNegativeOption +
-                                    ": the value cannot be negative");
+void RunParameters::refuseMisreadValues() const {
+    if (!firstMisreading.empty()) throw std::invalid_argument(firstMisreading);
 }
 
 void checkRunOptions(const RunOptions& options) {
@@ -147,6 +184,10 @@ void checkRunOptions(const RunOptions& options) {
         throw std::invalid_argument("Invalid option " +
                                     optionText(options, &RunOptions::populationSize) +
                                     ": the population needs at least one member");
+    if (options.tournamentSize > largestTournament)
+        throw std::invalid_argument(
+            "Invalid option " + optionText(options, &RunOptions::tournamentSize) +
+            ": a tournament has at most " + std::to_string(largestTournament) + " contestants");
     const auto crossoverRates = {&RunOptions::onePointRate, &RunOptions::uniformRate,
                                  &RunOptions::nPointRate};
     const auto mutationRates = {&RunOptions::bitMutationRate, &RunOptions::oneBitMutationRate};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -31,9 +34,15 @@ LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
         [](const PlacedItem& a, const PlacedItem& b) { return a.item.weight < b.item.weight; });
 }
 
+// Its tables hold several copies of the items: memory that the reading found may still fall short.
 LabInstance LabInstance::loaded() {
     const std::size_t count = std::min<std::size_t>(itemCount, itemTable.size());
-    return LabInstance({itemTable.begin(), itemTable.begin() + count}, ::capacity);
+    try {
+        return LabInstance({itemTable.begin(), itemTable.begin() + count}, ::capacity);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("not enough memory for the instance's " + std::to_string(count) +
+                                 " items");
+    }
 }
 
 void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item, std::uint32_t i,

@@ -47,13 +47,15 @@ ConstraintHandling handlingNamed(const eoParam& param) {
     throw std::invalid_argument(invalid(param, "the constraint handling is one of " + words));
 }
 
-// A count option's value, refusing a negative one, which the unsigned reading would wrap.
-unsigned countGiven(const eoParser& parser, const eoParam& param) {
+// A number option's value, held to the whole-text reading of the lab's other numbers.
+template <class T>
+T numberGiven(const eoParser& parser, const eoParam& param) {
     const std::optional<std::string> text = parser.findGivenText(param);
-    if (text && isNegativeNumber(*text))
-        throw std::invalid_argument("Invalid option --" + param.name() + "=" + *text +
-                                    ": the value cannot be negative");
-    return static_cast<const eoValueParam<unsigned>&>(param).current();
+    if (text)
+        if (const std::optional<std::string> why = misreading<T>(*text, OptionReading::whole))
+            throw std::invalid_argument("Invalid option --" + param.name() + "=" + *text + ": " +
+                                        *why);
+    return static_cast<const eoValueParam<T>&>(param).current();
 }
 
 }  // namespace
@@ -95,12 +97,16 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
         return parser.findGivenText(*param).has_value();
     });
     lab.handling = handlingNamed(*params[handlingParam]);
-    const auto& share = static_cast<const eoValueParam<double>&>(*params[shareParam]);
-    if (!(share.current() >= 0.0 && share.current() <= 1.0))
+    const eoParam& share = *params[shareParam];
+    lab.writeBackShare = numberGiven<double>(parser, share);
+    if (!(lab.writeBackShare >= 0.0 && lab.writeBackShare <= 1.0))
         throw std::invalid_argument(invalid(share, "the share lies between 0 and 1"));
-    lab.writeBackShare = share.current();
+    // A share of 0 writes nothing back, which is all a handling that repairs nothing does.
+    if (lab.writeBackShare > 0.0 && parser.findGivenText(share) && !usesRepair(lab.handling))
+        throw std::invalid_argument(
+            invalid(share, "only popravak and pohlepni_popravak write repaired genes back"));
 
-    lab.frontierWidth = countGiven(parser, *params[frontierParam]);
+    lab.frontierWidth = numberGiven<unsigned>(parser, *params[frontierParam]);
     if (lab.frontierWidth > FrontierRepack::widest)
         throw std::invalid_argument(invalid(
             *params[frontierParam],
@@ -111,7 +117,7 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
             *params[frontierParam], "only pohlepni_popravak and pohlepni_dekoder re-pack it"));
 
     const eoParam& elite = *params[eliteParam];
-    lab.eliteCount = countGiven(parser, elite);
+    lab.eliteCount = numberGiven<unsigned>(parser, elite);
     if (lab.eliteCount > options.populationSize)
         throw std::invalid_argument(invalid(elite, "the elite cannot outnumber the population"));
 
@@ -124,6 +130,11 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
         throw std::invalid_argument(
             invalid(start, "a decoder's orderings all decode to packings that fit"));
     return lab;
+}
+
+bool usesRepair(ConstraintHandling handling) {
+    return handling == ConstraintHandling::randomRepair ||
+           handling == ConstraintHandling::greedyRepair;
 }
 
 bool usesDecoder(ConstraintHandling handling) {

@@ -46,6 +46,7 @@ class LabParameters {
     std::vector<std::unique_ptr<eoParam>> params;
 };
 
+bool usesRepair(ConstraintHandling handling);
 bool usesDecoder(ConstraintHandling handling);
 // The score of a selection for the penalty and death choices.
 Scoring scoringOf(ConstraintHandling handling);

@@ -12,6 +12,7 @@
 #include "eval/eoRepairEval.h"
 #include "lab/knapsackConstraints.h"
 #include "lab/labOptions.h"
+#include "lab/mkpRun.h"
 #include "ops/eoInsertionMutation.h"
 #include "ops/eoOrderXover.h"
 #include "params/eoParser.h"
@@ -60,8 +61,7 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
     SelectionScore score(instance, answer, scoringOf(lab.handling));
     RandomRepair randomRepair(instance);
     GreedyRepair greedyRepair(instance, lab.frontierWidth);
-    const bool repairs = lab.handling == ConstraintHandling::randomRepair ||
-                         lab.handling == ConstraintHandling::greedyRepair;
+    const bool repairs = usesRepair(lab.handling);
     eoMonOp<Selection>& repair = lab.handling == ConstraintHandling::greedyRepair
                                      ? static_cast<eoMonOp<Selection>&>(greedyRepair)
                                      : randomRepair;
@@ -107,16 +107,27 @@ void evolveOrderings(const RunOptions& options, const LabOptions& lab, const Lab
 
 bool answerLabHelpRequest(const CommandLine& commandLine) {
     LabParameters lab;
-    return answerHelpRequestWith(commandLine, [&](eoParser& parser) { lab.registerWith(parser); });
+    MkpParameters mkp;
+    return answerHelpRequestWith(commandLine, [&](eoParser& parser) {
+        lab.registerWith(parser);
+        mkp.registerWith(parser);
+    });
 }
 
 void runLabInstance(const CommandLine& commandLine) {
     const std::unique_ptr<eoParser> parser = commandLine.parser();
-    RunParameters parameters;
+    RunParameters parameters(OptionReading::whole);
     LabParameters labParameters;
+    MkpParameters mkpParameters;
     const RunOptions options = readRunOptions(
-        *parser, parameters, [&](eoParser& p) { labParameters.registerWith(p); }, labProgramName);
+        *parser, parameters,
+        [&](eoParser& p) {
+            labParameters.registerWith(p);
+            mkpParameters.registerWith(p);
+        },
+        labProgramName);
     const LabOptions lab = labParameters.read(*parser, options);
+    mkpParameters.refuseWithoutFile(*parser);
 
     rng.setSeed(static_cast<std::uint32_t>(std::time(nullptr)));
 

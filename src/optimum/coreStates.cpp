@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -197,10 +198,11 @@ class StateStore {
 class CoreStates::Search {
   public:
     Search(const RatioSortedChoices& choices, std::int64_t capacity, std::int64_t incumbent,
-           std::int64_t ceiling)
+           std::int64_t ceiling, Compaction compaction)
         : choices(choices),
           capacity(capacity),
           ceiling(ceiling),
+          compaction(compaction),
           smallAmount(smallAmountFor(choices)) {
         setBest(incumbent);
         decided.reserve(choices.size());  // each choice is decided once at most: no growth later
@@ -583,6 +585,7 @@ class CoreStates::Search {
         if (openDecisions == blockDecisions) {
             if (mergedSinceGains >= mergedPerGains * choices.size()) refreshGains();
             closeBlock();
+            if (compaction == Compaction::atEveryBlockClose) dropDeadRecords(memoryBytes);
         }
         mergedSinceGains += store.size();
         // The edge choices change with the decision; where the products of their numbers fit in
@@ -657,7 +660,20 @@ class CoreStates::Search {
         const auto moved = [&](std::uint32_t r) { return r == noRecord ? r : renumbered[r]; };
         for (State& state : store.states()) state.record = moved(state.record);
         if (bestOrigin) bestOrigin->record = moved(bestOrigin->record);
+        if (compaction == Compaction::atEveryBlockClose) checkRecordIndexes();
         return true;
+    }
+
+    // What the tests' compaction leaves must hold up: every link leads to an earlier record, and
+    // every state and the best packing to a record that is there.
+    void checkRecordIndexes() const {
+        const auto fails = [](std::uint32_t r, std::size_t end) {
+            return r != noRecord && r >= end;
+        };
+        bool broken = bestOrigin && fails(bestOrigin->record, records.size());
+        for (std::size_t r = 0; r < records.size(); ++r) broken |= fails(records[r].before, r);
+        for (const State& state : store.states()) broken |= fails(state.record, records.size());
+        if (broken) throw std::logic_error("core states: a record index left pointing astray");
     }
 
     const RatioSortedChoices& choices;
@@ -665,6 +681,7 @@ class CoreStates::Search {
     std::int64_t best = 0;
     std::int64_t beating = 0;  // the least value a packing must reach to beat the best
     std::int64_t ceiling;      // no packing is worth more
+    Compaction compaction;
     std::int64_t smallAmount;
     std::optional<Origin> bestOrigin;
     std::size_t statesAtLastPairing = 0;
@@ -682,8 +699,9 @@ class CoreStates::Search {
     std::uint64_t mergedSinceGains = 0;
 };
 
-CoreStates::CoreStates(const RatioSortedChoices& choices, std::int64_t capacity)
-    : choices(choices), capacity(capacity) {}
+CoreStates::CoreStates(const RatioSortedChoices& choices, std::int64_t capacity,
+                       Compaction compaction)
+    : choices(choices), capacity(capacity), compaction(compaction) {}
 
 CoreStates::~CoreStates() = default;
 
@@ -692,7 +710,8 @@ ChoiceSearch CoreStates::advance(const ChoiceSearch& incumbent, const Deadline& 
     if (search)
         search->adopt(incumbent);
     else
-        search = std::make_unique<Search>(choices, capacity, incumbent.value, incumbent.upperBound);
+        search = std::make_unique<Search>(choices, capacity, incumbent.value, incumbent.upperBound,
+                                          compaction);
     bool complete = false;
     try {
         complete = search->run(deadline, memoryBytes);

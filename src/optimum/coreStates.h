@@ -14,7 +14,13 @@
 // and the capacity table both give up long before this does.
 class CoreStates {
   public:
-    CoreStates(const RatioSortedChoices& choices, std::int64_t capacity);
+    // When dead records are dropped: as the records fill, or (for tests, so that the best
+    // packing's records lie in closed blocks when it happens) also at every close of a block,
+    // where a record index it leaves astray throws std::logic_error.
+    enum class Compaction { whenFull, atEveryBlockClose };
+
+    CoreStates(const RatioSortedChoices& choices, std::int64_t capacity,
+               Compaction compaction = Compaction::whenFull);
     ~CoreStates();
 
     // Starts from `incumbent` (a feasible packing and a proven bound, at which the search stops
@@ -35,5 +41,6 @@ class CoreStates {
 
     const RatioSortedChoices& choices;
     std::int64_t capacity;
+    Compaction compaction;
     std::unique_ptr<Search> search;
 };

@@ -13,8 +13,9 @@ const char* const OptimumOptions::usage =
     "                          (default 60)\n"
     "  --memory-limit=MIB      largest dynamic-programming table per instance (default 512)\n"
     "  -h, --help              print this text\n"
-    "Exit status: 0 every instance solved, 2 unreadable or malformed file, 3 some instance not "
-    "proven optimal in time, 64 bad command line, 74 the output could not be written.\n";
+    "Exit status: 0 every instance solved, 2 unreadable or malformed file or an instance the "
+    "memory cannot hold, 3 some instance not proven optimal in time, 64 bad command line, 74 the "
+    "output could not be written.\n";
 
 namespace {
 

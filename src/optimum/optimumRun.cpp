@@ -1,6 +1,7 @@
 #include "optimum/optimumRun.h"
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,15 @@ int solveInstanceFile(std::istream& input, const OptimumOptions& options, std::o
             case InstanceFile::Status::instance:
                 break;
         }
-        const InstanceResult result = solveInstance(number, items, capacity, options.limits, start);
+        InstanceResult result;
+        try {
+            result = solveInstance(number, items, capacity, options.limits, start);
+        } catch (const std::bad_alloc&) {
+            // Beyond the limits the search keeps to: the items' own copies and tables.
+            err << options.fileName << ": instance " << number << ": not enough memory for its "
+                << items.size() << " items" << std::endl;
+            return exitBadFile;
+        }
         if (result.solution.status == KnapsackSolution::Status::unproven) status = exitSomeUnproven;
         report.write(result);
     }

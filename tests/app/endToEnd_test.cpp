@@ -25,6 +25,7 @@
 #include "random/eoRng.h"
 #include "support/commandRuns.h"
 #include "support/goldenCases.h"
+#include "support/memoryLimit.h"
 #include "support/scratchDirectory.h"
 #include "support/vectorPath.h"
 
@@ -170,6 +171,28 @@ TEST_F(Program, UnopenableInstanceFileIsReportedWithStatusTwo) {
     EXPECT_EQ("Cannot open podaci.txt: Too many levels of symbolic links" + tail, result.out);
 }
 
+// What was solved before stays printed; the message takes the place of the instance's output.
+TEST_F(Program, UnreadableOrUnholdableInstanceFileIsReportedWithStatusTwo) {
+    fs::create_symlink("/proc/self/mem", dir / "podaci.txt");
+    ProgramRun result = run({});
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: the file cannot be read: Input/output error\n",
+              result.out);
+    EXPECT_EQ("", result.err);
+    fs::remove(dir / "podaci.txt");
+
+    if (!addressSpaceBoundable) GTEST_SKIP() << "the sanitizers' address space cannot be bounded";
+    writeFile(dir / "podaci.txt", instancesOutgrowingMemory());
+    result = runBounded(withAddressSpace(32), {"-E1"});
+    EXPECT_EQ(2, result.status);
+    const auto output = lines(result.out);
+    ASSERT_FALSE(output.empty());
+    EXPECT_TRUE(isOutOfMemoryWhileReading(output.back())) << output.back();
+    EXPECT_EQ(1, std::count(output.begin(), output.end(),
+                            "STOP in eoGenContinue: Reached maximum number of generations [1/1]"));
+    EXPECT_EQ("", result.err);
+}
+
 TEST_F(Program, EndlessInstanceFileIsReportedAtItsFirstByte) {
     fs::create_symlink("/dev/zero", dir / "podaci.txt");
     const ProgramRun result = run({});
@@ -223,6 +246,32 @@ TEST_F(Program, UnusableOptionValuesEndTheRunWithTheirName) {
         {{"-F-0"}, "Exception: Invalid option --min_generacija=-0: the value cannot be negative"},
         {{"-G-4294967297", "-P0"},
          "Exception: Invalid option --mirnoca=-4294967297: the value cannot be negative"},
+        // Numbers beyond their type would run with the default, words of non-finite numbers too.
+        {{"-P4294967296"},
+         "Exception: Invalid option --velicina_populacije=4294967296: the value is larger than "
+         "4294967295"},
+        {{"-E99999999999999999999", "-G-1"},
+         "Exception: Invalid option --max_generacija=99999999999999999999: the value is larger "
+         "than 4294967295"},
+        {{"-V1e400"},
+         "Exception: Invalid option --vjerojatnost_1_krizanja=1e400: the number lies outside the "
+         "range of a double"},
+        {{"--dobrota=-1e999"},
+         "Exception: Invalid option --dobrota=-1e999: the number lies outside the range of a "
+         "double"},
+        {{"-Mnan"},
+         "Exception: Invalid option --vjerojatnost_bit_mutacije=nan: the value is not a finite "
+         "number"},
+        {{"-D-Infinity"},
+         "Exception: Invalid option --vjerojatnost_mutacije=-Infinity: the value is not a finite "
+         "number"},
+        // Each contestant is a draw, for every member of every generation.
+        {{"-T4294967295"},
+         "Exception: Invalid option --turnirska_selekcija=4294967295: a tournament has at most "
+         "1000000 contestants"},
+        {{"-T1000001"},
+         "Exception: Invalid option --turnirska_selekcija=1000001: a tournament has at most "
+         "1000000 contestants"},
     };
     for (const Case& c : cases) {
         const ProgramRun result = runOn(twoInstances, c.args);
@@ -303,6 +352,31 @@ TEST_F(Program, ParameterFileThatCanBeReadOnceReachesEveryRun) {
         EXPECT_EQ(1, fromPipe.status) << word;
         EXPECT_EQ(expected, fromPipe.out) << word;
     }
+}
+
+// What the conversions document stays read so: a number's leading part, the smallest double as
+// 0; the largest tournament runs like any other.
+TEST_F(Program, DocumentedReadingsAndTheLargestTournamentRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string stop;
+    };
+    const Case cases[] = {
+        {{"-E2abc"}, "STOP in eoGenContinue: Reached maximum number of generations [2/2]"},
+        {{"-E3", "-P1e9"}, "STOP in eoGenContinue: Reached maximum number of generations [3/3]"},
+        {{"-E2", "-C1e-400", "-H5.5e9x"},
+         "STOP in eoGenContinue: Reached maximum number of generations [2/2]"},
+        {{"-T1000000", "-P2", "-E1"},
+         "STOP in eoGenContinue: Reached maximum number of generations [1/1]"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun result = runOn(threeItems, c.args);
+        EXPECT_EQ(1, result.status) << c.args[0];
+        const auto output = lines(result.out);
+        EXPECT_EQ(1, std::count(output.begin(), output.end(), c.stop)) << c.args[0];
+    }
+    // 1e9 reads as a population of one.
+    EXPECT_EQ("1", lines(runOn(threeItems, {"-E1", "-P1e9"}).out).front());
 }
 
 TEST_F(Program, UnreadableValuesKeepTheDefaultAndHelpComesBeforeAnyCheck) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
+#include <new>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "app/knapsackProblem.h"
 
@@ -147,6 +151,43 @@ TEST_F(InstanceFileReading, GrowsTheTableOnlyWithWhatIsRead) {
     EXPECT_EQ(150u, itemCount);
     ASSERT_EQ(150u, itemTable.size());
     EXPECT_EQ(149, itemTable[149].value);
+}
+
+// Serves `text`, then fails as a file stream does when a read fails (or memory runs out): by
+// throwing from the buffer, which the reader reads directly.
+template <class Failure>
+class FailingBuffer : public std::stringbuf {
+  public:
+    explicit FailingBuffer(const std::string& text) : std::stringbuf(text) {}
+
+  protected:
+    int_type underflow() override {
+        const int_type c = std::stringbuf::underflow();
+        if (c == traits_type::eof()) throw Failure();
+        return c;
+    }
+};
+
+struct ReadFailure : std::ios_base::failure {
+    ReadFailure() : std::ios_base::failure("read", std::make_error_code(std::errc::io_error)) {}
+};
+
+TEST_F(InstanceFileReading, ReadFailureAndExhaustedMemoryEndTheReadingAfterTheInstancesBefore) {
+    const std::string text = "1 5\n2 3\n2 9\n4 4\n7";
+    FailingBuffer<ReadFailure> unreadable(text);
+    FailingBuffer<std::bad_alloc> exhausted(text);
+    const std::pair<std::streambuf*, std::string> cases[] = {
+        {&unreadable, "instance 2, item 2: the file cannot be read: Input/output error"},
+        {&exhausted, "instance 2, item 2: not enough memory for the items"},
+    };
+    for (const auto& [buffer, problem] : cases) {
+        std::istream is(buffer);
+        InstanceFile file(is);
+        ASSERT_EQ(InstanceFile::Status::instance, file.readNext());
+        EXPECT_EQ(2, itemTable[0].value);
+        EXPECT_EQ(InstanceFile::Status::malformed, file.readNext());
+        EXPECT_EQ("podaci.txt: " + problem, file.problem());
+    }
 }
 
 }  // namespace

@@ -84,6 +84,26 @@ TEST(RepairEval, ScoresTheRepairedGenes_WritesThemBackAlwaysOrNever) {
     EXPECT_THROW(eoRepairEval<Bits>(repair, score, std::nan("")), std::invalid_argument);
 }
 
+// Shares 0 and 1 decide without a coin, any other share with exactly one per evaluation: a
+// stray draw would shift every later decision of the run.
+TEST(RepairEval, OnlySharesBetweenTheEndsDrawACoin) {
+    KeepTwo repair;
+    eoPenaltyEval<Bits> score(onesOverTwo, eoPenaltyShape::linear, 10);
+    const struct {
+        double share;
+        int coins;
+    } cases[] = {{0.0, 0}, {1.0, 0}, {0.5, 1}, {0.05, 1}};
+    for (const auto& c : cases) {
+        eoRepairEval<Bits> eval(repair, score, c.share);
+        rng.setSeed(11);
+        Bits b = bitsFrom("11111");
+        eval(b);
+        eoRng replay(11);
+        for (int coin = 0; coin < c.coins; ++coin) replay.nextWord();
+        EXPECT_EQ(replay.nextWord(), rng.nextWord()) << c.share;
+    }
+}
+
 TEST(RepairEval, AShareWritesBackAboutThatShareOfTheEvaluations) {
     rng.setSeed(5);
     KeepTwo repair;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lab/knapsackConstraints.h"
@@ -15,17 +16,11 @@
 
 namespace {
 
-void load(const std::vector<KnapsackItem>& items, std::int32_t room) {
-    itemTable.assign(items.begin(), items.end());
-    itemCount = static_cast<std::uint32_t>(items.size());
-    capacity = room;
-}
-
 // Values 10 9 9 8 and weights 10 9 9 8 (one ratio), capacity 18: greedy takes item 1 (10) and
 // no other fits; the optimum is items 2 and 3 (18), one out for two in.
 TEST(FrontierRepack, MakesTheFewForFewMoveOneExchangeCannot) {
     InstanceGuard guard;
-    load({{10, 10}, {9, 9}, {9, 9}, {8, 8}}, 18);
+    loadInstance({{10, 10}, {9, 9}, {9, 9}, {8, 8}}, 18);
     const LabInstance lab = LabInstance::loaded();
     Selection s = bitsFrom("1000");
     KnapsackTotals totals = knapsackTotals(s);
@@ -64,7 +59,7 @@ TEST(FrontierRepack, AsWideAsTheInstanceItReachesTheOptimum) {
             item.weight = static_cast<std::int32_t>(rng.indexBelow(40));
             total += item.weight;
         }
-        load(items, static_cast<std::int32_t>(total / (2 + rng.indexBelow(4))));
+        loadInstance(items, static_cast<std::int32_t>(total / (2 + rng.indexBelow(4))));
         const LabInstance lab = LabInstance::loaded();
         Selection s(n, false);
         KnapsackTotals totals;
@@ -85,9 +80,25 @@ TEST(FrontierRepack, AsWideAsTheInstanceItReachesTheOptimum) {
     }
 }
 
+// Values and weights 5 5, 5 5 and 12 10, capacity 10: from 110, a frontier of one packed item
+// leaves room 5, where the third item does not fit; of two, room 10, where it does.
+TEST(FrontierRepack, HoldsAsManyPackedItemsAsItsWidth) {
+    InstanceGuard guard;
+    loadInstance({{5, 5}, {5, 5}, {12, 10}}, 10);
+    const LabInstance lab = LabInstance::loaded();
+    for (const auto& [width, after] : {std::pair<unsigned, const char*>{1, "110"}, {2, "001"}}) {
+        Selection s = bitsFrom("110");
+        KnapsackTotals totals = knapsackTotals(s);
+        FrontierRepack repack(lab, width);
+        EXPECT_EQ(std::string(after) != "110", repack(s, totals)) << width;
+        EXPECT_EQ(after, genesOf(s)) << width;
+        EXPECT_EQ(knapsackTotals(s).value, totals.value) << width;
+    }
+}
+
 TEST(FrontierRepack, RefusesAWidthBeyondItsBound) {
     InstanceGuard guard;
-    load({{1, 1}}, 1);
+    loadInstance({{1, 1}}, 1);
     const LabInstance lab = LabInstance::loaded();
     EXPECT_THROW(FrontierRepack(lab, FrontierRepack::widest + 1), std::invalid_argument);
 }

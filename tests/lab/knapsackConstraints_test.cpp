@@ -82,6 +82,22 @@ TEST_F(Constraints, RandomRepairDropsPackedItemsUntilTheSelectionFits) {
     EXPECT_EQ("0010", genesOf(fits));
 }
 
+// 0101 weighs 14: dropping item 2 lands exactly on the capacity, dropping item 4 below it;
+// either way one removal is enough.
+TEST_F(Constraints, RandomRepairStopsOnceTheSelectionFitsExactly) {
+    RandomRepair repair(lab);
+    rng.setSeed(6);
+    std::vector<std::string> results;
+    for (int trial = 0; trial < 64; ++trial) {
+        Selection s = bitsFrom("0101");
+        repair(s);
+        results.push_back(genesOf(s));
+    }
+    std::sort(results.begin(), results.end());
+    results.erase(std::unique(results.begin(), results.end()), results.end());
+    EXPECT_EQ((std::vector<std::string>{"0001", "0100"}), results);
+}
+
 TEST_F(Constraints, ScoresAreDeathOrValueLessTheScaledPenalty_AndTheAnswerIsTheBestThatFits) {
     struct Case {
         Scoring scoring;
@@ -135,6 +151,29 @@ TEST_F(Constraints, ExchangeTakesTheBestGainThatFitsThenRefills) {
         EXPECT_EQ(summed.value, totals.value) << c.before;
         EXPECT_EQ(summed.weight, totals.weight) << c.before;
     }
+}
+
+// Edges of the two handlings, each on an instance of its own: an exchange whose packed item frees
+// exactly the room needed, and items that weigh nothing or add room, which dropping cannot help.
+TEST(ConstraintEdges, ExchangeAndGreedyRepairOnTheirBoundaries) {
+    InstanceGuard guard;
+    // Values and weights 10 4 and 30 7, capacity 7: item 1 frees the 4 that item 2 needs.
+    loadInstance({{10, 4}, {30, 7}}, 7);
+    LabInstance exact = LabInstance::loaded();
+    Selection s = bitsFrom("10");
+    KnapsackTotals totals = knapsackTotals(s);
+    ExchangeImprovement improve(exact);
+    EXPECT_TRUE(improve(s, totals));
+    EXPECT_EQ("01", genesOf(s));
+
+    // Values and weights 10 10, -1 -10 and 8 8, capacity 7: 111 weighs 8. Only item 3 goes; the
+    // room-adding item stays, as dropping it would add 10.
+    loadInstance({{10, 10}, {-1, -10}, {8, 8}}, 7);
+    LabInstance roomAdding = LabInstance::loaded();
+    GreedyRepair repair(roomAdding);
+    s = bitsFrom("111");
+    repair(s);
+    EXPECT_EQ("110", genesOf(s));
 }
 
 TEST_F(Constraints, DecoderWithExchangeImprovesTheFirstFitPacking) {

@@ -2,6 +2,7 @@
 // options it prints the program's bytes; with any, the answer line after the final population.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "support/commandRuns.h"
 #include "support/goldenCases.h"
+#include "support/memoryLimit.h"
 #include "support/scratchDirectory.h"
 #include "support/vectorPath.h"
 
@@ -25,9 +27,11 @@ class Lab : public ScratchDirectory {
         SKIP_WHERE_THE_VECTOR_PATH_IS_MISSING();
     }
 
-    CommandRun runOn(const std::string& instances, const std::vector<std::string>& args) const {
+    // `launcher` (such as `timeout 60 `) starts the program.
+    CommandRun runOn(const std::string& instances, const std::vector<std::string>& args,
+                     const std::string& launcher = "") const {
         writeFile(dir / "podaci.txt", instances);
-        return runWithFixedClock(KNAPSACK_LAB_BINARY, args, dir);
+        return runWithFixedClock(KNAPSACK_LAB_BINARY, args, dir, "> out.txt", launcher);
     }
 
     static std::string golden(const std::string& name) {
@@ -85,8 +89,8 @@ TEST_F(Lab, HelpIsTheProgramsWithTheLabsOptions) {
 // final population: the best selection that fits, its value and weight exact.
 TEST_F(Lab, AnyOwnOptionAddsTheAnswerLineAfterEachFinalPopulation) {
     const std::vector<std::string> expected = lines(golden("two_instances"));
-    // -L-x cannot be read as a number: it keeps the default, as the program's options do.
-    for (const char* option : {"-Osmrt", "--elitizam=0", "-W0.05", "--pocetak=slucajni", "-L-x"}) {
+    // A share of 0 writes nothing back, as no handling but a repair does.
+    for (const char* option : {"-Osmrt", "--elitizam=0", "-W0", "--pocetak=slucajni", "-R0"}) {
         const CommandRun result = runOn(twoInstances, {option});
         EXPECT_EQ(1, result.status);
         std::vector<std::string> others;
@@ -124,11 +128,61 @@ TEST_F(Lab, BadOwnOptionsGetClearMessages) {
         {{"-Sizvedivi", "-Odekoder"},
          "Invalid option --pocetak=izvedivi: a decoder's orderings all decode to packings that "
          "fit"},
+        {{"-W0.05"},
+         "Invalid option --udio_upisa=0.05: only popravak and pohlepni_popravak write repaired "
+         "genes back"},
+        {{"-Odekoder", "-W1"},
+         "Invalid option --udio_upisa=1: only popravak and pohlepni_popravak write repaired genes "
+         "back"},
+        // What the program would read as another value, or as the default, is refused: the whole
+        // text must be one number of the option's type.
+        {{"-Opopravak", "-W0.5x"}, "Invalid option --udio_upisa=0.5x: the value is not a number"},
+        {{"-Opopravak", "-Wnan"},
+         "Invalid option --udio_upisa=nan: the value is not a finite number"},
+        {{"-L-x"}, "Invalid option --elitizam=-x: the value is not a whole number"},
+        {{"-Opohlepni_popravak", "-R4294967296"},
+         "Invalid option --rub=4294967296: the value is larger than 4294967295"},
+        {{"-P1e9"}, "Invalid option --velicina_populacije=1e9: the value is not a whole number"},
+        {{"-P1.5"}, "Invalid option --velicina_populacije=1.5: the value is not a whole number"},
+        {{"-P4294967296"},
+         "Invalid option --velicina_populacije=4294967296: the value is larger than 4294967295"},
+        {{"--mirnoca="}, "Invalid option --mirnoca=: the value is not a whole number"},
+        {{"-C0.5.5"},
+         "Invalid option --vjerojatnost_pojave_krizanja=0.5.5: the value is not a "
+         "number"},
+        {{"-Vinf"},
+         "Invalid option --vjerojatnost_1_krizanja=inf: the value is not a finite "
+         "number"},
+        {{"-T4294967295"},
+         "Invalid option --turnirska_selekcija=4294967295: a tournament has at most 1000000 "
+         "contestants"},
     };
     for (const auto& c : cases) {
         const CommandRun result = runOn(twoInstances, c.args);
         EXPECT_EQ(1, result.status) << c.message;
         EXPECT_EQ("Exception: " + c.message + "\nException: " + c.message + "\n", result.out);
+    }
+}
+
+// The limits' accepted edges run to an answer like any value within them: the whole share and
+// none, an elite as large as the population, the widest frontier, the largest tournament.
+TEST_F(Lab, OptionsAtTheEdgesOfTheirLimitsRunToAnAnswer) {
+    const std::vector<std::string> cases[] = {
+        {"-Opopravak", "-W1"},
+        {"-Opohlepni_popravak", "-W0"},
+        {"-L10"},
+        {"-P3", "-L3"},
+        {"-Opohlepni_popravak", "-R12"},
+        {"-Opohlepni_dekoder", "-R12"},
+        {"-T1000000", "-P2", "-E1", "-Osmrt"},
+    };
+    for (const auto& args : cases) {
+        const CommandRun result = runOn(threeItems, args);
+        EXPECT_EQ(1, result.status) << args[0];
+        EXPECT_EQ(std::string::npos, result.out.find("Exception")) << args[0];
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_FALSE(out.empty()) << args[0];
+        EXPECT_EQ(0u, out.back().rfind("Answer: ", 0)) << args[0] << ": " << out.back();
     }
 }
 
@@ -149,6 +203,33 @@ TEST_F(Lab, EveryHandlingEndsWithAnAnswerThatFits) {
                       out[1].find_first_of(' ', out[1].find("  3 ") + 4) != std::string::npos)
             << handling << ": " << out[1];
     }
+}
+
+// The reader's failures end the file as in the program; the lab's own copies of a large instance
+// that the memory cannot hold end that instance's run like any other problem of a run.
+TEST_F(Lab, UnreadableOrUnholdableInstancesGetClearMessages) {
+    fs::create_symlink("/proc/self/mem", dir / "podaci.txt");
+    const CommandRun unreadable = runWithFixedClock(KNAPSACK_LAB_BINARY, {}, dir);
+    EXPECT_EQ(2, unreadable.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: the file cannot be read: Input/output error\n",
+              unreadable.out);
+    fs::remove(dir / "podaci.txt");
+
+    if (!addressSpaceBoundable) GTEST_SKIP() << "the sanitizers' address space cannot be bounded";
+    const std::string instances = instancesOutgrowingMemory();
+    const CommandRun reading = runOn(instances, {"-E1", "-P2"}, withAddressSpace(32));
+    EXPECT_EQ(2, reading.status);
+    std::vector<std::string> out = lines(reading.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(isOutOfMemoryWhileReading(out.back())) << out.back();
+
+    const CommandRun copying = runOn(instances, {"-E1", "-P2"}, withAddressSpace(100));
+    EXPECT_EQ(1, copying.status);
+    out = lines(copying.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ("Exception: not enough memory for the instance's 3000000 items", out.back());
+    EXPECT_EQ(1, std::count(out.begin(), out.end(),
+                            "STOP in eoGenContinue: Reached maximum number of generations [1/1]"));
 }
 
 }  // namespace

@@ -340,3 +340,46 @@ TEST(CoreStates, TheGainsInWholeChoicesNeverCutOffTheOptimum) {
         }
     }
 }
+
+// 150 choices drawn with the seed 2, values 100,000 above their weights, one more than half their
+// total as capacity. With weights from 100,000 to a million the best packing is found while its
+// records lie in a closed block, and the records fill and are compacted after that; with weights
+// from 1, the records of states reach back over several blocks when they are compacted at every
+// close. Either way the packing handed back must be worth the value reported, and the indexes
+// the compaction leaves must hold up (the tests' compaction checks them).
+TEST(CoreStates, CompactedRecordsKeepTheBestPackingTheirOwn) {
+    const struct {
+        std::int64_t lightest;
+        std::int64_t optimum;
+    } cases[] = {{100000, 51775149}, {1, 48483535}};
+    const Deadline none(60.0);
+    for (const auto& c : cases) {
+        std::mt19937 draw(2);
+        std::uniform_int_distribution<std::int64_t> weight(c.lightest, 1000000);
+        std::vector<OpenChoice> choices(150);
+        std::int64_t total = 0;
+        for (std::size_t k = 0; k < choices.size(); ++k) {
+            const std::int64_t w = weight(draw);
+            choices[k] = {w + 100000, w, k};
+            total += w;
+        }
+        const std::int64_t capacity = total / 2 + 1;
+        const RatioSortedChoices sorted(choices);
+        for (const auto compaction :
+             {CoreStates::Compaction::whenFull, CoreStates::Compaction::atEveryBlockClose}) {
+            SCOPED_TRACE(std::to_string(c.lightest) +
+                         (compaction == CoreStates::Compaction::whenFull
+                              ? " compacted when full"
+                              : " compacted at every close"));
+            CoreStates core(sorted, capacity, compaction);
+            ChoiceSearch search;
+            ASSERT_NO_THROW(
+                search = core.advance(sorted.greedy(capacity), none, std::uint64_t{64} << 20));
+            EXPECT_TRUE(search.proven);
+            EXPECT_EQ(c.optimum, search.value);
+            const SelectionTotals packed = selectionTotals(choices, search.taken);
+            EXPECT_EQ(search.value, packed.value);
+            EXPECT_LE(packed.weight, capacity);
+        }
+    }
+}

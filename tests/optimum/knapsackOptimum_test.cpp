@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/commandRuns.h"
+#include "support/memoryLimit.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -47,11 +48,12 @@ class Tool : public ScratchDirectory {
         writeFile(dir / name, text);
     }
 
-    // `output` redirects the tool's standard output; out.txt is left empty otherwise.
-    ToolRun run(const std::vector<std::string>& args,
-                const std::string& output = "> out.txt") const {
+    // `output` redirects the tool's standard output; out.txt is left empty otherwise. `launcher`
+    // (such as `timeout 60 `) starts the tool.
+    ToolRun run(const std::vector<std::string>& args, const std::string& output = "> out.txt",
+                const std::string& launcher = "") const {
         std::ostringstream command;
-        command << "cd " << quoted(dir.string()) << " && : > out.txt && "
+        command << "cd " << quoted(dir.string()) << " && : > out.txt && " << launcher
                 << quoted(KNAPSACK_OPTIMUM_BINARY);
         for (const std::string& arg : args) command << ' ' << quoted(arg);
         command << ' ' << output << " 2> err.txt";
@@ -152,6 +154,30 @@ TEST_F(Tool, BadFilesEndWithStatusTwoAndTheReadersMessage) {
     EXPECT_EQ("podaci.txt: instance 1, item 1: the record is cut short\n", run({}).err);
     const ToolRun csv = run({"--format=csv", "cut.txt"});
     EXPECT_EQ("1,optimal,110,9,10,110,3,110\n", withoutSeconds(csv.out));
+}
+
+// The results before stay printed; the message takes the place of the instance's.
+TEST_F(Tool, UnreadableOrUnholdableInstancesEndWithStatusTwo) {
+    fs::create_symlink("/proc/self/mem", dir / "podaci.txt");
+    const ToolRun unreadable = run({});
+    EXPECT_EQ(2, unreadable.status);
+    EXPECT_EQ("podaci.txt: instance 1, header: the file cannot be read: Input/output error\n",
+              unreadable.err);
+    fs::remove(dir / "podaci.txt");
+
+    if (!addressSpaceBoundable) GTEST_SKIP() << "the sanitizers' address space cannot be bounded";
+    write("podaci.txt", instancesOutgrowingMemory());
+    const ToolRun reading = run({"--format=csv"}, "> out.txt", withAddressSpace(32));
+    EXPECT_EQ(2, reading.status);
+    EXPECT_EQ("1,optimal,110,9,10,110,3,110\n", withoutSeconds(reading.out));
+    ASSERT_FALSE(reading.err.empty());
+    EXPECT_TRUE(isOutOfMemoryWhileReading(reading.err.substr(0, reading.err.size() - 1)))
+        << reading.err;
+
+    const ToolRun solving = run({"--format=csv"}, "> out.txt", withAddressSpace(200));
+    EXPECT_EQ(2, solving.status);
+    EXPECT_EQ("1,optimal,110,9,10,110,3,110\n", withoutSeconds(solving.out));
+    EXPECT_EQ("podaci.txt: instance 2: not enough memory for its 3000000 items\n", solving.err);
 }
 
 TEST_F(Tool, BadCommandLinesEndWithStatus64AndTheUsage) {

@@ -541,7 +541,9 @@ exec "{shutil.which('faketime')}" "$@"
             (["--vary", "P=abc,10"], [], "-Pabc is not read: the option keeps its default 10"),
             (["--vary", "E=8x"], [], "-E8x is read as 8 (the rest of the text is ignored)"),
             (["--vary", "P=1E+1"], [], "-P1E+1 is read as 1"),
-            (["--vary", "T=99999999999"], [], "-T99999999999 is not read"),
+            # A number beyond its type the program refuses itself, before the reading is asked.
+            (["--vary", "T=99999999999"], [],
+             "Invalid option --turnirska_selekcija=99999999999: the value is larger than 4294967295"),
             ([], ["-P6'"], "-P6' is read as 6"),
             (["--setting", "a=--mirnoca=2,5"], [], "-G2,5 is read as 2"),
         ]

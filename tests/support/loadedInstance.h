@@ -24,6 +24,14 @@ class InstanceGuard {
     std::int32_t savedCapacity;
 };
 
+// Puts `items` and the capacity into the program's globals; an InstanceGuard gives back what they
+// held.
+inline void loadInstance(const std::vector<KnapsackItem>& items, std::int32_t room) {
+    itemTable.assign(items.begin(), items.end());
+    itemCount = static_cast<std::uint32_t>(items.size());
+    capacity = room;
+}
+
 // Puts the three-item instance (values 60, 50, 40; weights 5, 4, 6; capacity 10) into the
 // program's globals for one test.
 class LoadedInstance {
