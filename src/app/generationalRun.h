@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <vector>
 
 #include "algo/eoEasyEA.h"
 #include "app/runOptions.h"
@@ -27,6 +28,7 @@
 #include "ops/eoQuadOp.h"
 #include "ops/eoSGATransform.h"
 #include "ops/eoUBitXover.h"
+#include "params/eoParam.h"
 #include "params/eoValueParam.h"
 #include "random/eoInit.h"
 #include "selection/eoDetTournamentSelect.h"
@@ -81,10 +83,12 @@ void withBitStringVariation(const RunOptions& options, Run run) {
 
 // Selection first (its warning comes before the rate tables), then the variation that
 // `withVariation(run)` builds, the criteria, checkpoint and monitor; runs the generations on the
-// evaluated population and prints the final one, best first.
+// evaluated population and prints the final one, best first. `shown` are columns of each
+// generation's line after the program's own.
 template <class EOT, class WithVariation>
 void evolveAndPrint(const RunOptions& options, eoEvalFunc<EOT>& eval, eoReplacement<EOT>& replace,
-                    eoPop<EOT>& pop, WithVariation withVariation) {
+                    eoPop<EOT>& pop, WithVariation withVariation,
+                    const std::vector<const eoParam*>& shown = {}) {
     eoDetTournamentSelect<EOT> tournament(options.tournamentSize);
     eoSelectPerc<EOT> select(tournament, 1.0f);
     withVariation([&](eoQuadOp<EOT>& crossover, eoMonOp<EOT>& mutation) {
@@ -114,6 +118,7 @@ void evolveAndPrint(const RunOptions& options, eoEvalFunc<EOT>& eval, eoReplacem
         monitor.append(generation);
         monitor.append(best);
         monitor.append(moments);
+        for (const eoParam* column : shown) monitor.append(*column);
 
         eoEasyEA<EOT> algorithm(checkpoint, eval, select, transform, replace);
         algorithm(pop);

@@ -22,6 +22,7 @@ class LabAnswer {
 
     void consider(const Selection& selection, const KnapsackTotals& totals);
     bool found() const { return haveOne; }
+    std::int64_t value() const { return bestTotals.value; }
     // `Answer: <bits in item order> value <v> weight <w>`, or `Answer: none` when nothing fitted.
     std::string line() const;
 

@@ -31,7 +31,7 @@ constexpr const char* randomStart = "slucajni";
 constexpr const char* feasibleStart = "izvedivi";
 
 // Registration order is help order within a section; index i of params is option i here.
-enum Param { handlingParam, shareParam, frontierParam, eliteParam, startParam };
+enum Param { handlingParam, shareParam, frontierParam, eliteParam, startParam, countsParam };
 
 std::string invalid(const eoParam& param, const std::string& why) {
     return "Invalid option --" + param.name() + "=" + param.toText() + ": " + why;
@@ -89,6 +89,11 @@ void LabParameters::registerWith(eoParser& parser) {
                                                     "ajni stanjeni do izvedivosti)",
                                                     'S', false),
         "Populacija");
+    add(std::make_unique<eoValueParam<bool>>(
+            false, "brojanje",
+            "Ispis broja evaluacija i najbolje izvedive vrijednosti u svakoj generaciji", 'I',
+            false),
+        "Generacije");
 }
 
 LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options) const {
@@ -129,6 +134,7 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
     if (lab.start == StartKind::feasible && usesDecoder(lab.handling))
         throw std::invalid_argument(
             invalid(start, "a decoder's orderings all decode to packings that fit"));
+    lab.showCounts = static_cast<const eoValueParam<bool>&>(*params[countsParam]).current();
     return lab;
 }
 

@@ -31,6 +31,8 @@ struct LabOptions {
     unsigned frontierWidth = 0;
     unsigned eliteCount = 0;
     StartKind start = StartKind::random;
+    // Each generation's line also shows the evaluations so far and the best value that fitted.
+    bool showCounts = false;
     // Whether any of them was given: only then does a run print its answer line.
     bool anyGiven = false;
 };

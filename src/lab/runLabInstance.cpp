@@ -4,6 +4,8 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/commandLine.h"
 #include "app/generationalRun.h"
@@ -56,6 +58,27 @@ void withOrderingVariation(Run run) {
     run(crossover, mutation);
 }
 
+// The answer's value so far as a column of the generation lines: `none` until a selection fits.
+class AnswerValueColumn : public eoParam {
+  public:
+    explicit AnswerValueColumn(const LabAnswer& answer)
+        : eoParam("Feasible ", "none", "No description", 0, false), answer(answer) {}
+    std::string toText() const override {
+        return answer.found() ? std::to_string(answer.value()) : "none";
+    }
+    void fromText(const std::string&) override {}
+
+  private:
+    const LabAnswer& answer;
+};
+
+// With -I the evaluations so far and the best value that fitted follow the program's columns.
+std::vector<const eoParam*> countColumns(const LabOptions& lab, const eoParam& evaluations,
+                                         const AnswerValueColumn& feasible) {
+    if (!lab.showCounts) return {};
+    return {&evaluations, &feasible};
+}
+
 void evolveSelections(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
                       LabAnswer& answer) {
     SelectionScore score(instance, answer, scoringOf(lab.handling));
@@ -78,9 +101,12 @@ void evolveSelections(const RunOptions& options, const LabOptions& lab, const La
 
     eoPop<Selection> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);
+    const AnswerValueColumn feasible(answer);
     withReplacement<Selection>(lab.eliteCount, [&](eoReplacement<Selection>& replace) {
-        evolveAndPrint(options, eval, replace, pop,
-                       [&](auto run) { withBitStringVariation<Selection>(options, run); });
+        evolveAndPrint(
+            options, eval, replace, pop,
+            [&](auto run) { withBitStringVariation<Selection>(options, run); },
+            countColumns(lab, eval, feasible));
     });
 }
 
@@ -98,8 +124,11 @@ void evolveOrderings(const RunOptions& options, const LabOptions& lab, const Lab
 
     eoPop<Ordering> pop = populationOf(options, init);
     evaluateAndPrint(eval, pop);
+    const AnswerValueColumn feasible(answer);
     withReplacement<Ordering>(lab.eliteCount, [&](eoReplacement<Ordering>& replace) {
-        evolveAndPrint(options, eval, replace, pop, [&](auto run) { withOrderingVariation(run); });
+        evolveAndPrint(
+            options, eval, replace, pop, [&](auto run) { withOrderingVariation(run); },
+            countColumns(lab, eval, feasible));
     });
 }
 

@@ -16,7 +16,7 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import checks, grid, options, raw, runner, seconds
+from . import anytime_tables, checks, cost, grid, options, raw, runner, seconds, trajectories
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
@@ -37,7 +37,7 @@ STATE = "experiment.json"  # what --resume needs: the settings, the runs and the
 RUN_COLUMNS = [
     "file", "instance", "repetition", "run", "clock", "host", "options", "status", "generations",
     "stop", "best_value", "best_weight", "capacity", "feasible", "best_seen", "optimum",
-    "gap_percent", "problem", "setting", "program", "seconds",
+    "gap_percent", "problem", "setting", "program", "seconds", "evaluations",
 ]
 SETTING_COLUMNS = ["setting", "program", "program_path", "options", "name", "own_options",
                    "control"]
@@ -75,6 +75,28 @@ def command_line(words):
                         help="an option's values, V1,V2,... or START:STOP:STEP (repeatable); the "
                              "varied option wins over the same option, by letter or long name, "
                              "in the shared options and the parameter file")
+    parser.add_argument("--link", action="append", default=[], metavar="NAME=VALUES",
+                        help="an option's values taken in step with the other --link options "
+                             "(the k-th of each together), as one axis of the grid (repeatable)")
+    parser.add_argument("--evaluations", type=positive, metavar="N",
+                        help="an evaluation budget: each setting's generation limit (-E) on each "
+                             "file is the one its counting runs show all its runs need to spend "
+                             "N evaluations (without knapsack-lab, an estimate from its "
+                             "population and its crossover and mutation chances)")
+    parser.add_argument("--targets", metavar="LIST",
+                        help="the targets of the first hits (hits.csv): gaps to the optimum like "
+                             "1%% and values like 1500, comma-separated (default "
+                             f"{trajectories.DEFAULT_TARGETS.replace('%', '%%')}); a gap is taken "
+                             "to the best value of the study where no optimum is known")
+    parser.add_argument("--budgets", type=budget_list, metavar="N,N,...",
+                        help="the evaluation budgets of the fixed-budget values (default: an "
+                             "eighth, a quarter, half and all of the largest common budget)")
+    parser.add_argument("--group", metavar="FILE",
+                        help="the instance groups of the ECDF: lines GROUP FILE (default: each "
+                             "file's folder)")
+    parser.add_argument("--no-count", action="store_true",
+                        help="no counting runs (knapsack-lab -I beside each run): no "
+                             "evaluations, first hits or courses")
     parser.add_argument("--setting", action="append", default=[], metavar='NAME="WORDS"',
                         help="a setting of its own: option words added to the shared ones "
                              "(repeatable; with --vary, every setting with every combination)")
@@ -109,6 +131,10 @@ def positive(text):
     if not text.isdigit() or int(text) < 1:
         raise argparse.ArgumentTypeError(f"not a positive whole number: {text}")
     return int(text)
+
+
+def budget_list(text):
+    return sorted({positive(item) for item in text.split(",")})
 
 
 def clock_second(text):
@@ -230,14 +256,15 @@ def table_order(study):
 
 def job_lines(jobs, study):
     return "".join(f"{job.name}\t{job.second}\tinputs/{job.file_number}.txt\t{job.setting}\t"
-                   f"{study.setting(job.setting)['program']}\n" for job in jobs)
+                   f"{cost.program_of(study, job.setting)}\n" for job in jobs)
 
 
 class Study:
     """What an experiment is, as the result directory keeps it for --resume."""
 
     def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
-                 compress=False):
+                 compress=False, counted=False, targets=None, budget=None, budgets=None,
+                 calibrated=False, groups=None, self_counted=None):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -246,6 +273,13 @@ class Study:
         self.optima = optima  # (file number, instance) -> proven optimum
         self.parameter_place = parameter_place  # of the shared words; None: no parameter file
         self.compress = compress  # the runs' outputs kept as .gz
+        self.counted = counted  # whether every run has a counting run beside it
+        self.targets = targets  # --targets as given, None for the default
+        self.budget = budget  # --evaluations
+        self.budgets = budgets  # --budgets, None for shares of the common budget
+        self.calibrated = calibrated  # whether the settings' limits come from the counting runs
+        self.groups = groups or {}  # instance file -> group, from --group
+        self.self_counted = self_counted or []  # settings of the lab, which count their own runs
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
@@ -268,6 +302,12 @@ class Study:
             raise Usage(f"{output}/{STATE}: not an experiment's record") from None
 
 
+def counting_line(study, setting):
+    budget = None if study.calibrated else study.budget
+    return worker_words(cost.counting_words(setting["words"], budget),
+                        study.parameter_place is not None)
+
+
 def prepare(output, study, program_places, parameters):
     """The result directory, with everything a worker needs under inputs/."""
     inputs = output / "inputs"
@@ -282,6 +322,9 @@ def prepare(output, study, program_places, parameters):
     for setting in study.settings:
         (inputs / "settings" / setting["label"]).write_text(
             f"set -- {worker_words(setting['words'], study.parameter_place is not None)}\n")
+        if study.counted:
+            (inputs / "settings" / cost.counting_label(setting["label"])).write_text(
+                f"set -- {counting_line(study, setting)}\n")
     runner.write_run_script(inputs)
     (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
     study.save(output)
@@ -325,7 +368,8 @@ def run_rows(output, study, instances, stopped_by):
         setting = study.setting(job.setting)
         common = {
             "file": study.files[job.file_number - 1], "repetition": job.repetition,
-            "run": job.name, "clock": job.second, "options": shlex.join(setting["words"]),
+            "run": job.name, "clock": job.second,
+            "options": shlex.join(words_of(setting, job.file_number)),
             "setting": job.setting, "program": setting["program"],
             **{f"vary:{name}": value for name, value in setting["values"].items()},
         }
@@ -490,9 +534,16 @@ def optimum_program(arguments):
     return optimum
 
 
+def setting_options(setting):
+    """The words of a setting; with limits per file, their range as the last."""
+    if "limits" not in setting:
+        return shlex.join(setting["words"])
+    return shlex.join([*setting["words"][:-1], f"-E{setting['values']['E']}"])
+
+
 def settings_rows(study):
     return [{"setting": s["label"], "program": s["program"],
-             "program_path": study.programs[s["program"]], "options": shlex.join(s["words"]),
+             "program_path": study.programs[s["program"]], "options": setting_options(s),
              "name": s.get("name", ""), "own_options": shlex.join(s.get("own", [])),
              "control": "yes" if s.get("control") else "",
              **{f"vary:{name}": value for name, value in s["values"].items()}}
@@ -501,9 +552,12 @@ def settings_rows(study):
 
 def report(output, study, rows, stopped_by):
     varied = [f"vary:{name}" for name in study.varied]
+    if study.counted:
+        count_runs(output, study, rows, instances_of(output, study))
     write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
     write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
-    print(tables.write_tables(output))
+    adjust, compared_at = anytime_tables.budget_comparison(output)
+    print(tables.write_tables(output, adjust, compared_at))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
@@ -543,30 +597,151 @@ def execute(output, study, arguments, stopper):
         missing = sum(job.name not in done for job in study.jobs)
         print(f"knapsack-experiment: running again {len(failed)} failed run(s) at their booked "
               f"seconds, and {missing} not finished", file=sys.stderr)
-    pending = [job for job in study.jobs if job.name not in done or job.name in failed]
-    for job in pending:
-        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
-    if pending:
-        jobs_file = "jobs.tsv" if len(pending) == len(study.jobs) else "pending.tsv"
-        (output / jobs_file).write_text(job_lines(pending, study))
-        workdir = runner.worker_directory()
-        try:
-            stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments,
-                                                             workdir), output)
-        finally:
-            runner.sweep(output)
-            (output / "pending.tsv").unlink(missing_ok=True)
-        if stopped_by:
-            problem = runner.remove_remote(arguments, workdir)
-            if problem:
-                warn(f"the runs' folder {workdir} may be left on the remote hosts: {problem}")
-        if study.compress:
-            for job in pending:
-                raw.compress(output / "runs" / job.name)
-    else:
-        stopped_by = stopper.received
+    counting = cost.counting_jobs(study, Job)
+    # The counting runs after the runs, which so spread over the hosts as they would alone.
+    every = study.jobs + counting
+    # A failed run's counting run goes again with it, and so does one that failed itself.
+    again = failed | {name + cost.COUNT_SUFFIX for name in failed}
+    if arguments.resume:
+        again |= {job.name for job in counting
+                  if done.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
+    stopped_by = None
+    if study.budget and study.counted and not study.calibrated:
+        stopped_by = run_pending(output, study, counting, every, done, again, arguments, stopper)
+        if not stopped_by:
+            calibrate(output, study)
+    if not stopped_by:
+        stopped_by = run_pending(output, study, every, every, job_log(output), again, arguments,
+                                 stopper)
     return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
                   stopped_by)
+
+
+def run_pending(output, study, jobs, every, done, again, arguments, stopper):
+    """Runs those of `jobs` without a result or to run `again`; the name of the signal that
+    stopped them, or None."""
+    pending = [job for job in jobs if job.name not in done or job.name in again]
+    for job in pending:
+        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
+    if not pending:
+        return stopper.received
+    jobs_file = "jobs.tsv" if len(pending) == len(every) else "pending.tsv"
+    (output / jobs_file).write_text(job_lines(pending, study))
+    workdir = runner.worker_directory()
+    try:
+        stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments, workdir),
+                                 output)
+    finally:
+        runner.sweep(output)
+        (output / "pending.tsv").unlink(missing_ok=True)
+    if stopped_by:
+        problem = runner.remove_remote(arguments, workdir)
+        if problem:
+            warn(f"the runs' folder {workdir} may be left on the remote hosts: {problem}")
+    if study.compress:
+        for job in pending:
+            raw.compress(output / "runs" / job.name)
+    return stopped_by
+
+
+def calibrate(output, study):
+    """Each setting's generation limit on each file from its counting runs: what all its runs
+    on the file need to spend the budget; the settings' files and the record then hold them."""
+    for setting in study.settings:
+        blocks = {}
+        for job in study.jobs:
+            if job.setting == setting["label"]:
+                counted = parse_output(raw.read_text(output / "runs" /
+                                                     (job.name + cost.COUNT_SUFFIX) / "stdout"))
+                blocks.setdefault(job.file_number, []).extend(
+                    block for block in counted.blocks if block.generations)
+        setting["limits"] = {str(number): cost.calibrated_limit(found, study.budget)
+                             for number, found in blocks.items()}
+        shown = sorted(set(setting["limits"].values()))
+        setting["values"]["E"] = (f"{shown[0]}-{shown[-1]}" if len(shown) > 1
+                                  else str(shown[0]))
+        setting["own"] = [*setting["own"][:-1], f"-E{setting['values']['E']}"]
+        (output / "inputs" / "settings" / setting["label"]).write_text(
+            per_file_words(study, setting))
+    study.calibrated = True
+    study.save(output)
+
+
+def words_of(setting, file_number):
+    """A setting's words on a file: with a budget, the file's own generation limit last."""
+    limit = setting.get("limits", {}).get(str(file_number))
+    return setting["words"] if limit is None else [*setting["words"][:-1], f"-E{limit}"]
+
+
+def per_file_words(study, setting):
+    """The run script's words of a setting, chosen by the run's instance file."""
+    with_parameters = study.parameter_place is not None
+    cases = "".join(f"  inputs/{number}.txt) set -- "
+                    f"{worker_words(words_of(setting, number), with_parameters)} ;;\n"
+                    for number in sorted(map(int, setting["limits"])))
+    return f'case $instance in\n{cases}esac\n'
+
+
+def count_runs(output, study, rows, instances):
+    """The evaluations of every run from its counting run, and the tables of first hits, of the
+    runs' courses and of the anytime measures."""
+    runs, unmatched = trajectories.courses(output, study, instances)
+    runs = trajectories.with_seconds(runs, rows)
+    spent = {(run.run, run.instance): run.points[-1].evaluations for run in runs}
+    for row in rows:
+        row["evaluations"] = spent.get((row["run"], row["instance"]), "")
+    report_unmatched(output, study, [u for u in unmatched if (u[0], u[1]) in
+                                     {(r["run"], r["instance"]) for r in rows
+                                      if r["status"] == "ok"}])
+    optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
+    targets = trajectories.parse_targets(study.targets)
+    trajectories.write_tables(output, runs, targets, optima)
+    anytime_tables.write_tables(output, runs, targets, optima,
+                                [s["label"] for s in study.settings], study.budget, study.budgets,
+                                study.groups)
+
+
+def report_unmatched(output, study, unmatched):
+    """Names, once per setting, the finished runs whose counting run cannot count them."""
+    setting_of = {job.name: job.setting for job in study.jobs}
+    finished = job_log(output)
+    for label in dict.fromkeys(setting_of[name] for name, _ in unmatched):
+        missed = [(name, index) for name, index in unmatched if setting_of[name] == label]
+        failed = [f"{name} #{index}" for name, index in missed
+                  if finished.get(name + cost.COUNT_SUFFIX, (NORMAL_STATUS,))[0] != NORMAL_STATUS]
+        other = [f"{name} #{index}" for name, index in missed if f"{name} #{index}" not in failed]
+        for named, why in ((failed, "did not finish normally (see its folder runs/<run>.count)"),
+                           (other, "did not make the same generations, as with a program other "
+                                   "than knapsack or knapsack-lab")):
+            if named:
+                warn(f"setting {label}: on {len(named)} run(s) and instance(s) "
+                     f"({', '.join(named[:3])}{', ...' if len(named) > 3 else ''}) the counting "
+                     f"run (knapsack-lab -I in the same second) {why}; their evaluations, first "
+                     "hits and courses are left out")
+
+
+def counting_themselves(settings, programs, counter):
+    """The lab's settings with its count columns: their runs need no counting run beside."""
+    lab = Path(counter).resolve()
+    changed, labels = [], []
+    for setting in settings:
+        if Path(programs[setting.program]).resolve() == lab:
+            setting = setting._replace(words=cost.counting_words(setting.words),
+                                       own=cost.counting_words(setting.own))
+            labels.append(setting.label)
+        changed.append(setting)
+    return changed, labels
+
+
+def budgeted(settings, budget):
+    """Each setting with the generation limit estimated to spend the budget, shown as a varied
+    -E; the counting runs, where there are, set it per file before the runs."""
+    spent = []
+    for setting in settings:
+        words, limit = cost.budget_words(setting.words, budget)
+        spent.append(setting._replace(words=words, own=[*setting.own, words[-1]],
+                                      values={**setting.values, "E": str(limit)}))
+    return spent
 
 
 def new_study(arguments, stopper):
@@ -580,7 +755,19 @@ def new_study(arguments, stopper):
     require("parallel", "parallel")
     require("faketime", "faketime")
     varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
+    if arguments.link:
+        varies.append(grid.linked([grid.parse_vary(text, MAX_RUNS) for text in arguments.link]))
+    if arguments.evaluations and any(name in ("E", "max_generacija")
+                                     for name in grid.varied_names(varies)):
+        raise Usage("--evaluations sets each setting's generation limit: do not vary it")
+    trajectories.parse_targets(arguments.targets)  # a bad list stops it before anything runs
+    groups = (anytime_tables.read_groups(arguments.group, list(arguments.files))
+              if arguments.group else {})
     explicit = [grid.parse_setting(text) for text in arguments.setting]
+    if arguments.evaluations and any(cost.option_value(e.words, "E") is not None
+                                     for e in explicit):
+        raise Usage("--evaluations sets each setting's generation limit: a --setting cannot "
+                    "give it")
     names = [e.name for e in explicit]
     if len(set(names)) < len(names):
         raise Usage("two --setting share a name")
@@ -592,6 +779,15 @@ def new_study(arguments, stopper):
     parameter = None if parameters is None else (parameter_place, parameters)
     settings = checked_settings(programs, varies, explicit, arguments.options, parameter)
     count = len(settings) * len(arguments.files) * repetitions
+    if arguments.evaluations:
+        settings = budgeted(settings, arguments.evaluations)
+    counter = None if arguments.no_count else find_program(None, "knapsack-lab")
+    if counter is None and not arguments.no_count:
+        warn("knapsack-lab not found: the runs' evaluations, first hits and courses are not "
+             "counted (it counts them in a run beside each)")
+    self_counted = []
+    if counter is not None and not arguments.evaluations:
+        settings, self_counted = counting_themselves(settings, programs, counter)
     control = control_setting(settings, arguments.control)
     output = Path(arguments.output or "experiment")
     if output.exists() and any(output.iterdir()):
@@ -606,10 +802,14 @@ def new_study(arguments, stopper):
                     arguments.common_seconds)
     study = Study(list(arguments.files),
                   [dict(s._asdict(), control=s.label == control) for s in settings],
-                  [vary.name for vary in varies], {n: str(p) for n, p in programs.items()},
-                  jobs, proven, parameter_place, arguments.compress)
+                  grid.varied_names(varies) + (["E"] if arguments.evaluations else []),
+                  {n: str(p) for n, p in programs.items()}, jobs, proven, parameter_place,
+                  arguments.compress, counted=counter is not None, targets=arguments.targets,
+                  budget=arguments.evaluations, budgets=arguments.budgets, groups=groups,
+                  self_counted=self_counted)
     output.mkdir(parents=True, exist_ok=True)
-    prepare(output, study, programs, parameters)
+    prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
+            parameters)
     # The command line that began it, which the report page shows.
     (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to "
@@ -710,6 +910,12 @@ def book_seconds(count, output, first):
 def resumed_study(arguments, stopper):
     given = [name for name, value in (("FILE", arguments.files), ("-o", arguments.output),
                                       ("-r", arguments.repetitions), ("--vary", arguments.vary),
+                                      ("--link", arguments.link),
+                                      ("--evaluations", arguments.evaluations),
+                                      ("--targets", arguments.targets),
+                                      ("--budgets", arguments.budgets),
+                                      ("--group", arguments.group),
+                                      ("--no-count", arguments.no_count),
                                       ("--setting", arguments.setting),
                                       ("--control", arguments.control),
                                       ("--common-seconds", arguments.common_seconds),
@@ -765,6 +971,8 @@ def run():
 
     run_command("knapsack-experiment", lambda: main(stopper), [
         (grid.GridError, EXIT_USAGE, str),
+        (trajectories.TargetError, EXIT_USAGE, str),
+        (anytime_tables.GroupError, EXIT_BAD_INPUT, str),
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
         (options.OptionError, EXIT_USAGE, str),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),

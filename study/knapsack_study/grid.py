@@ -29,6 +29,41 @@ class Explicit(NamedTuple):
     words: list
 
 
+class Linked(NamedTuple):
+    """Options whose values go in step (--link): the k-th values of all of them make one choice,
+    so a population may come with the generations that give it the same budget."""
+
+    varies: list
+
+    @property
+    def values(self):
+        return list(zip(*(vary.values for vary in self.varies)))
+
+
+def linked(varies):
+    """The --link options as one axis of the grid; their value lists must be of one length."""
+    if len({len(vary.values) for vary in varies}) > 1:
+        raise GridError("--link: every linked option needs as many values as the others (" +
+                        ", ".join(f"{vary.name} has {len(vary.values)}" for vary in varies) + ")")
+    return Linked(varies)
+
+
+def parts(varies):
+    """Every option of the axes, each linked one on its own."""
+    return [part for vary in varies
+            for part in (vary.varies if isinstance(vary, Linked) else [vary])]
+
+
+def part_values(varies, values):
+    """The value of every option of `parts(varies)` for one value of each axis."""
+    return [part for vary, value in zip(varies, values)
+            for part in (value if isinstance(vary, Linked) else (value,))]
+
+
+def varied_names(varies):
+    return [vary.name for vary in parts(varies)]
+
+
 class Setting(NamedTuple):
     label: str
     program: str
@@ -121,16 +156,18 @@ def varied_options(program, table, varies):
 
 def settings(programs, varies, base, tables, explicit=()):
     """Every program with every explicit setting and every combination of the varied values,
-    labelled s1, s2, ...; `tables` gives each program's option table (needed for those)."""
-    names = [vary.name for vary in varies]
+    labelled s1, s2, ...; `tables` gives each program's option table (needed for those). A
+    Linked axis gives all its options at once."""
+    names = varied_names(varies)
     grid = []
     for program in programs:
         table = tables.get(program)
-        options = varied_options(program, table, varies) if varies else []
+        options = varied_options(program, table, parts(varies)) if varies else []
         for chosen in explicit or [Explicit("", [])]:
             own_options = given_options(chosen.words, table) if table else []
             shared = without(base, options + own_options)
-            for values in itertools.product(*(vary.values for vary in varies)):
+            for axes in itertools.product(*(vary.values for vary in varies)):
+                values = part_values(varies, axes)
                 own = without(chosen.words, options) + [
                     table.word(option, value) for option, value in zip(options, values)]
                 grid.append(Setting(f"s{len(grid) + 1}", program, shared + own,

@@ -74,6 +74,9 @@ class Generation:
     best: float
     average: float
     deviation: float
+    # knapsack-lab -I: the evaluations so far and the best value that fitted (None before one did)
+    evaluations: int = None
+    feasible: int = None
 
 
 @dataclass
@@ -120,8 +123,9 @@ _NUMBER = r"([+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|inf|nan))"
 # Genes as a bit string, or as an ordering: the items separated by blanks.
 _MEMBER = re.compile(rf"{_NUMBER}  (\d+) ([01]*|\d+(?: \d+)*)")
 _ANSWER = re.compile(r"Answer: (?:none|([01]*) value ([+-]?\d+) weight ([+-]?\d+))")
-_GENERATION = re.compile(rf"(\d+)\t{_NUMBER}\t{_NUMBER} {_NUMBER}\t")
+_GENERATION = re.compile(rf"(\d+)\t{_NUMBER}\t{_NUMBER} {_NUMBER}\t(?:(\d+)\t(none|[+-]?\d+)\t)?")
 _HEADER = "Gen.\tBest \tAverage & Stdev\t"
+_COUNTS_HEADER = _HEADER + "Eval. \tFeasible \t"
 _WATCH_NOTICE = "eoSteadyFitContinue: Done the minimum number of generations"
 _EXCEPTION = "Exception: "
 
@@ -168,7 +172,7 @@ def _read_block(reader, block):
     block.initial = _read_population(reader)
     if block.initial is None:
         return
-    while not reader.done() and reader.peek() != _HEADER:
+    while not reader.done() and reader.peek() not in (_HEADER, _COUNTS_HEADER):
         if reader.peek().startswith(_EXCEPTION):
             block.exception = reader.next()[len(_EXCEPTION) :]
             return
@@ -180,9 +184,10 @@ def _read_block(reader, block):
         line = reader.next()
         match = _GENERATION.fullmatch(line)
         if match:
-            block.generations.append(
-                Generation(int(match[1]), float(match[2]), float(match[3]), float(match[4]))
-            )
+            block.generations.append(Generation(
+                int(match[1]), float(match[2]), float(match[3]), float(match[4]),
+                None if match[5] is None else int(match[5]),
+                None if match[6] in (None, "none") else int(match[6])))
         elif line.startswith(_EXCEPTION):
             block.exception = line[len(_EXCEPTION) :]
             return

@@ -53,6 +53,10 @@ def command_line():
                              "(podaci.txt), and it decides which members were feasible")
     parser.add_argument("--experiment", metavar="DIR",
                         help="an experiment's or a study's result directory instead of one output")
+    parser.add_argument("--anytime", action="store_true",
+                        help="with --experiment, also the pictures of the counted runs: the ECDF "
+                             "per instance group, the gaps at each fixed budget and per instance "
+                             "the best value over evaluations")
     parser.add_argument("--formats", default="png,svg", help="picture types (png,svg)")
     parser.add_argument("--penalised", action="store_true",
                         help="for knapsack-lab's runs, also draw the generation lines' fitness, "
@@ -409,7 +413,12 @@ def study_pictures(result_dir, folder, formats=("png",), scale=None):
 
 def draw_experiment(plt, arguments):
     study = Study(arguments.experiment, arguments.penalised)
-    return draw_study(plt, study, Target.of(arguments.output), arguments.formats, arguments.scale)
+    target = Target.of(arguments.output)
+    drawn = draw_study(plt, study, target, arguments.formats, arguments.scale)
+    if not arguments.anytime:
+        return drawn
+    from .anytime_plot import pictures as anytime_pictures
+    return drawn + anytime_pictures(plt, Path(arguments.experiment), target, arguments.formats)
 
 
 def draw_study(plt, study, target, formats, scale):

@@ -13,7 +13,9 @@ import shlex
 import tempfile
 from pathlib import Path
 
-from . import options, statistics
+import dataclasses
+
+from . import anytime_plot, anytime_report, anytime_tables, options, statistics
 from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
 from .output import InputError
 
@@ -77,9 +79,19 @@ def study_pictures(result_dir, folder):
     except (ImportError, AttributeError):
         return Problem("the plot module cannot draw a study here")
     try:
-        return draw(Path(result_dir), Path(folder), formats=("png",))
+        return (draw(Path(result_dir), Path(folder), formats=("png",))
+                + anytime_pictures(Path(result_dir), Path(folder)))
     except (InputError, Unavailable) as problem:
         return Problem(str(problem))
+
+
+def anytime_pictures(result_dir, folder):
+    """The ECDF, fixed-budget and evaluation-axis pictures, where the runs were counted."""
+    try:
+        from .plot import Target, pyplot
+    except ImportError:
+        return []
+    return anytime_plot.pictures(pyplot(), result_dir, Target(folder, ""))
 
 
 class Problem(str):
@@ -89,7 +101,11 @@ class Problem(str):
 def write_report(result_dir, pictures=study_pictures):
     """Writes DIR/report.html; returns its path."""
     result_dir = Path(result_dir).resolve()  # named in the title, even when it is "."
+    # Ranked at the largest common budget where the runs were counted; summarised as they ended.
+    adjust, _ = anytime_tables.budget_comparison(result_dir)
     result = statistics.study(result_dir)
+    if adjust:
+        result = dataclasses.replace(statistics.study(result_dir, adjust), summary=result.summary)
     _, rows = statistics.read_table(result_dir / "runs.csv")
     with tempfile.TemporaryDirectory(prefix="knapsack_report_") as folder:
         drawn = pictures(result_dir, Path(folder))
@@ -133,16 +149,27 @@ def render(result_dir, result, rows, pictures):
         f"<title>{marked}{kind}: {e(result_dir.name)}</title><style>{STYLE}</style></head><body>",
         partial_banner(result),
         f"<h1>{kind}: {e(result_dir.name)}</h1>",
+        anytime_report.contents([f"{path} #{index}" for path, index in result.instances],
+                                instance_anchor, (result_dir / "ert.csv").is_file(),
+                                kind == "Study"),
         command_section(result_dir), settings_section(result),
         ranking_section(result) if kind == "Study" else "",
+        anytime_report.section(result_dir, table),
         pictures_section(pictures, None, f"Pictures of the whole {kind.lower()}"),
     ]
     comparison = statistics.comparison_rows(result)
-    for key in result.instances:
-        parts.append(instance_section(result, key, comparison, pictures))
+    for number, key in enumerate(result.instances, 1):
+        parts.append(f'<div id="{instance_anchor(number)}">'
+                     + anytime_report.instance_navigation(number, len(result.instances),
+                                                          instance_anchor)
+                     + instance_section(result, key, comparison, pictures) + "</div>")
     parts += [problems_section(rows), reproduce_section(result_dir, result, rows),
               f"<script>{SORT_SCRIPT}</script></body></html>\n"]
     return "\n".join(part for part in parts if part)
+
+
+def instance_anchor(number):
+    return f"instance-{number}"
 
 
 def partial_banner(result):
@@ -213,8 +240,11 @@ def ranking_section(result):
 SUMMARY_SHOWN = ["setting", "runs", "finished", "failed", "interrupted", "not_run",
                  "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
                  "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst",
-                 "generations_median", "seconds_median"]
-COMPARISON_SHOWN = ["setting", "options", "rank", "finished", "median", "mean", "success_rate", "u",
+                 "generations_median", "seconds_median", "value_median_low", "value_median_high",
+                 "gap_median_low", "gap_median_high", "reached_rate", "reached_low",
+                 "reached_high"]
+COMPARISON_SHOWN = ["setting", "options", "rank", "finished", "median", "median_low",
+                    "median_high", "mean", "success_rate", "success_low", "success_high", "u",
                     "p_value", "p_holm", "a12", "note"]
 PAIRS_SHOWN = ["setting", "versus", "u", "p_value", "p_holm", "a12", "significant", "note"]
 

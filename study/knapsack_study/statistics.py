@@ -13,7 +13,7 @@ from decimal import Decimal, InvalidOperation
 from fractions import Fraction
 from pathlib import Path
 
-from . import comparisons
+from . import anytime, comparisons
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
@@ -22,13 +22,15 @@ SUMMARY_COLUMNS = [
     "not_run",
     "optimum", "reached_optimum", "infeasible", "value_best", "value_median", "value_mean",
     "value_worst", "gap_best", "gap_median", "gap_mean", "gap_worst", "generations_median",
-    "seconds_median",
+    "seconds_median", "value_median_low", "value_median_high", "gap_median_low",
+    "gap_median_high", "reached_rate", "reached_low", "reached_high",
 ]
 COMPARISON_COLUMNS = [
     "partial", "scope", "file", "instance", "measure", "setting", "options", "versus", "rank",
     "finished",
     "median", "mean", "success_rate", "u", "p_value", "p_holm", "a12", "significant",
     "friedman_chi2", "friedman_p", "iman_davenport_f", "iman_davenport_p", "blocks", "note",
+    "median_low", "median_high", "success_low", "success_high",
 ]
 PARTIAL = "PARTIAL"
 REQUIRED_COLUMNS = ("file", "instance", "status")
@@ -254,7 +256,26 @@ def summary_row(setting, key, runs):
         "gap_worst": rounded(max(gaps, default=None), 6),
         "generations_median": exact_half(median(generations)),
         "seconds_median": rounded(median(seconds), 3),
+        **intervals(values, gaps),
     }
+
+
+def intervals(values, gaps):
+    """The 95 % intervals of the medians (order statistics) and of the share of runs at the
+    optimum (Wilson's)."""
+    _, value_range = anytime.median_interval(values)
+    _, gap_range = anytime.median_interval(gaps)
+    row = {"value_median_low": text(value_range and value_range[0]),
+           "value_median_high": text(value_range and value_range[1]),
+           "gap_median_low": rounded(gap_range and gap_range[0], 6),
+           "gap_median_high": rounded(gap_range and gap_range[1], 6),
+           "reached_rate": "", "reached_low": "", "reached_high": ""}
+    if gaps:
+        reached = sum(g == 0 for g in gaps)
+        low, high = anytime.wilson(reached, len(gaps))
+        row.update(reached_rate=f"{reached / len(gaps):.3f}", reached_low=f"{low:.3f}",
+                   reached_high=f"{high:.3f}")
+    return row
 
 
 # --- ranking and tests per instance -----------------------------------------------------------
@@ -368,8 +389,11 @@ def control_label(settings):
     return next((s.label for s in settings if s.control), None)
 
 
-def study(result_dir):
+def study(result_dir, adjust=None):
+    """The study's tables; `adjust` may turn the runs read into those compared."""
     runs = read_runs(result_dir)
+    if adjust:
+        runs = adjust(runs)
     if not runs:
         raise InputError(f"{Path(result_dir) / 'runs.csv'}: holds no run")
     settings = read_settings(result_dir, runs)
@@ -401,6 +425,18 @@ def overall_order(result):
         ("-", s) for s in result.settings if ranks[s.label] is None]
 
 
+def entry_intervals(entry):
+    """95 % intervals of a setting's median (order statistics) and success rate (Wilson's)."""
+    _, ends = anytime.median_interval(entry.sample)
+    row = {"median_low": rounded(ends and ends[0], 6), "median_high": rounded(ends and ends[1], 6),
+           "success_low": "", "success_high": ""}
+    if entry.success_rate is not None and entry.sample:
+        low, high = anytime.wilson(round(entry.success_rate * len(entry.sample)),
+                                   len(entry.sample))
+        row.update(success_low=f"{low:.6f}", success_high=f"{high:.6f}")
+    return row
+
+
 def comparison_rows(result):
     partial = PARTIAL if result.partial else ""
     shown = {s.label: s.describe() for s in result.settings}
@@ -415,7 +451,7 @@ def comparison_rows(result):
                 "mean": rounded(entry.mean, 6), "success_rate": rounded(entry.success_rate, 6),
                 "u": "" if entry.u is None else exact_half(Fraction(entry.u)),
                 "p_value": p_text(entry.p_value), "p_holm": p_text(entry.p_holm),
-                "a12": rounded(entry.a12, 4), "note": entry.note,
+                "a12": rounded(entry.a12, 4), "note": entry.note, **entry_intervals(entry),
             })
         for test, adjusted in pairs:
             rows.append({
@@ -455,14 +491,23 @@ def write_csv(path, columns, rows):
         writer.writerows(rows)
 
 
-def write_tables(result_dir):
-    """Writes summary.csv and comparison.csv into the result directory; returns the terminal text."""
+def write_tables(result_dir, adjust=None, compared_at=""):
+    """Writes summary.csv and comparison.csv into the result directory; returns the terminal text.
+    With `adjust` the comparison is of the runs it makes (the values at a budget, `compared_at`
+    says which), the summary of the runs as they ended."""
     result = study(result_dir)
+    compared = study(result_dir, adjust) if adjust else result
     for row in result.summary:
         row["partial"] = PARTIAL if result.partial else ""
     write_csv(Path(result_dir) / "summary.csv", SUMMARY_COLUMNS, result.summary)
-    write_csv(Path(result_dir) / "comparison.csv", COMPARISON_COLUMNS, comparison_rows(result))
-    return terminal_text(result)
+    write_csv(Path(result_dir) / "comparison.csv", COMPARISON_COLUMNS, comparison_rows(compared))
+    text = terminal_text(result)
+    ranking = terminal_text(compared)
+    mark = "Overall ranking"
+    if adjust and mark in text and mark in ranking:  # one setting is not ranked
+        text = (text[:text.index(mark)] + f"Compared {compared_at}. "
+                + ranking[ranking.index(mark):])
+    return text
 
 
 def columns_text(header, rows):

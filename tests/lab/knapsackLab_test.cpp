@@ -68,6 +68,67 @@ TEST_P(LabGolden, WithoutItsOwnOptionsTheLabPrintsTheProgramsBytes) {
 INSTANTIATE_TEST_SUITE_P(Lab, LabGolden, testing::ValuesIn(casesButHelp()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The two count columns of -I cut off a generation line (and the header), or the line unchanged.
+std::string withoutCountColumns(const std::string& line) {
+    std::size_t tabs = 0;
+    for (char c : line) tabs += c == '\t';
+    if (tabs != 5) return line;
+    std::size_t at = line.size() - 1;
+    for (int cut = 0; cut < 2; ++cut) at = line.rfind('\t', at - 1);
+    return line.substr(0, at + 1);
+}
+
+// With -I every line is the program's own with the two columns after it: the run itself is the
+// same, so the counts are those of the program's run in that second.
+TEST_P(LabGolden, CountColumnsLeaveTheProgramsRunAsItIs) {
+    const GoldenCase& c = GetParam();
+    if (!c.paramFile.empty()) writeFile(dir / "run.param", c.paramFile);
+    std::vector<std::string> args = c.args;
+    args.push_back("-I");
+    const CommandRun result = runOn(c.instances, args);
+    std::vector<std::string> shown;
+    for (const std::string& line : lines(result.out))
+        if (line.rfind("Answer: ", 0) != 0) shown.push_back(withoutCountColumns(line));
+    EXPECT_EQ(lines(golden(c.name)), shown);
+}
+
+// The count after each generation where every offspring changes, or none does, is known
+// beforehand; the best value that fitted only grows and ends at the answer's.
+TEST_F(Lab, CountColumnsShowTheEvaluationsAndTheBestThatFitted) {
+    const struct {
+        std::vector<std::string> args;
+        unsigned perGeneration;  // evaluations of each generation after the 10 of the start
+    } cases[] = {
+        {{"-C0", "-D0"}, 0},
+        {{"-C0", "-D1", "-A0", "-B1"}, 10},         // one gene flipped in every member
+        {{"-C1", "-D0", "-V0", "-U0", "-K1"}, 10},  // N-point crossover: every pair changed
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-I", "-E6", "-F100", "-H1e9"});
+        const CommandRun result = runOn(threeItems, args);
+        unsigned generation = 0;
+        long feasible = -1;
+        for (const std::string& line : lines(result.out)) {
+            std::istringstream fields(line);
+            unsigned number = 0;
+            std::string best, average, deviation, value;
+            unsigned long evaluations = 0;
+            if (!(fields >> number >> best >> average >> deviation >> evaluations >> value) ||
+                number != generation + 1)
+                continue;
+            generation = number;
+            EXPECT_EQ(10 + c.perGeneration * generation, evaluations) << line;
+            ASSERT_NE("none", value) << line;
+            EXPECT_GE(std::stol(value), feasible) << line;
+            feasible = std::stol(value);
+        }
+        EXPECT_EQ(6u, generation);
+        EXPECT_EQ("Answer: 110 value 110 weight 9", lines(result.out).back());
+        EXPECT_EQ(110, feasible);
+    }
+}
+
 // Every line of the program's help, in order, named for the lab; the lab's options among them.
 TEST_F(Lab, HelpIsTheProgramsWithTheLabsOptions) {
     const CommandRun result = runOn(threeItems, {"-h"});

@@ -58,7 +58,9 @@ TEST(OptionReading, ListsTheLettersTableWithTheLetterWinningOverTheLongName) {
 
 TEST(OptionReading, TheLabTableFollowsTheProgramsOwn) {
     const std::string readings = readingsOf({"-Opopravak", "--rub=2x"}, true);
-    EXPECT_EQ(std::count(readings.begin(), readings.end(), '\n'), 20);
+    // The program's 15, then the lab's six.
+    EXPECT_EQ(std::count(readings.begin(), readings.end(), '\n'), 21);
+    EXPECT_NE(readings.find("I\tbrojanje\tdefault\t0\t\n"), std::string::npos);
     EXPECT_NE(readings.find("O\togranicenje\twhole\tpopravak\tpopravak\n"), std::string::npos);
     EXPECT_NE(readings.find("R\trub\tpartly\t2\t2x\n"), std::string::npos);
 }

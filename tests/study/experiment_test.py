@@ -798,8 +798,12 @@ exit $status
             self.assertEqual((self.dir / "resumed/runs" / row["run"] / "stdout").read_bytes(),
                              (self.dir / "whole/runs" / row["run"] / "stdout").read_bytes())
         logged = (self.dir / "resumed/joblog").read_text().splitlines()
-        self.assertEqual(len([line for line in logged if line[:1].isdigit()]), 6,
+        names = [line.split("\t")[8].split()[-3] for line in logged if line[:1].isdigit()]
+        # each run once, and beside it once its counting run
+        self.assertEqual(len([n for n in names if not n.endswith(".count")]), 6,
                          "the finished runs did not run again")
+        self.assertEqual(sorted(n + ".count" for n in names if not n.endswith(".count")),
+                         sorted(n for n in names if n.endswith(".count")))
         table = (self.dir / "resumed/runs.csv").read_bytes()
         again = self.tool("knapsack-experiment", "--resume", "resumed")
         self.assertEqual(again.returncode, 0, again.stderr)

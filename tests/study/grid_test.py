@@ -6,8 +6,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.environ["KNAPSACK_STUDY"])
-from knapsack_study.grid import (GridError, Vary, parse_setting, parse_vary,  # noqa: E402
-                                 settings)
+from knapsack_study.grid import (GridError, Vary, linked, parse_setting,  # noqa: E402
+                                 parse_vary, settings)
 from knapsack_study.options import Reading, Table  # noqa: E402
 
 # The program's table as knapsack-option-reading lists it, cut to the options used here.
@@ -85,6 +85,20 @@ class Grid(unittest.TestCase):
         for text in ("=x", "a b=-P3", "q=-P'3"):
             with self.subTest(text=text), self.assertRaises(GridError):
                 parse_setting(text)
+
+    def test_linked_values_go_in_step_as_one_axis(self):
+        link = linked([Vary("P", ["20", "50"]), Vary("max_generacija", ["500", "200"])])
+        grid = settings(["a"], [Vary("G", ["2", "3"]), link], ["-E9"], {"a": TABLE})
+        self.assertEqual([(s.words, s.values) for s in grid], [
+            (["-G2", "-P20", "-E500"], {"G": "2", "P": "20", "max_generacija": "500"}),
+            (["-G2", "-P50", "-E200"], {"G": "2", "P": "50", "max_generacija": "200"}),
+            (["-G3", "-P20", "-E500"], {"G": "3", "P": "20", "max_generacija": "500"}),
+            (["-G3", "-P50", "-E200"], {"G": "3", "P": "50", "max_generacija": "200"}),
+        ])
+        with self.assertRaisesRegex(GridError, "P has 2, E has 3"):
+            linked([Vary("P", ["20", "50"]), Vary("E", ["1", "2", "3"])])
+        with self.assertRaisesRegex(GridError, "one option"):
+            settings(["a"], [Vary("P", ["1", "2"]), link], [], {"a": TABLE})
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 from statistics_test import Study, run_row, worked_rows
-from tool_fixture import STUDY
+from tool_fixture import STUDY, ScratchTest
 
 sys.path.insert(0, str(STUDY))
 from knapsack_study.output import InputError  # noqa: E402
@@ -221,6 +221,54 @@ class PictureSource(unittest.TestCase):
                 drawn = self.with_plot(**names)
                 self.assertIsInstance(drawn, Problem)
                 self.assertEqual(drawn, reason)
+
+
+class AnytimePage(ScratchTest):
+    """A real study with counted runs, drawn by the plot module, opened in the browser."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.driver, cls.profile = browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.profile.cleanup()
+
+    def test_the_anytime_part_its_pictures_and_the_way_about_the_page(self):
+        first = self.write("a/one.txt", "6 20\n10 5\n9 4\n8 6\n7 3\n6 7\n5 2\n0 0\n")
+        second = self.write("b/two.txt", "5 12\n6 4\n5 3\n4 5\n3 2\n2 6\n0 0\n")
+        result = self.tool("knapsack-experiment", "-r", "3", "-j", "4", "-o", "out",
+                           "--vary", "P=6,12", "--evaluations", "300", first, second, "--",
+                           "-F1000", "-G1000", "-H1e9")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = write_report(self.dir / "out")
+        self.driver.get(page.as_uri())
+
+        kinds = [image.get_attribute("alt") for image in
+                 self.driver.find_elements(By.TAG_NAME, "img")]
+        for kind in ("ECDF of (run, instance, target) triples",
+                     "ECDF of (run, instance, target) triples, group a",
+                     "gap at 300 evaluations, every run and instance"):
+            self.assertIn(kind, kinds)
+        self.assertEqual(kinds.count("convergence over evaluations"), 2)
+        for image in self.driver.find_elements(By.TAG_NAME, "img"):
+            self.assertTrue(self.driver.execute_script(
+                "return arguments[0].complete && arguments[0].naturalWidth > 0", image))
+
+        for ident, rows in (("ecdf-table", 2 * 3), ("ert-table", 2 * 2 * 5)):
+            table = self.driver.find_element(By.ID, ident)
+            self.assertEqual(len(table.find_elements(By.CSS_SELECTOR, "tbody tr")), rows, ident)
+        # every link of the contents and of the instances' navigation leads to a part of the page
+        links = self.driver.find_elements(By.CSS_SELECTOR, "a[href^='#']")
+        targets = {link.get_attribute("href").split("#", 1)[1] for link in links}
+        self.assertIn("instance-2", targets)
+        for target in targets:
+            self.assertEqual(len(self.driver.find_elements(By.ID, target)), 1, target)
+        self.assertEqual(self.console_errors(), [])
+
+    def console_errors(self):
+        return [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
 
 
 class Ranking(Study):

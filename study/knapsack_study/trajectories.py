@@ -1,0 +1,204 @@
+"""A study's runs over time: the best value that fitted after each generation with the
+evaluations spent (trajectory.csv.gz, one row per run and improvement), and the first evaluation
+and generation at which each run reached each target (hits.csv)."""
+
+import csv
+import gzip
+import io
+import os
+from fractions import Fraction
+from pathlib import Path
+from typing import NamedTuple
+
+from . import cost, raw
+from .output import parse_output
+
+DEFAULT_TARGETS = "10%,5%,1%,0.1%,0%"
+TRAJECTORY_COLUMNS = ["setting", "file", "instance", "repetition", "run", "generations",
+                      "evaluations", "value", "gap_percent"]
+HIT_COLUMNS = ["setting", "file", "instance", "repetition", "run", "target", "target_value",
+               "evaluations", "generations", "seconds"]
+
+
+class TargetError(Exception):
+    """A --targets list that cannot be used; the message says why."""
+
+
+class Target(NamedTuple):
+    label: str  # as written: "1%" a gap to the optimum, "1500" a value
+    gap: Fraction | None
+    value: int | None
+
+
+def parse_targets(text):
+    """A comma-separated list of gaps in percent (`1%`, from 0 to 100) and values (`1500`)."""
+    targets = []
+    for item in (text or DEFAULT_TARGETS).split(","):
+        item = item.strip()
+        try:
+            if item.endswith("%"):
+                gap = Fraction(item[:-1])
+                if not 0 <= gap <= 100:
+                    raise ValueError
+                targets.append(Target(item, gap, None))
+            else:
+                targets.append(Target(item, None, int(item)))
+        except (ValueError, ZeroDivisionError):
+            raise TargetError(f"--targets {text}: {item!r} is neither a gap like 1% (0 to 100) "
+                              "nor a whole value") from None
+    if len({t.label for t in targets}) < len(targets):
+        raise TargetError(f"--targets {text}: a target is given twice")
+    return targets
+
+
+def target_value(target, reference):
+    """The least value that reaches the target: a gap is taken to the proven optimum, or where
+    none is known to the best value any run of the study reached (`reference`)."""
+    if target.value is not None:
+        return target.value
+    if reference is None:
+        return None
+    bound = Fraction(reference) * (1 - target.gap / 100)
+    return -((-bound.numerator) // bound.denominator)  # the least whole value at or above it
+
+
+class RunCourse(NamedTuple):
+    setting: str
+    file: str
+    instance: int
+    repetition: int
+    run: str
+    seconds: float | None  # the process's wall time, over every instance of its file
+    points: list  # cost.Point after each generation, the start first
+    before: int = 0  # evaluations of the process's instances before this one
+    process: int = 0  # evaluations of all its instances
+
+
+def courses(output, study, instances):
+    """The course of every finished run on every instance its counting run matches; and the
+    (run, instance) pairs whose counting run does not (or is missing)."""
+    found, unmatched = [], []
+    for job in study.jobs:
+        own = _parsed(output / "runs" / job.name / "stdout")
+        counted = own if job.setting in getattr(study, "self_counted", []) else _parsed(
+            output / "runs" / (job.name + cost.COUNT_SUFFIX) / "stdout")
+        if own is None:
+            continue
+        for index, instance in enumerate(instances[job.file_number - 1], 1):
+            if index > len(own.blocks) or not own.blocks[index - 1].complete:
+                continue
+            block = own.blocks[index - 1]
+            other = counted.blocks[index - 1] if counted and index <= len(counted.blocks) else None
+            try:
+                points = cost.trajectory(block, other, instance)
+            except cost.Mismatch:
+                unmatched.append((job.name, index))
+                continue
+            found.append(RunCourse(job.setting, study.files[job.file_number - 1], index,
+                                   job.repetition, job.name, None, points))
+    return found, unmatched
+
+
+def _parsed(path):
+    """The parsed output of a run's stream, plain or compressed; None when it has none."""
+    text = raw.read_text(path)
+    return parse_output(text) if text else None
+
+
+def with_seconds(runs, rows):
+    """The courses with their process's wall time (runs.csv) and the evaluations the process
+    spent before and in all, its instances running one after another."""
+    seconds = {}
+    for row in rows:
+        try:
+            seconds[(row["run"], row["instance"])] = float(row.get("seconds") or "")
+        except ValueError:
+            pass
+    spent, before = {}, {}
+    for run in sorted(runs, key=lambda r: (r.run, r.instance)):
+        before[(run.run, run.instance)] = spent.get(run.run, 0)
+        spent[run.run] = spent.get(run.run, 0) + run.points[-1].evaluations
+    return [run._replace(seconds=seconds.get((run.run, run.instance)),
+                         before=before[(run.run, run.instance)], process=spent[run.run])
+            for run in runs]
+
+
+def first_hit(points, value):
+    """The first point whose best value that fitted reaches `value`, or None."""
+    return next((p for p in points if p.value is not None and p.value >= value), None)
+
+
+def references(runs, optima):
+    """Per (file, instance) the value gaps are taken to: the proven optimum, else the best any
+    run reached."""
+    best = {}
+    for run in runs:
+        last = run.points[-1].value
+        key = (run.file, run.instance)
+        if last is not None and (best.get(key) is None or last > best[key]):
+            best[key] = last
+    return {key: optima.get(key, value) for key, value in best.items()}
+
+
+def hit_rows(runs, targets, reference):
+    rows = []
+    for run in runs:
+        for target in targets:
+            value = target_value(target, reference.get((run.file, run.instance)))
+            hit = None if value is None else first_hit(run.points, value)
+            row = dict(setting=run.setting, file=run.file, instance=run.instance,
+                       repetition=run.repetition, run=run.run, target=target.label,
+                       target_value="" if value is None else value)
+            if hit is not None:
+                # The process's wall time shared out by evaluations: the runs print no clock.
+                share = "" if run.seconds is None or run.process == 0 else round(
+                    run.seconds * (run.before + hit.evaluations) / run.process, 6)
+                row.update(evaluations=hit.evaluations, generations=hit.generation,
+                           seconds=share)
+            rows.append(row)
+    return rows
+
+
+def trajectory_rows(runs, optima):
+    rows = []
+    for run in runs:
+        optimum = optima.get((run.file, run.instance))
+        for point in cost.improvements(run.points):
+            gap = ""
+            if optimum and point.value is not None:
+                gap = round(100.0 * (optimum - point.value) / abs(optimum), 6)
+            rows.append(dict(setting=run.setting, file=run.file, instance=run.instance,
+                             repetition=run.repetition, run=run.run, generations=point.generation,
+                             evaluations=point.evaluations,
+                             value="" if point.value is None else point.value, gap_percent=gap))
+    return rows
+
+
+def csv_text(columns, rows):
+    stream = io.StringIO()
+    writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
+    writer.writeheader()
+    writer.writerows(rows)
+    return stream.getvalue()
+
+
+def write_whole(path, data):
+    """Written under a temporary name in the same folder, then renamed: whole or not at all."""
+    path = Path(path)
+    temporary = path.with_name(f".{path.name}.{os.getpid()}.tmp")
+    try:
+        temporary.write_bytes(data)
+        os.replace(temporary, path)
+    finally:
+        temporary.unlink(missing_ok=True)
+
+
+def write_tables(output, runs, targets, optima):
+    """hits.csv and trajectory.csv.gz of the courses."""
+    reference = references(runs, optima)
+    write_whole(output / "hits.csv", csv_text(HIT_COLUMNS, hit_rows(runs, targets, reference))
+                .encode())
+    # mtime 0: the same study gives the same bytes
+    write_whole(output / "trajectory.csv.gz",
+                gzip.compress(csv_text(TRAJECTORY_COLUMNS, trajectory_rows(runs, optima))
+                              .encode(), mtime=0))
