@@ -240,7 +240,6 @@ def new_tuning(arguments, stopper):
     state = {
         "program_name": name, "program": "inputs/program", "program_path": str(program),
         "fixed": arguments.options, "evaluations": evaluations,
-        "default_population": int(options[space.POPULATION].default),
         "budget": arguments.budget, "train": arguments.train, "test": arguments.test,
         "repetitions": arguments.repetitions or DEFAULT_REPETITIONS, "baselines": compared,
         "run_limit": arguments.run_limit or RUN_LIMIT,
@@ -467,6 +466,7 @@ def race(output, state, launcher, jobs, stopper):
     finally:
         shutil.rmtree(temporary, ignore_errors=True)
         runner.sweep(output)  # what runs killed outright left, and faketime's memory of them
+        sweep_faketime(output)
     if stopper.received:
         return False
     if status != 0:
@@ -475,6 +475,18 @@ def race(output, state, launcher, jobs, stopper):
             status, output / "irace.log", "\n  ".join(tail)))
     (output / RECOVERY).unlink(missing_ok=True)
     return True
+
+
+def sweep_faketime(output):
+    """Removes the shared memory of every faketime of the tuning that is gone."""
+    try:
+        pids = (output / tune_runner.FAKETIME_PIDS).read_text().split()
+    except OSError:
+        return
+    for pid in set(pids):
+        if pid.isdigit() and not runner.is_faketime(pid):
+            for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
+                Path("/dev/shm", name).unlink(missing_ok=True)
 
 
 class IraceFailed(Exception):
@@ -628,7 +640,7 @@ def resumed(arguments):
 
 
 # What a tuning's record must hold for --resume to go on with it.
-STATE_KEYS = {"program", "fixed", "evaluations", "default_population", "budget", "train", "test",
+STATE_KEYS = {"program", "fixed", "evaluations", "budget", "train", "test",
               "repetitions", "baselines", "run_limit", "optimum_program", "seed", "given_space",
               "instances", "optima", "phase"}
 

@@ -17,13 +17,16 @@ import sys
 import time
 from pathlib import Path
 
-from . import budget, experiment, seconds, space
+from . import cost, experiment, seconds, space
 from .output import read_instances
 
 STATE = "tune.json"
 SECONDS = "seconds.tsv"  # run key, its clock second
 BOOKED = "seconds-booked.tsv"  # first and last second of each range booked
 RECORDS = "records"
+# Every faketime a run started, so that the tool can remove the shared memory of any that was
+# killed outright, however its runner ended.
+FAKETIME_PIDS = "faketime-pids"
 FAILURE = "Inf"  # irace's cost of a configuration to drop at once
 # A faketime killed outright elsewhere leaves shared memory named after its process number; ours,
 # given that number, cannot start. That says nothing of the configuration: the run is tried again
@@ -46,14 +49,15 @@ def load_state(directory):
 
 
 def words_for(state, configuration_words):
-    """The program's words of a configuration: the budget's stop words for its population (or,
-    with the stop options tuned, no target fitness), the user's fixed options, then the
-    configuration's own."""
+    """The program's words of a configuration: the stop words that spend the evaluation budget
+    (the generation limit the studies' budget gives its population and chances, no stagnation
+    stop before it, no target fitness) or, with the stop options tuned, no target fitness; then
+    the user's fixed options and the configuration's own."""
     words = list(state["fixed"]) + list(configuration_words)
     if not state["evaluations"]:
         return [f"-H{space.NO_TARGET}"] + words
-    population = budget.population_of(words, state["default_population"])
-    return budget.stop_words(state["evaluations"], population) + words
+    _, limit = cost.budget_words(words, state["evaluations"])
+    return [f"-E{limit}", f"-F{limit}", f"-G{limit}", f"-H{space.NO_TARGET}"] + words
 
 
 def second_for(directory, key):
@@ -98,6 +102,8 @@ def run_program(work, program, words, second, limit):
                 stderr=err, stdin=subprocess.DEVNULL, env={**os.environ, "FAKETIME_FMT": "%s"},
                 preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_SETMASK, held))
             work.with_suffix(".pid").write_text(f"{process.pid}\n")
+            with open(work.parent / FAKETIME_PIDS, "a") as started_ones:
+                started_ones.write(f"{process.pid}\n")
         except BaseException:
             signal.pthread_sigmask(signal.SIG_SETMASK, held)
             raise

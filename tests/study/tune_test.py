@@ -3,6 +3,7 @@
 failures, the elites' words, resume after a signal, distinct seconds and the refused overlap."""
 
 import csv
+import math
 import os
 import random
 import re
@@ -125,7 +126,14 @@ class WholeTuning(Tuning):
             population = int(next(w[2:] for w in words if w.startswith("-P")))
             tournament = int(next(w[2:] for w in words if w.startswith("-T")))
             self.assertTrue(4 <= population <= 150 and 2 <= tournament <= 10, row["options"])
-            self.assertEqual(words[0], f"-E{EVALUATIONS // population - 1}")
+            # The budget's generations: the start, then the share of a generation that the
+            # crossover and mutation chances vary.
+            crossover = float(next(w[2:] for w in words if w.startswith("-C")))
+            mutation = float(next(w[2:] for w in words if w.startswith("-D")))
+            per_generation = population * (1 - (1 - crossover) * (1 - mutation))
+            limit = max(1, math.floor((EVALUATIONS - population) / per_generation)) \
+                if per_generation else 1
+            self.assertEqual(words[:4], [f"-E{limit}", f"-F{limit}", f"-G{limit}", "-H1e300"])
 
     def test_each_cost_is_the_gap_a_run_by_hand_gives(self):
         rows = read_rows(self.output / "runs.csv")
@@ -141,6 +149,9 @@ class WholeTuning(Tuning):
             text = (f"{len(instance.items)} {instance.capacity}\n"
                     + "".join(f"{v} {w}\n" for v, w in instance.items) + "0 0\n")
             output = self.frozen_run(text, row["second"], *shlex.split(row["options"]))
+            for _ in range(2):  # a faketime meeting another's leftover memory prints nothing
+                output = output or self.frozen_run(text, row["second"],
+                                                   *shlex.split(row["options"]))
             best = parse_output(output).blocks[0].final[0]
             value, weight = instance.decode(best.genes)
             fitness = value if weight <= instance.capacity else 0
@@ -336,7 +347,7 @@ class Interrupts(Tuning):
         train, test = self.instances()
         command = [str(STUDY / "knapsack-tune"), "--program", f"p={KNAPSACK}", "--optimum",
                    OPTIMUM, "--train", *map(str, train), "--test", *map(str, test), "--budget",
-                   "400", "--evaluations", str(EVALUATIONS), "-j", "4", "-r", "2", "--", *FIXED]
+                   "300", "--evaluations", str(EVALUATIONS), "-j", "4", "-r", "1", "--", *FIXED]
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=number.name):
                 output = self.dir / number.name
@@ -348,7 +359,7 @@ class Interrupts(Tuning):
                 self.addCleanup(lambda: process.poll() is None and os.killpg(process.pid, 9))
                 # Past the first iteration (about a third of the budget), with runs going on.
                 deadline = time.monotonic() + 60
-                while len(list(output.glob("records/*.json"))) < 150 and \
+                while len(list(output.glob("records/*.json"))) < 120 and \
                         time.monotonic() < deadline:
                     time.sleep(0.02)
                 process.send_signal(number)
@@ -360,8 +371,11 @@ class Interrupts(Tuning):
                 self.assertEqual(list(self.temp.iterdir()), [])
                 self.assertEqual(list(output.glob("work*")), [])
                 self.assertFalse((output / "irace" / "tmp").exists())
+                # Others on the machine may leave theirs: only the tuning's faketimes count.
+                ours = set((output / "faketime-pids").read_text().split())
                 dead = [name for name in set(os.listdir("/dev/shm")) - shm_before
                         if name.startswith(("faketime_shm_", "sem.faketime_sem_"))
+                        and name.rsplit("_", 1)[1] in ours
                         and not Path("/proc", name.rsplit("_", 1)[1]).exists()]
                 self.assertEqual(dead, [], "no faketime memory is left")
                 before = (output / "seconds.tsv").read_text().splitlines()
