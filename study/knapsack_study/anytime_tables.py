@@ -8,7 +8,7 @@ import math
 from collections import defaultdict
 from pathlib import Path
 
-from . import anytime, trajectories
+from . import anytime, trajectories, whole_file
 from .statistics import read_table
 
 ERT_COLUMNS = ["setting", "file", "instance", "target", "target_value", "runs", "hits",
@@ -227,5 +227,5 @@ def write_tables(output, runs, targets, optima, settings, budget=None, budgets=N
             ("ecdf.csv", ECDF_COLUMNS, ecdf_rows(attempted, settings, common, groups)),
             ("fixed_budget.csv", BUDGET_COLUMNS,
              budget_rows(runs, budgets or default_budgets(common), optima))):
-        trajectories.write_whole(output / name, trajectories.csv_text(columns, rows).encode())
+        whole_file.write(output / name, trajectories.csv_text(columns, rows).encode())
     return common

@@ -14,6 +14,7 @@ from pathlib import Path
 from . import options
 
 ANSWER_WAIT = 30  # seconds a check run may take
+COPY = "parameters"  # the check's copy of a parameter file named by an absolute path or ..
 ONE_ITEM = "1 1\n1 1\n0 0\n"
 SHOWN_LINES = 5
 
@@ -31,6 +32,8 @@ def refusals(settings, programs, parameter):
             words = check_words(setting.words, parameter, (empty, one_item))
             command = [str(programs[setting.program]), *words]
             message = without_instances(command, empty) or first_line_refusal(command, one_item)
+            if message and parameter is not None:  # named as typed, not as the check's copy
+                message = message.replace(str(empty / COPY), setting.words[parameter[0]][1:])
             if message:
                 found.append((setting, message))
     return found
@@ -62,8 +65,9 @@ def given_in_parameter_file(reader, kind, word, parameter):
 
 
 def check_words(words, parameter, folders):
-    """The words with the parameter file where the check run finds it, under the name typed
-    when it is a plain relative one, so the program's messages name it as a direct run does."""
+    """The words with a copy of the parameter file where the check run finds it (the file itself
+    may be a pipe, read already), under the name typed when it is a plain relative one, so the
+    program's messages name it as a direct run does."""
     if parameter is None:
         return words
     place, content = options.parameter_place(words), parameter[1]
@@ -72,7 +76,9 @@ def check_words(words, parameter, folders):
     name = words[place][1:]
     relative = Path(name)
     if relative.is_absolute() or ".." in relative.parts or not relative.parts:
-        return words[:place] + ["@" + str(Path(name).resolve())] + words[place + 1 :]
+        copy = folders[0] / COPY
+        copy.write_bytes(content)
+        return words[:place] + ["@" + str(copy)] + words[place + 1 :]
     for folder in folders:
         (folder / relative).parent.mkdir(parents=True, exist_ok=True)
         (folder / relative).write_bytes(content)

@@ -14,8 +14,13 @@ class Unavailable(Exception):
     """Something the command needs is not on this machine."""
 
 
+class InputError(Exception):
+    """Input a tool cannot work with; the message names the file and the place."""
+
+
 def cannot_write(error):
-    return f"{error.filename}: cannot write: {error.strerror}"
+    where = error.filename if error.filename is not None else "the output"
+    return f"{where}: cannot write: {error.strerror or error}"
 
 
 def run_command(name, main, ends):

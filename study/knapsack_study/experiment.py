@@ -16,11 +16,13 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import anytime_tables, checks, cost, grid, options, raw, runner, seconds, trajectories
+from . import anytime_tables, bounded, checks, cost, directory_lock, grid, optimum_check
+from . import options, output_structure, raw, resume_check, runner, seconds, trajectories
+from . import whole_file
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
-from .output import InputError, parse_output, read_instances
+from .output import InputError, instance_file, parse_instances, parse_output, read_instances
 from .report import COMMAND_NAME
 
 # The command's own folder: programs and the build's side file are looked up beside it.
@@ -162,7 +164,8 @@ def find_program(given, name):
 def built_programs():
     """The programs' places in the build tree, from the side file beside its copies of the tools."""
     try:
-        lines = (HERE / BUILT_PROGRAMS).read_text().splitlines()
+        lines = bounded.read(HERE / BUILT_PROGRAMS, bounded.SIDE_FILE,
+                             "the build's list of programs").decode(errors="replace").splitlines()
     except OSError:
         return {}  # installed, or run from the source tree
     return dict(line.split("=", 1) for line in lines if "=" in line)
@@ -287,19 +290,21 @@ class Study:
     def save(self, output):
         state = dict(vars(self), jobs=[list(job) for job in self.jobs],
                      optima=[[n, i, v] for (n, i), v in self.optima.items()])
-        (output / STATE).write_text(json.dumps(state, indent=1) + "\n")
+        whole_file.write(output / STATE, json.dumps(state, indent=1) + "\n")
 
     @classmethod
     def load(cls, output):
         try:
-            state = json.loads((output / STATE).read_text())
+            state = json.loads(bounded.read(output / STATE, bounded.TABLE, "a record of runs"))
+            resume_check.check(state, output / STATE, run_names, MAX_RUNS)
             state["jobs"] = [Job(*job) for job in state["jobs"]]
             state["optima"] = {(n, i): v for n, i, v in state["optima"]}
             return cls(**state)
         except OSError:
             raise Usage(f"{output}: not an experiment's result directory (no {STATE})") from None
-        except (ValueError, TypeError, KeyError):
-            raise Usage(f"{output}/{STATE}: not an experiment's record") from None
+        except (ValueError, RecursionError):
+            raise resume_check.BadRecord(f"{output}/{STATE}: not an experiment's record (not "
+                                         "JSON text); nothing was changed") from None
 
 
 def counting_line(study, setting):
@@ -308,25 +313,26 @@ def counting_line(study, setting):
                         study.parameter_place is not None)
 
 
-def prepare(output, study, program_places, parameters):
-    """The result directory, with everything a worker needs under inputs/."""
+def prepare(output, study, program_places, parameters, contents):
+    """The result directory, with everything a worker needs under inputs/; the instance files as
+    they were read (a pipe gives its bytes once)."""
     inputs = output / "inputs"
     for folder in (inputs / "programs", inputs / "settings"):
         folder.mkdir(parents=True, exist_ok=True)
-    for number, path in enumerate(study.files, 1):
-        shutil.copyfile(path, inputs / f"{number}.txt")
+    for number, data in enumerate(contents, 1):
+        whole_file.write(inputs / f"{number}.txt", data)
     for name, place in program_places.items():
-        shutil.copy2(place, inputs / "programs" / name)
+        whole_file.copy(place, inputs / "programs" / name)
     if parameters is not None:
-        (inputs / "parameters").write_bytes(parameters)
+        whole_file.write(inputs / "parameters", parameters)
     for setting in study.settings:
-        (inputs / "settings" / setting["label"]).write_text(
-            f"set -- {worker_words(setting['words'], study.parameter_place is not None)}\n")
+        words = worker_words(setting["words"], study.parameter_place is not None)
+        whole_file.write(inputs / "settings" / setting["label"], f"set -- {words}\n")
         if study.counted:
-            (inputs / "settings" / cost.counting_label(setting["label"])).write_text(
-                f"set -- {counting_line(study, setting)}\n")
+            whole_file.write(inputs / "settings" / cost.counting_label(setting["label"]),
+                             f"set -- {counting_line(study, setting)}\n")
     runner.write_run_script(inputs)
-    (output / "jobs.tsv").write_text(job_lines(study.jobs, study))
+    whole_file.write(output / "jobs.tsv", job_lines(study.jobs, study))
     study.save(output)
 
 
@@ -337,20 +343,26 @@ def job_log(output):
     if not path.exists():
         return {}
     finished = {}
-    for line in path.read_text(errors="replace").splitlines():
+    log = bounded.read(path, bounded.TABLE, "a job log").decode(errors="replace")
+    for line in log.splitlines():
         fields = line.split("\t")
         if len(fields) >= 9 and fields[0].isdigit():
             _, host, _, elapsed, _, _, status, signal, command = fields[:9]
-            finished[command.split()[-3]] = (int(status), int(signal), host, elapsed.strip())
+            words = command.split()
+            if len(words) >= 3 and re.fullmatch(r"-?\d+", status) and signal.isdigit():
+                finished[words[-3]] = (int(status), int(signal), host, elapsed.strip())
     return finished
 
 
-def optima(program, files):
-    """Proven optima per (file number, instance), from knapsack-optimum's table."""
+def optima(program, files, contents):
+    """Proven optima per (file number, instance), from knapsack-optimum's table; the solver reads
+    each file's bytes as the experiment read them."""
     proven = {}
-    for number, path in enumerate(files, 1):
-        result = subprocess.run([str(program), "--format=csv", path], capture_output=True,
-                                text=True)
+    for number, (path, data) in enumerate(zip(files, contents), 1):
+        result = subprocess.run([str(program), "--format=csv", "/dev/stdin"], input=data,
+                                capture_output=True)
+        result.stdout, result.stderr = (result.stdout.decode(errors="replace"),
+                                        result.stderr.decode(errors="replace"))
         if result.returncode not in (0, 3):
             warn(f"knapsack-optimum failed on {path} (status {result.returncode}): "
                  f"{result.stderr.strip() or result.stdout.strip()}; no optimum for it")
@@ -374,6 +386,12 @@ def run_rows(output, study, instances, stopped_by):
             **{f"vary:{name}": value for name, value in setting["values"].items()},
         }
         run_dir = output / "runs" / job.name
+        never = runner.never_started(finished.get(job.name), run_dir)
+        if never is not None:
+            rows += [dict(common, instance=index, capacity=instance.capacity, status="not run",
+                          problem=never)
+                     for index, instance in enumerate(instances[job.file_number - 1], 1)]
+            continue
         if job.name in finished:
             outcome = finished[job.name]
         elif stopped_by:
@@ -393,8 +411,8 @@ def run_rows(output, study, instances, stopped_by):
 
 
 def finished_rows(run_dir, common, outcome, instances, proven):
-    stdout = raw.read_text(run_dir / "stdout")
-    stderr = raw.read_text(run_dir / "stderr").strip()
+    stdout, too_long = read_text(run_dir / "stdout")
+    stderr = read_text(run_dir / "stderr")[0].strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
     parsed = parse_output(stdout)
     run_problem = run_failure(status, signal, stderr, parsed.trailer)
@@ -407,7 +425,7 @@ def finished_rows(run_dir, common, outcome, instances, proven):
         problem = describe_block(block, instance, row, proven.get(index))
         if block is None and parsed.trailer:
             problem += f": {parsed.trailer}"
-        problem = problem or run_problem
+        problem = too_long or problem or run_problem
         if SHARED_MEMORY_CLASH in stderr:
             problem = SHARED_MEMORY_PROBLEM
         if problem and first_error and first_error not in problem:
@@ -455,6 +473,9 @@ def describe_block(block, instance, row, optimum):
         return f"Exception: {block.exception}"
     if not block.complete or not block.final:
         return "the output of this instance is cut short"
+    inconsistency = output_structure.first_inconsistency(block)
+    if inconsistency:
+        return inconsistency
     row["stop"] = block.stop_reason
     if block.answer is not None:  # knapsack-lab's answer: it must fit and give what it says
         answer = block.answer
@@ -490,11 +511,12 @@ def gap(optimum, fitness):
     return round(100.0 * (optimum - fitness) / abs(optimum), 6)
 
 
-def write_csv(path, columns, rows):
-    with open(path, "w", newline="") as stream:
-        writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
-        writer.writeheader()
-        writer.writerows(rows)
+def read_text(path):
+    """A run's stream as text and, where it is longer than any the program prints, the problem."""
+    try:
+        return raw.read_text(path), ""
+    except bounded.TooLarge as problem:
+        return "", str(problem)
 
 
 def warn(message):
@@ -554,14 +576,21 @@ def report(output, study, rows, stopped_by):
     varied = [f"vary:{name}" for name in study.varied]
     if study.counted:
         count_runs(output, study, rows, instances_of(output, study))
-    write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
-    write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
+    wrong = optimum_check.wrong_optima(rows)
+    optimum_check.drop_wrong_optima(rows, wrong)
+    whole_file.write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
+    whole_file.write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
     adjust, compared_at = anytime_tables.budget_comparison(output)
     print(tables.write_tables(output, adjust, compared_at))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
              f"{row['clock']}): {row['problem']}")
+    for (file, instance), (optimum, row) in wrong.items():
+        warn(f"THE OPTIMUM IS WRONG: {file} instance {instance}: the proven optimum {optimum} is "
+             f"beaten by run {row['run']} (clock {row['clock']}), whose selection fits and is "
+             f"worth {row['best_value']}; check knapsack-optimum. That instance's optimum and "
+             "gaps are left out of the tables")
     if stopped_by:
         runs = {row["run"]: row["status"] for row in rows}
         counts = {status: list(runs.values()).count(status)
@@ -573,7 +602,12 @@ def report(output, study, rows, stopped_by):
           f"report page: knapsack-report {shlex.quote(str(output))}", file=sys.stderr)
     if stopped_by:
         return EXIT_INTERRUPTED
-    return EXIT_RUNS_FAILED if failed else 0
+    unstarted = {row["run"] for row in rows if row["status"] == "not run"}
+    if unstarted:
+        warn(f"{len(unstarted)} runs could not be started (their problem in runs.csv says why); "
+             f"once that is mended, go on with: knapsack-experiment --resume "
+             f"{shlex.quote(str(output))}")
+    return EXIT_RUNS_FAILED if failed or unstarted or wrong else 0
 
 
 def instances_of(output, study):
@@ -588,10 +622,16 @@ def failed_runs(output, study):
     return {row["run"] for row in rows if row["status"] == "failed" and row["run"] in done}
 
 
+def started_runs(output):
+    """The runs the job log has an outcome of, less those the tool could not start."""
+    return {name for name, outcome in job_log(output).items()
+            if runner.never_started(outcome, output / "runs" / name) is None}
+
+
 def execute(output, study, arguments, stopper):
     """Runs every run without a result (and, on --resume, every failed one at its booked
     second), then writes the tables."""
-    done = job_log(output)
+    done = started_runs(output)
     failed = failed_runs(output, study) if arguments.resume else set()
     if arguments.resume:
         missing = sum(job.name not in done for job in study.jobs)
@@ -603,16 +643,17 @@ def execute(output, study, arguments, stopper):
     # A failed run's counting run goes again with it, and so does one that failed itself.
     again = failed | {name + cost.COUNT_SUFFIX for name in failed}
     if arguments.resume:
+        log = job_log(output)
         again |= {job.name for job in counting
-                  if done.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
+                  if log.get(job.name, (NORMAL_STATUS,))[0] != NORMAL_STATUS}
     stopped_by = None
     if study.budget and study.counted and not study.calibrated:
         stopped_by = run_pending(output, study, counting, every, done, again, arguments, stopper)
         if not stopped_by:
             calibrate(output, study)
     if not stopped_by:
-        stopped_by = run_pending(output, study, every, every, job_log(output), again, arguments,
-                                 stopper)
+        stopped_by = run_pending(output, study, every, every, started_runs(output), again,
+                                 arguments, stopper)
     return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
                   stopped_by)
 
@@ -622,11 +663,11 @@ def run_pending(output, study, jobs, every, done, again, arguments, stopper):
     stopped them, or None."""
     pending = [job for job in jobs if job.name not in done or job.name in again]
     for job in pending:
-        shutil.rmtree(output / "runs" / job.name, ignore_errors=True)  # cut short before
+        resume_check.empty_run_folder(output / "runs" / job.name)  # cut short before
     if not pending:
         return stopper.received
     jobs_file = "jobs.tsv" if len(pending) == len(every) else "pending.tsv"
-    (output / jobs_file).write_text(job_lines(pending, study))
+    whole_file.write(output / jobs_file, job_lines(pending, study))
     workdir = runner.worker_directory()
     try:
         stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments, workdir),
@@ -661,8 +702,8 @@ def calibrate(output, study):
         setting["values"]["E"] = (f"{shown[0]}-{shown[-1]}" if len(shown) > 1
                                   else str(shown[0]))
         setting["own"] = [*setting["own"][:-1], f"-E{setting['values']['E']}"]
-        (output / "inputs" / "settings" / setting["label"]).write_text(
-            per_file_words(study, setting))
+        whole_file.write(output / "inputs" / "settings" / setting["label"],
+                         per_file_words(study, setting))
     study.calibrated = True
     study.save(output)
 
@@ -747,8 +788,10 @@ def budgeted(settings, budget):
 def new_study(arguments, stopper):
     if not arguments.files:
         raise Usage("no instance file given")
-    for path in arguments.files:  # a missing or malformed file stops it before anything is made
-        read_instances(path)
+    # A missing or malformed file stops it before anything is made; each is read once.
+    contents = [instance_file(path) for path in arguments.files]
+    for path, data in zip(arguments.files, contents):
+        parse_instances(data, path)
     repetitions = arguments.repetitions or 10
     parameter_place, parameters = parameter_file(arguments.options)
     programs = locate_programs(arguments)
@@ -790,11 +833,14 @@ def new_study(arguments, stopper):
         settings, self_counted = counting_themselves(settings, programs, counter)
     control = control_setting(settings, arguments.control)
     output = Path(arguments.output or "experiment")
+    if output.is_symlink() and not output.exists():
+        raise Usage(f"{output}: a symbolic link to nothing ({os.readlink(output)}); name a "
+                    "directory, or one to be made, for the results")
     if output.exists() and any(output.iterdir()):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
         raise Usage(f"{output}: exists and is not empty; name another result directory{hint}")
     optimum = optimum_program(arguments)
-    proven = optima(optimum, arguments.files) if optimum else {}
+    proven = optima(optimum, arguments.files, contents) if optimum else {}
     stopper.hold()  # from here a signal stops the runs, and the tables are still written
     seconds_needed = count // len(settings) if arguments.common_seconds else count
     first = book_seconds(seconds_needed, output, arguments.first_second)
@@ -807,14 +853,37 @@ def new_study(arguments, stopper):
                   arguments.compress, counted=counter is not None, targets=arguments.targets,
                   budget=arguments.evaluations, budgets=arguments.budgets, groups=groups,
                   self_counted=self_counted)
+    made = not output.exists()
     output.mkdir(parents=True, exist_ok=True)
-    prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
-            parameters)
-    # The command line that began it, which the report page shows.
-    (output / COMMAND_NAME).write_text(shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
+    directory_lock.take(output)
+    if any(path.name != directory_lock.LOCK_NAME for path in output.iterdir()):
+        raise Usage(f"{output}: another experiment began in it meanwhile; name another result "
+                    "directory")
+    try:
+        prepare(output, study, {**programs, **({cost.COUNTER: counter} if counter else {})},
+                parameters, contents)
+        # The command line that began it, which the report page shows.
+        whole_file.write(output / COMMAND_NAME,
+                         shlex.join(["knapsack-experiment", *sys.argv[1:]]) + "\n")
+    except OSError:
+        unmake(output, made)  # half a result directory could neither run nor be resumed
+        raise
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to "
           f"{first + seconds_needed - 1}, results in {output}", file=sys.stderr)
     return output, study
+
+
+def unmake(output, made):
+    if made:
+        shutil.rmtree(output, ignore_errors=True)
+        return
+    for path in output.iterdir():
+        if path.name == directory_lock.LOCK_NAME:
+            continue
+        if path.is_dir() and not path.is_symlink():
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            path.unlink(missing_ok=True)
 
 
 def option_tables(programs, needed):
@@ -896,7 +965,7 @@ def control_setting(settings, wanted):
 
 def book_seconds(count, output, first):
     try:
-        start, overlaps, problem = seconds.book(count, str(output.resolve()), first)
+        start, overlaps, problem = seconds.book(count, str(output.resolve()), first, warn)
     except seconds.PastLastSecond:
         raise Usage("the clock seconds of the runs would pass 4294967295; start earlier") from None
     if problem:
@@ -932,6 +1001,8 @@ def resumed_study(arguments, stopper):
     require("faketime", "faketime")
     output = Path(arguments.resume)
     study = Study.load(output)
+    resume_check.check_folders(output)
+    directory_lock.take(output)
     # The run script is the tool's own: a study begun by an older tool goes on with this one's.
     runner.write_run_script(output / "inputs")
     stopper.hold()
@@ -976,6 +1047,8 @@ def run():
         (Refused, EXIT_USAGE, lambda _: "nothing ran"),
         (options.OptionError, EXIT_USAGE, str),
         (runner.Interrupted, EXIT_INTERRUPTED, before_any_run),
+        (resume_check.BadRecord, EXIT_USAGE, str),
+        (directory_lock.Busy, directory_lock.EXIT_BUSY, str),
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),
         # The input files were read before: this is the result directory.

@@ -15,7 +15,7 @@ import tempfile
 from collections import defaultdict
 from pathlib import Path
 
-from . import anytime_plot, trajectories
+from . import anytime_plot, trajectories, whole_file
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command)
 from .output import InputError, read_instances
 from .statistics import read_table
@@ -231,7 +231,7 @@ def main(version=""):
         text = stream.getvalue()
     else:
         text = latex_tables(directory)
-    trajectories.write_whole(arguments.out, text.encode())
+    whole_file.write(arguments.out, text.encode())
     return 0
 
 

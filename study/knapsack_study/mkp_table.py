@@ -5,13 +5,14 @@ the published one, and per group (m x n x tightness) the average gap to the LP b
 
 import argparse
 import csv
-import os
 import subprocess
 import sys
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+
+from . import whole_file
 
 # A file is read whole only below this size: the largest of the published ones is under 2 MB.
 MOST_BYTES = 64 * 1024 * 1024
@@ -131,18 +132,6 @@ def table(rows, results):
     return "\n".join(lines) + "\n"
 
 
-def write_whole(path, text):
-    directory = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(dir=directory, prefix=".mkp-table-")
-    try:
-        with os.fdopen(fd, "w") as f:
-            f.write(text)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
-
-
 def parse(argv):
     parser = argparse.ArgumentParser(
         prog="knapsack-mkp-table", description=__doc__.strip(),
@@ -193,5 +182,5 @@ def run(argv=None):
                f"against its file; LP bounds off the published ones: {len(bound_off)}; reach or "
                f"beat Chu and Beasley: {reach}; wall {wall:.0f} s with {args.jobs} runs at once, "
                f"{sum(r['seconds'] for r in results):.0f} s of runs.\n\n")
-    write_whole(args.out, summary + table(rows, results))
+    whole_file.write(args.out, summary + table(rows, results))
     print(summary + table(rows, results), end="")

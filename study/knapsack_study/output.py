@@ -3,13 +3,12 @@
 import re
 from dataclasses import dataclass, field
 
+from . import bounded
+from .command import InputError  # the readers' error, where the tools have always found it
+
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 # The program reports a longer number as out of range without reading on.
 MAX_DIGITS = 4096
-
-
-class InputError(Exception):
-    """Input a tool cannot work with; the message names the file and the place."""
 
 
 @dataclass
@@ -25,11 +24,20 @@ class Instance:
 
 def read_instances(path):
     """Every instance of a podaci.txt-format file, read by the program's rules and messages."""
+    return parse_instances(instance_file(path), path)
+
+
+def instance_file(path):
+    """The bytes of an instance file, read once: a pipe or FIFO gives them only once."""
     try:
-        with open(path, "rb") as stream:
-            tokens = iter(stream.read().split())
+        return bounded.read(path, bounded.INSTANCE_FILE, "an instance file")
     except OSError as error:
         raise InputError(f"{path}: cannot open: {error.strerror}") from None
+
+
+def parse_instances(data, path):
+    # Tokens one at a time: a list of them would take many times the file's size.
+    tokens = (match.group() for match in re.finditer(rb"\S+", data))
     instances = []
 
     def number(where, end_allowed=False):

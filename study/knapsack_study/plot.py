@@ -11,9 +11,9 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
+from . import bounded, raw
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Unavailable,
                       Usage, run_command)
-from . import raw
 from .output import InputError, parse_output, read_instances
 
 FIGURE_INCHES, DPI = (8, 4.5), 100
@@ -112,7 +112,14 @@ def printable(text):
 
 def read_input(name):
     try:
-        data = sys.stdin.buffer.read() if name == "-" else Path(name).read_bytes()
+        if name == "-":
+            data = sys.stdin.buffer.read(bounded.PROGRAM_OUTPUT + 1)
+            if len(data) > bounded.PROGRAM_OUTPUT:
+                raise bounded.TooLarge(f"standard input: longer than "
+                                       f"{bounded.PROGRAM_OUTPUT:,} bytes, the bound of a "
+                                       "program's output")
+        else:
+            data = bounded.read(name, bounded.PROGRAM_OUTPUT, "a program's output")
     except OSError as error:
         raise InputError(f"{name}: cannot open: {error.strerror}") from None
     return data.decode(errors="replace")
@@ -121,7 +128,7 @@ def read_input(name):
 def read_table(path, what):
     """The header and rows of a CSV side file; anything but UTF-8 text in table form is refused."""
     try:
-        data = Path(path).read_bytes()
+        data = bounded.read(path, bounded.TABLE, "a table")
     except OSError as error:
         raise InputError(f"{path}: cannot open: {error.strerror}") from None
     try:

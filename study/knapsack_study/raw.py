@@ -5,21 +5,30 @@ import gzip
 import os
 from pathlib import Path
 
+from . import bounded
+
 STREAMS = ("stdout", "stderr")
 
 
 def read_text(path):
-    """A run's stream as text, from the file or its .gz; empty when neither is there."""
+    """A run's stream as text, from the file or its .gz; empty when neither is there. Past the
+    bound of a program's output, plain or unpacked, bounded.TooLarge."""
     path = Path(path)
+    limit = bounded.PROGRAM_OUTPUT
     try:
-        return path.read_bytes().decode(errors="replace")
+        return bounded.read(path, limit, "a program's output").decode(errors="replace")
     except OSError:
         pass
+    packed = path.with_name(path.name + ".gz")
     try:
-        with gzip.open(path.with_name(path.name + ".gz"), "rb") as stream:
-            return stream.read().decode(errors="replace")
+        with gzip.open(packed, "rb") as stream:
+            data = stream.read(limit + 1)
     except (OSError, EOFError):
         return ""
+    if len(data) > limit:
+        raise bounded.TooLarge(f"{packed}: unpacks to more than {limit:,} bytes, the bound of a "
+                               "program's output")
+    return data.decode(errors="replace")
 
 
 def compress(run_dir):

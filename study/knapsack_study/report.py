@@ -8,14 +8,14 @@ import csv
 import html
 import io
 import json
-import os
 import shlex
 import tempfile
 from pathlib import Path
 
 import dataclasses
 
-from . import anytime_plot, anytime_report, anytime_tables, options, statistics
+from . import anytime_plot, anytime_report, anytime_tables, bounded, options, statistics
+from . import whole_file
 from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
 from .output import InputError
 
@@ -112,7 +112,7 @@ def write_report(result_dir, pictures=study_pictures):
         embedded = drawn if isinstance(drawn, Problem) else [(p, data_uri(p.path)) for p in drawn]
     page = render(result_dir, result, rows, embedded)
     path = result_dir / REPORT_NAME
-    path.write_text(page, encoding="utf-8")
+    whole_file.write(path, page)  # over a link of the name, never through it
     return path
 
 
@@ -184,7 +184,8 @@ def partial_banner(result):
 
 def command_section(result_dir):
     try:
-        command = (result_dir / COMMAND_NAME).read_text(encoding="utf-8", errors="replace").strip()
+        command = bounded.read(result_dir / COMMAND_NAME, bounded.COMMAND_LINE,
+                               "a command line").decode("utf-8", errors="replace").strip()
     except OSError:
         command = ""
     shown = f"<pre id=command>{e(command)}</pre>" if command else (
@@ -364,7 +365,7 @@ def reproduce_lines(result_dir, result, rows):
 
 def reproduce_section(result_dir, result, rows):
     lines, from_copies = reproduce_lines(result_dir, result, rows)
-    write_whole(result_dir / REPRODUCE_NAME, csv_text(REPRODUCE_COLUMNS, lines))
+    whole_file.write(result_dir / REPRODUCE_NAME, csv_text(REPRODUCE_COLUMNS, lines))
     where = ("From the result directory, each command runs the study's own copy of the program "
              "on its copy of the file (under inputs/)" if from_copies else
              "From the folder the study was started in, each command runs the program again")
@@ -388,16 +389,6 @@ def csv_text(columns, lines):
     return stream.getvalue()
 
 
-def write_whole(path, text):
-    """Written under a temporary name beside it, then renamed: whole or not at all."""
-    temporary = path.with_name(f".{path.name}.{os.getpid()}.tmp")
-    try:
-        temporary.write_text(text, encoding="utf-8")
-        os.replace(temporary, path)
-    finally:
-        temporary.unlink(missing_ok=True)
-
-
 def reproduce_command(row, program):
     # The program runs inside the new folder: a relative path to it gains one step up.
     if "/" in program and not program.startswith("/"):
@@ -405,7 +396,17 @@ def reproduce_command(row, program):
     folder = shlex.quote(f"again-{row.get('run') or row.get('repetition', '')}")
     return (f"mkdir {folder} && cp {shlex.quote(row.get('file', ''))} {folder}/podaci.txt && "
             f"cd {folder} && FAKETIME_FMT=%s faketime -f {shlex.quote(row.get('clock', ''))} "
-            f"{shlex.quote(program)} {row.get('options', '')}".rstrip())
+            f"{shlex.quote(program)} {quoted_words(row.get('options', ''))}".rstrip())
+
+
+def quoted_words(options):
+    """The recorded options, every word quoted again: a tampered cell stays words, never shell
+    code; one that is not shell words at all is one word."""
+    try:
+        words = shlex.split(options)
+    except ValueError:
+        words = [options]
+    return shlex.join(words)
 
 
 # --- the command --------------------------------------------------------------------------------

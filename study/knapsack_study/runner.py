@@ -10,6 +10,8 @@ import sys
 import time
 from pathlib import Path
 
+from . import bounded, raw, whole_file
+
 # One run on a worker: a folder of its own, work-<name> (the program reads the fixed name
 # podaci.txt), and a clock frozen at the run's second, so every instance of the file gets it. The
 # folders share no parent that a run would make or remove: a finishing run's removal of a shared
@@ -41,9 +43,14 @@ stop() {
 trap 'stop 129' HUP
 trap 'stop 130' INT
 trap 'stop 143' TERM
-mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" || finish 70
-. "$top/inputs/settings/$setting"
-cd "$dir" || finish 70
+unset_up() {
+  echo "knapsack-experiment: the run could not be set up on $(uname -n): $1" >&2
+  finish 70
+}
+mkdir -p "$dir" && cp "$instance" "$dir/podaci.txt" ||
+  unset_up "its folder or its copy of the instance could not be written"
+. "$top/inputs/settings/$setting" || unset_up "its settings could not be read"
+cd "$dir" || unset_up "its folder could not be entered"
 for attempt in 1 2 3; do
   FAKETIME_FMT=%s faketime -f "$second" "$top/inputs/programs/$program" "$@" 2>"$dir.err" &
   child=$!
@@ -57,6 +64,12 @@ done
 finish "$status"
 """
 
+# Runs whose program never started, with no output: the run script says so on the error stream
+# and ends with 70 (a full disk may leave it unsaid: the run is then failed, and a resume runs it
+# again all the same); ssh ends with 255 when it cannot log in to the host.
+UNSET_UP, UNSET_UP_MARK = 70, "knapsack-experiment: the run could not be set up"
+LOGIN_FAILED = 255
+
 # Parallel runs jobs of its local login (':') in an empty folder of that name inside the result
 # directory; the inputs are one level up there.
 JOB = "test -d inputs || cd ..; sh inputs/run-one {2} {3} {1} {4} {5}"
@@ -64,9 +77,38 @@ STOP_WAIT = 20  # seconds parallel gets to stop its jobs before it is killed
 
 
 def write_run_script(inputs):
-    script = inputs / "run-one"
-    script.write_text(RUN_ONE)
-    script.chmod(0o755)
+    whole_file.write(inputs / "run-one", RUN_ONE, 0o755)
+
+
+def never_started(outcome, run_dir):
+    """Why a run never started (the tool could not start it: --resume runs it), "" when it left
+    no trace, or None when it started."""
+    if any(printed(run_dir / name) for name in ("stdout", "stdout.gz")):
+        return None
+    if outcome is None:
+        return ""
+    status, _, host, _ = outcome
+    if status == LOGIN_FAILED:
+        where = "this machine" if host in (":", "") else host
+        return f"never started: the login to its host failed ({where}); --resume runs it"
+    if status != UNSET_UP:
+        return None
+    try:
+        said = raw.read_text(run_dir / "stderr").splitlines()
+    except bounded.TooLarge:
+        return None
+    # After the words of the command that failed, if any.
+    line = next((line for line in said if line.startswith(UNSET_UP_MARK)), None)
+    if line is None:
+        return None
+    return f"never started: {line.removeprefix('knapsack-experiment: ')}; --resume runs it"
+
+
+def printed(path):
+    try:
+        return path.stat().st_size > 0
+    except OSError:
+        return False
 
 
 def remote_logins(arguments):
@@ -185,7 +227,11 @@ def sweep(output):
     """Removes what runs on this machine left when they were killed outright: their folders, and
     the shared memory of their faketime when that process is gone."""
     for pid_file in output.glob("work-*.pid"):
-        pid = pid_file.read_text().strip()
+        try:
+            pid = bounded.read(pid_file, bounded.SIDE_FILE, "a run's process number").strip()
+        except (OSError, bounded.TooLarge):
+            continue
+        pid = pid.decode(errors="replace")
         if pid.isdigit() and not is_faketime(pid):
             for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
                 Path("/dev/shm", name).unlink(missing_ok=True)

@@ -11,6 +11,8 @@ import time
 from pathlib import Path
 from typing import NamedTuple
 
+from . import bounded
+
 LAST_SECOND = 2**32 - 1  # the program keeps the second's low 32 bits: past that, seeds repeat
 
 
@@ -31,12 +33,25 @@ def ledger_path():
     return Path(state) / "knapsack" / "clock-seconds"
 
 
-def _read(stream):
-    bookings = []
-    for line in stream.read().splitlines():
+def _read(stream, path, warn):
+    """The bookings of the record; lines that are not UTF-8 text are skipped, said once."""
+    data = stream.read(bounded.CLOCK_RECORD + 1)
+    if len(data) > bounded.CLOCK_RECORD:
+        raise bounded.TooLarge(f"{path}: longer than {bounded.CLOCK_RECORD:,} bytes, the bound "
+                               "of the record of clock seconds; move it away to start a new one")
+    bookings, unreadable = [], 0
+    for raw in data.splitlines():
+        try:
+            line = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            unreadable += 1
+            continue
         first, last, directory = (line.split("\t", 2) + ["", ""])[:3]
         if first.isdigit() and last.isdigit():
             bookings.append(Booking(int(first), int(last), directory))
+    if unreadable and warn:
+        warn(f"{path}: {unreadable} line(s) of the record of clock seconds are not UTF-8 text "
+             "and were skipped: the seconds they booked may repeat")
     return bookings
 
 
@@ -56,21 +71,22 @@ def overlapping(bookings, first, last):
     return [b for b in bookings if b.first <= last and first <= b.last]
 
 
-def book(count, directory, first=None):
+def book(count, directory, first=None, warn=None):
     """Books `count` seconds for the experiment in `directory`: from `first` when given, else the
     earliest free ones from now. Returns (first second, bookings it overlaps, problem): problem
     says why the record could not be kept (the seconds then start at now, unchecked)."""
     path = ledger_path()
     try:
         path.parent.mkdir(parents=True, exist_ok=True)
-        with open(path, "a+") as stream:
+        with open(path, "a+b") as stream:
             fcntl.flock(stream, fcntl.LOCK_EX)
             stream.seek(0)
-            bookings = _read(stream)
+            bookings = _read(stream, path, warn)
             start = first if first is not None else free_start(bookings, count, int(time.time()))
             if start + count - 1 > LAST_SECOND:
                 raise PastLastSecond()
-            stream.write(f"{start}\t{start + count - 1}\t{directory}\n")
+            stream.write(f"{start}\t{start + count - 1}\t{directory}\n".encode(
+                errors="backslashreplace"))  # a name that is not UTF-8 stays readable text
             stream.flush()
             return start, overlapping(bookings, start, start + count - 1), None
     except OSError as error:

@@ -7,13 +7,14 @@ and gaps are computed as fractions from the optimum and the value, so two equal 
 gaps, ranks averaged over instances, A12 and p-values are rounded to the digits printed."""
 
 import csv
+import io
 import statistics
 from dataclasses import dataclass, field
 from decimal import Decimal, InvalidOperation
 from fractions import Fraction
 from pathlib import Path
 
-from . import anytime, comparisons
+from . import anytime, bounded, comparisons, whole_file
 from .output import InputError
 
 STATUSES = ("ok", "failed", "interrupted", "not run")
@@ -123,10 +124,10 @@ class Study:
 
 def read_table(path):
     try:
-        with open(path, newline="", encoding="utf-8") as stream:
-            reader = csv.DictReader(stream)
-            rows = list(reader)
-            return reader.fieldnames or [], rows
+        text = bounded.read(path, bounded.TABLE, "a table").decode("utf-8")
+        reader = csv.DictReader(io.StringIO(text, newline=""))
+        rows = list(reader)
+        return reader.fieldnames or [], rows
     except OSError as error:
         raise InputError(f"{path}: cannot open: {error.strerror}") from None
     except (UnicodeDecodeError, csv.Error) as error:
@@ -156,6 +157,13 @@ def read_runs(result_dir):
         def field_(column, kind):
             return number(row.get(column), kind, path, line, column)
 
+        if None in row.values():
+            given = sum(value is not None for value in row.values())
+            raise InputError(f"{path}: line {line}: the row has {given} of {len(columns)} "
+                             "fields: it is cut short")
+        if None in row:
+            raise InputError(f"{path}: line {line}: the row has more fields than the "
+                             f"{len(columns)} columns")
         status = row["status"]
         if status not in STATUSES:
             raise InputError(f"{path}: line {line}: unknown status {status!r}")
@@ -485,10 +493,7 @@ def comparison_rows(result):
 # --- writing and the terminal -----------------------------------------------------------------
 
 def write_csv(path, columns, rows):
-    with open(path, "w", newline="", encoding="utf-8") as stream:
-        writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
-        writer.writeheader()
-        writer.writerows(rows)
+    whole_file.write_csv(path, columns, rows)
 
 
 def write_tables(result_dir, adjust=None, compared_at=""):

@@ -5,12 +5,11 @@ and generation at which each run reached each target (hits.csv)."""
 import csv
 import gzip
 import io
-import os
 from fractions import Fraction
 from pathlib import Path
 from typing import NamedTuple
 
-from . import cost, raw
+from . import cost, raw, whole_file
 from .output import parse_output
 
 DEFAULT_TARGETS = "10%,5%,1%,0.1%,0%"
@@ -182,23 +181,12 @@ def csv_text(columns, rows):
     return stream.getvalue()
 
 
-def write_whole(path, data):
-    """Written under a temporary name in the same folder, then renamed: whole or not at all."""
-    path = Path(path)
-    temporary = path.with_name(f".{path.name}.{os.getpid()}.tmp")
-    try:
-        temporary.write_bytes(data)
-        os.replace(temporary, path)
-    finally:
-        temporary.unlink(missing_ok=True)
-
-
 def write_tables(output, runs, targets, optima):
     """hits.csv and trajectory.csv.gz of the courses."""
     reference = references(runs, optima)
-    write_whole(output / "hits.csv", csv_text(HIT_COLUMNS, hit_rows(runs, targets, reference))
+    whole_file.write(output / "hits.csv", csv_text(HIT_COLUMNS, hit_rows(runs, targets, reference))
                 .encode())
     # mtime 0: the same study gives the same bytes
-    write_whole(output / "trajectory.csv.gz",
+    whole_file.write(output / "trajectory.csv.gz",
                 gzip.compress(csv_text(TRAJECTORY_COLUMNS, trajectory_rows(runs, optima))
                               .encode(), mtime=0))

@@ -126,6 +126,7 @@ class Experiment(ScratchTest):
             (["--first-second", 2**32 - 1, good], 64, "would pass 4294967295"),
             (["-r", 0, good], 64, "positive"),
             (["-o", good / "result", good], 73, "cannot write"),
+            (["-o", self.dangling(), good], 64, "dangling: a symbolic link to nothing (gone)"),
             (["--knapsack", self.dir / "nothing", good], 64, "not an executable"),
             # Bounded before anything is made: this once ran out of memory after creating the
             # result directory.
@@ -150,6 +151,12 @@ class Experiment(ScratchTest):
                 self.assertIn(message, result.stderr)
                 self.assertLessEqual(result.stderr.count("refuses"), 1)
                 self.assertFalse(self.output.exists())
+
+    def dangling(self):
+        link = self.dir / "dangling"
+        if not link.is_symlink():
+            link.symlink_to("gone")
+        return link
 
     def test_an_existing_result_directory_is_left_alone(self):
         good = self.write("good.txt", THREE_ITEMS)

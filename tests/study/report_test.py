@@ -6,6 +6,7 @@ import csv
 import os
 import shlex
 import struct
+import subprocess
 import sys
 import tempfile
 import types
@@ -180,6 +181,30 @@ class Commands(unittest.TestCase):
                     "&&", "cd", "again-a b-r1", "&&", "FAKETIME_FMT=%s", "faketime", "-f",
                     "1700000005", runs, "-P5", "--name=x y"])
 
+    def test_a_tampered_options_cell_stays_the_programs_words(self):
+        # Run in a shell as a user would paste it: the words reach the program, nothing runs.
+        with tempfile.TemporaryDirectory() as folder:
+            folder = Path(folder)
+            (folder / "a.txt").write_text("1 1\n1 1\n0 0\n")
+            program = folder / "program"
+            program.write_text('#!/bin/sh\nfor word; do printf "%s\\n" "$word"; done > ../words\n')
+            program.chmod(0o755)
+            cases = [("-P5; touch pwned", ["-P5;", "touch", "pwned"]),
+                     ("-P5 && touch pwned", ["-P5", "&&", "touch", "pwned"]),
+                     ("$(touch pwned) `touch pwned`", ["$(touch", "pwned)", "`touch", "pwned`"]),
+                     ("'-P5 | touch pwned", ["'-P5 | touch pwned"]),
+                     ("-P5 '--name=x y'", ["-P5", "--name=x y"])]
+            for number, (options, words) in enumerate(cases):
+                with self.subTest(options=options):
+                    row = {"run": f"r{number}", "file": "a.txt", "clock": "1700000005",
+                           "options": options}
+                    command = reproduce_command(row, str(program))
+                    ran = subprocess.run(["sh", "-c", command], cwd=folder, capture_output=True,
+                                         text=True, timeout=60)
+                    self.assertEqual(ran.returncode, 0, ran.stderr)
+                    self.assertEqual((folder / "words").read_text().splitlines(), words)
+                    self.assertEqual(list(folder.rglob("pwned")), [])
+
 
 class PictureSource(unittest.TestCase):
     """The report draws through the plot module when it can, and says why when it cannot."""
@@ -344,6 +369,17 @@ class Command(Study):
                 result = self.tool("knapsack-report", *arguments)
                 self.assertEqual(result.returncode, status)
                 self.assertTrue(result.stderr.startswith(message), result.stderr)
+
+    def test_the_page_replaces_a_link_of_its_name_instead_of_writing_through_it(self):
+        self.make(worked_rows())
+        victim = self.write("victim.txt", "not a page")
+        (self.dir / "report.html").symlink_to(victim)
+        result = self.tool("knapsack-report", ".")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(victim.read_text(), "not a page")
+        self.assertFalse((self.dir / "report.html").is_symlink())
+        self.assertIn('id="ranking"', (self.dir / "report.html").read_text())
+        self.assertEqual([p.name for p in self.dir.iterdir() if p.name.endswith(".part")], [])
 
 
 if __name__ == "__main__":

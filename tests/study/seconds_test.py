@@ -33,6 +33,24 @@ class Seconds(unittest.TestCase):
                 book(2, "late", first=2**32 - 1)
             self.assertEqual(book(1, "five")[0], 1007, "a refused booking is not kept")
 
+    def test_unreadable_lines_are_skipped_with_one_warning_naming_the_record(self):
+        with tempfile.TemporaryDirectory() as state, \
+                mock.patch.dict(os.environ, {"XDG_STATE_HOME": state}), \
+                mock.patch("time.time", return_value=1000.5):
+            record = os.path.join(state, "knapsack", "clock-seconds")
+            os.makedirs(os.path.dirname(record))
+            with open(record, "wb") as stream:
+                stream.write(b"1000\t1009\tone\n\xff\xfe\t\n1010\t1019\ttwo\n1\xe9\t2\tx\n")
+            warnings = []
+            self.assertEqual(book(5, "new\udcff", warn=warnings.append), (1020, [], None))
+            self.assertEqual(len(warnings), 1)
+            self.assertIn(f"{record}: 2 line(s) of the record of clock seconds are not UTF-8",
+                          warnings[0])
+            warnings.clear()
+            self.assertEqual(book(1, "after", warn=warnings.append)[0], 1025,
+                             "a directory whose name is not UTF-8 is booked readably")
+            self.assertEqual(len(warnings), 1)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -228,6 +228,12 @@ class EdgeCases(Study):
                   ["s3", "2.0", "1.000e+00", "0.5000", "exact p"],
                   ["s1", "", "", "", "no finished run: no rank"]]),
             "one setting": (rows({"s1": [100, 90]}), [["s1", "1.0", "", "", "best setting"]]),
+            # The largest samples of the exact p: 2 / C(16, 8) = 1.554e-4, where the normal
+            # approximation would give 9.391e-4.
+            "eight runs a side, fully separated":
+                (rows({"s1": list(range(100, 92, -1)), "s2": list(range(92, 84, -1))}),
+                 [["s1", "1.0", "", "", "best setting"],
+                  ["s2", "2.0", f"{2 / math.comb(16, 8):.3e}", "0.0000", "exact p"]]),
             # Equal medians: the mean decides, then the share that reached the optimum.
             "ties broken by the mean, then the success rate":
                 (rows({"s1": [100, 96, 96, 90], "s2": [98, 96, 96, 94],
@@ -302,6 +308,11 @@ class EdgeCases(Study):
             "runs.csv   ": ("file,instance,status\n", "runs.csv: holds no run"),
             "runs.csv    ": ("file,instance,status,best_value,seconds\na.txt,1,ok,5,NaN\n",
                              "line 2: seconds 'NaN' is not a number"),
+            # Cut mid-row, as a full disk leaves a table written in place.
+            "runs.csv     ": ("file,instance,status,best_value\na.txt,1,ok,5\na.txt,1\n",
+                              "runs.csv: line 3: the row has 2 of 4 fields: it is cut short"),
+            "runs.csv      ": ("file,instance,status\na.txt,1,ok,5\n",
+                               "runs.csv: line 2: the row has more fields than the 3 columns"),
         }
         for name, (content, message) in cases.items():
             with self.subTest(message):
