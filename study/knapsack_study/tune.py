@@ -15,7 +15,8 @@ import sys
 import time
 from pathlib import Path
 
-from . import checks, experiment, grid, runner, seconds, space, tune_page, tune_runner
+from . import (checks, experiment, grid, runner, seconds, space, tune_page, tune_runner,
+               whole_file)
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from .options import Reading, Table, option_named, tokens
@@ -253,7 +254,8 @@ def new_tuning(arguments, stopper):
     shutil.copy2(program, output / "inputs" / "program")
     listing = write_training(output, train, state)
     if optimum:
-        proven = experiment.optima(optimum, [output / p for p in listing])
+        paths = [output / p for p in listing]
+        proven = experiment.optima(optimum, paths, [p.read_bytes() for p in paths])
         state["optima"] = {listing[n - 1]: value for (n, _), value in proven.items()}
     if stopper.received:  # the optima may have been cut short: nothing is kept
         shutil.rmtree(output, ignore_errors=True)
@@ -536,8 +538,8 @@ def write_tables(output, state, elites):
     runs = records(output)
     rows = [{**{c: r.get(c, "") for c in RUN_COLUMNS}, "options": shlex.join(r["words"]),
              "cost": "" if r["cost"] is None else r["cost"]} for r in runs]
-    experiment.write_csv(output / "runs.csv", RUN_COLUMNS, rows)
-    experiment.write_csv(output / "failures.csv", RUN_COLUMNS,
+    whole_file.write_csv(output / "runs.csv", RUN_COLUMNS, rows)
+    whole_file.write_csv(output / "failures.csv", RUN_COLUMNS,
                          [row for row in rows if row["status"] == "failed"])
     lines = ["# The elite configurations irace found, best first: the program's words, ready to "
              "paste", "# (the budget's stop words first, then the fixed options, then the tuned "
