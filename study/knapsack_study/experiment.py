@@ -17,7 +17,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 from . import anytime_tables, bounded, checks, cost, directory_lock, grid, optimum_check
-from . import options, output_structure, raw, resume_check, runner, seconds, trajectories
+from . import options, output_structure, raw, resume_check, runner, seconds, slurm, trajectories
 from . import whole_file
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
@@ -58,7 +58,10 @@ def command_line(words):
     parser = Parser(
         prog="knapsack-experiment",
         usage="%(prog)s [options] FILE... [-- KNAPSACK-OPTIONS...]\n"
-              "       %(prog)s --resume DIR [-j N] [-S LOGIN]... [--ssh CMD]",
+              "       %(prog)s --slurm [--partition P] [--time T] [--slurm-option WORD]... "
+              "[options] FILE... [-- KNAPSACK-OPTIONS...]\n"
+              "       %(prog)s --resume DIR [-j N] [-S LOGIN]... [--ssh CMD]\n"
+              "       %(prog)s --collect DIR [-j N] [--time T] [--no-wait]",
         description=__doc__,
     )
     parser.add_argument("files", nargs="*", metavar="FILE",
@@ -122,10 +125,12 @@ def command_line(words):
     parser.add_argument("--resume", metavar="DIR",
                         help="go on with an experiment: the runs without a result, and the "
                              "failed ones again, each at its booked second")
+    slurm.add_options(parser, positive)
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]
     arguments.given_options = "--" in words
+    slurm.check_options(arguments)
     return arguments
 
 
@@ -654,6 +659,9 @@ def execute(output, study, arguments, stopper):
     if not stopped_by:
         stopped_by = run_pending(output, study, every, every, started_runs(output), again,
                                  arguments, stopper)
+    if study.compress:  # every run: Slurm's tasks may have ended some while the tool was away
+        for job in every:
+            raw.compress(output / "runs" / job.name)
     return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
                   stopped_by)
 
@@ -670,8 +678,11 @@ def run_pending(output, study, jobs, every, done, again, arguments, stopper):
     whole_file.write(output / jobs_file, job_lines(pending, study))
     workdir = runner.worker_directory()
     try:
-        stopped_by = stopper.run(runner.parallel_command(output, jobs_file, arguments, workdir),
-                                 output)
+        if slurm.chosen(output, arguments):
+            stopped_by = slurm.run(output, jobs_file, arguments, stopper)
+        else:
+            stopped_by = stopper.run(
+                runner.parallel_command(output, jobs_file, arguments, workdir), output)
     finally:
         runner.sweep(output)
         (output / "pending.tsv").unlink(missing_ok=True)
@@ -679,9 +690,6 @@ def run_pending(output, study, jobs, every, done, again, arguments, stopper):
         problem = runner.remove_remote(arguments, workdir)
         if problem:
             warn(f"the runs' folder {workdir} may be left on the remote hosts: {problem}")
-    if study.compress:
-        for job in pending:
-            raw.compress(output / "runs" / job.name)
     return stopped_by
 
 
@@ -795,7 +803,10 @@ def new_study(arguments, stopper):
     repetitions = arguments.repetitions or 10
     parameter_place, parameters = parameter_file(arguments.options)
     programs = locate_programs(arguments)
-    require("parallel", "parallel")
+    if arguments.slurm:
+        slurm.require_commands()
+    else:
+        require("parallel", "parallel")
     require("faketime", "faketime")
     varies = [grid.parse_vary(text, MAX_RUNS) for text in arguments.vary]
     if arguments.link:
@@ -997,15 +1008,21 @@ def resumed_study(arguments, stopper):
                                       ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the experiment as it was begun: drop {', '.join(given)}")
-    require("parallel", "parallel")
-    require("faketime", "faketime")
     output = Path(arguments.resume)
+    on_slurm = slurm.chosen(output, arguments)
+    if on_slurm:
+        slurm.require_commands()
+    else:
+        require("parallel", "parallel")
+    require("faketime", "faketime")
     study = Study.load(output)
     resume_check.check_folders(output)
     directory_lock.take(output)
+    stopper.hold()
+    if on_slurm:  # first, as its tasks may still be starting runs with the run script
+        slurm.attach(output, stopper, arguments.no_wait)
     # The run script is the tool's own: a study begun by an older tool goes on with this one's.
     runner.write_run_script(output / "inputs")
-    stopper.hold()
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
     return output, study
 
@@ -1051,6 +1068,9 @@ def run():
         (directory_lock.Busy, directory_lock.EXIT_BUSY, str),
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),
+        (slurm.Submitted, 0, str),
+        (slurm.NotShared, EXIT_CANNOT_WRITE, str),
+        (slurm.SlurmError, EXIT_UNAVAILABLE, str),
         # The input files were read before: this is the result directory.
         (OSError, EXIT_CANNOT_WRITE, cannot_write),
     ])
