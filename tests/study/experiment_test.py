@@ -692,17 +692,6 @@ exit $status
         for pid in self.processes_left():
             os.kill(pid, signal.SIGKILL)
 
-    def processes_left(self):
-        """Processes working in the scratch directory: the tool's runs and parallel."""
-        left = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
-                    left.append(int(entry.name))
-            except OSError:
-                pass
-        return left
-
     def assert_stopped_cleanly(self, process, shm_before, output, statuses=ONE_SETTING[1]):
         stdout, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 4, stderr)

@@ -226,17 +226,6 @@ exit $status
         self.assertFalse((self.dir / output / "work").exists())
         self.assertEqual(list(self.temp.iterdir()), [], "every task removed its folder")
 
-    def processes_left(self):
-        """Processes working in the scratch directory (the tasks' folders are in it too)."""
-        left = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
-                    left.append(int(entry.name))
-            except OSError:
-                pass
-        return left
-
     def running_task(self, number):
         return next(line.split()[0] for line in CLUSTER.jobs()
                     if line.endswith("RUNNING") and line.split()[0].endswith(f"_{number}"))

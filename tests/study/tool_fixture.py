@@ -41,6 +41,17 @@ class ScratchTest(unittest.TestCase):
         return {"HOME": str(self.dir), **os.environ, "XDG_STATE_HOME": str(self.state),
                 "TMPDIR": str(self.temp)}
 
+    def processes_left(self):
+        """Processes working in the scratch directory: a tool's runs and whatever started them."""
+        left = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
+                    left.append(int(entry.name))
+            except OSError:
+                pass
+        return left
+
     def tool(self, name, *arguments, stdin=None):
         return subprocess.run([str(STUDY / name), *map(str, arguments)], cwd=self.dir,
                               input=stdin, capture_output=True, text=True, timeout=300,

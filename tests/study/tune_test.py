@@ -57,17 +57,6 @@ class Tuning(ScratchTest):
                          "--budget", budget, "--evaluations", EVALUATIONS, "-j", 4, "-r", 3,
                          "-o", output, *arguments, "--", *options)
 
-    def processes_left(self):
-        """Processes working in the scratch directory: irace, its runs, the programs."""
-        left = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "cwd").startswith(str(self.dir)):
-                    left.append(int(entry.name))
-            except OSError:
-                pass
-        return left
-
 
 class WholeTuning(Tuning):
 
