@@ -72,7 +72,9 @@ def browser():
     return driver, profile
 
 
-class Page(Study):
+class InBrowser:
+    """One headless browser for the tests of a class."""
+
     @classmethod
     def setUpClass(cls):
         cls.driver, cls.profile = browser()
@@ -82,6 +84,8 @@ class Page(Study):
         cls.driver.quit()
         cls.profile.cleanup()
 
+
+class Page(InBrowser, Study):
     def open(self, rows, pictures=stand_in_pictures, command=None):
         self.make(rows)
         if command is not None:
@@ -248,17 +252,8 @@ class PictureSource(unittest.TestCase):
                 self.assertEqual(drawn, reason)
 
 
-class AnytimePage(ScratchTest):
+class AnytimePage(InBrowser, ScratchTest):
     """A real study with counted runs, drawn by the plot module, opened in the browser."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.driver, cls.profile = browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.profile.cleanup()
 
     def test_the_anytime_part_its_pictures_and_the_way_about_the_page(self):
         first = self.write("a/one.txt", "6 20\n10 5\n9 4\n8 6\n7 3\n6 7\n5 2\n0 0\n")
