@@ -69,6 +69,11 @@ class MkpStudy(ScratchTest):
         comparison = table(self.dir / "result/comparison.csv")
         self.assertEqual({r["measure"] for r in comparison if r["scope"] == "instance"},
                          {"value"})
+        drawn = self.tool("knapsack-plot", "--experiment", "result", "-o", "pictures/p",
+                          "--formats", "png")
+        self.assertEqual(drawn.returncode, 0, drawn.stderr)
+        self.assertEqual(sorted(p.name for p in (self.dir / "pictures").iterdir()),
+                         ["p-small-1-gap-box.png", "p-small-2-gap-box.png"])
         page = self.tool("knapsack-report", "result")
         self.assertEqual(page.returncode, 0, page.stderr)
         text = (self.dir / "result/report.html").read_text()
