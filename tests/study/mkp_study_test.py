@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""knapsack-experiment --mkp and knapsack-report on OR-Library MKP files: each problem is an
-instance, each answer line is checked against the file, the quality is the best feasible value,
-its gap to the LP bound and to a reference value named for what it is; a malformed file, or a
-word the study decides itself, is refused before any run."""
+"""knapsack-experiment --mkp, knapsack-plot, knapsack-report and knapsack-tune --mkp on
+OR-Library MKP files: each problem is an instance, each answer line is checked against the file,
+the quality is the best feasible value, its gap to the LP bound and to a reference value named for
+what it is; a malformed file, or a word the study decides itself, is refused before any run."""
 
 import csv
 import os
@@ -151,6 +151,39 @@ class MkpStudy(ScratchTest):
                                     for r in first), first[0]["problem"])
                 self.assertTrue(all(r["status"] == "ok" for r in rows if r["instance"] == "2"))
                 shutil.rmtree(self.dir / "result")
+
+    def test_a_tuning_races_the_labs_mkp_options_on_every_problem(self):
+        self.write("small.txt", SMALL)
+        self.write("other.txt", SMALL.replace("10 13 7 8 4", "11 12 7 9 4")
+                   .replace("5 9 4 6 3 8", "6 8 4 7 3 9"))
+        refused = self.tool("knapsack-tune", "--mkp", "--program", f"lab={LAB}", "--train",
+                            "small.txt", "--test", "other.txt", "--budget", 200, "-o", "refused",
+                            "--", "--seed=3")
+        self.assertEqual(refused.returncode, 64, refused.stderr)
+        self.assertIn("--seed is the tuning's own with --mkp", refused.stderr)
+        result = self.tool("knapsack-tune", "--mkp", "--program", f"lab={LAB}", "--train",
+                           "small.txt", "--test", "other.txt", "--budget", 200, "--evaluations",
+                           300, "-j", 4, "-r", 2, "-o", "tuned")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        space = (self.dir / "tuned/parameters.txt").read_text()
+        self.assertRegex(space, r'comparison +"--comparison=" c +\(fitness, deb, epsilon, '
+                                r"ranking\) \| ogranicenje %in% c\('smrt'")
+        self.assertNotIn("max_generacija", space)  # the MKP run has no generation limit
+        runs = table(self.dir / "tuned/runs.csv")
+        self.assertEqual({(r["file"], r["number"]) for r in runs},
+                         {("small.txt", "1"), ("small.txt", "2")})
+        self.assertEqual([r["problem"] for r in runs if r["status"] != "ok"], [])
+        self.assertTrue(all("--evaluations=300" in r["options"] for r in runs))
+        # The cost is the gap to the LP bound, which the validation's rows hold for each run.
+        validation = table(self.dir / "tuned/validation/test/runs.csv")
+        self.assertTrue(all(r["status"] == "ok" and r["lp_gap_percent"] for r in validation))
+        bounds = {r["instance"]: float(r["lp_bound"]) for r in validation}
+        for row in runs:
+            bound = {"1": 22.714286}.get(row["number"])
+            if bound:
+                self.assertAlmostEqual(float(row["cost"]),
+                                       100 * (bound - int(row["best_value"])) / bound, places=4)
+        self.assertEqual(set(bounds), {"1", "2"})
 
 
 if __name__ == "__main__":
