@@ -884,6 +884,10 @@ def new_study(arguments, stopper):
     proven = optima(optimum, arguments.files, contents) if optimum else {}
     references = (mkp_file.references(arguments.files, problems, arguments.reference)
                   if arguments.mkp else {})
+    if arguments.reference and not any(kind == mkp_file.PUBLISHED
+                                       for _, kind in references.values()):
+        warn(f"--reference {arguments.reference}: it lists no problem of the files (by file name "
+             "and index); no reference value is taken from it")
     stopper.hold()  # from here a signal stops the runs, and the tables are still written
     seconds_needed = count // len(settings) if arguments.common_seconds else count
     first = book_seconds(seconds_needed, output, arguments.first_second)
