@@ -612,8 +612,10 @@ def report(output, study, rows, stopped_by):
     print(tables.write_tables(output, adjust, compared_at))
     if study.mkp:
         kinds = sorted({kind for _, kind in study.references.values()})
+        names = {s["label"]: " ".join(filter(None, [s["label"], s.get("name")]))
+                 for s in study.settings}
         print(mkp_tables.terminal_text(
-            mkp_tables.write_table(output, [s["label"] for s in study.settings]), kinds))
+            mkp_tables.write_table(output, list(names)), kinds, names))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "

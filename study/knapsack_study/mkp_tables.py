@@ -83,11 +83,12 @@ def write_table(result_dir, labels):
     return setting_rows(problems, labels)
 
 
-def terminal_text(summary, kinds):
+def terminal_text(summary, kinds, names):
+    """`names`: each setting's label as the ranking shows it."""
     lines = ["Against the LP bound (an upper bound) and the reference values"
              + (f" ({'; '.join(kinds)})" if kinds else " (none known)") + ":"]
     for row in summary:
-        lines.append(f"  {row['setting']}: mean gap to the LP bound {row['lp_gap_mean'] or '-'} % "
+        lines.append(f"  {names.get(row['setting'], row['setting'])}: mean gap to the LP bound {row['lp_gap_mean'] or '-'} % "
                      f"over {row['problems']} problem(s); median run at or above the reference "
                      f"on {row['median_reaches']} of {row['with_reference']}, runs "
                      f"{row['runs_reaching']}")
