@@ -88,8 +88,8 @@ def terminal_text(summary, kinds, names):
     lines = ["Against the LP bound (an upper bound) and the reference values"
              + (f" ({'; '.join(kinds)})" if kinds else " (none known)") + ":"]
     for row in summary:
-        lines.append(f"  {names.get(row['setting'], row['setting'])}: mean gap to the LP bound {row['lp_gap_mean'] or '-'} % "
-                     f"over {row['problems']} problem(s); median run at or above the reference "
+        lines.append(f"  {names.get(row['setting'], row['setting'])}: mean gap to the LP bound "
+                     f"{row['lp_gap_mean'] or '-'} % over {row['problems']} problem(s); median run at or above the reference "
                      f"on {row['median_reaches']} of {row['with_reference']}, runs "
                      f"{row['runs_reaching']}")
     return "\n".join(lines) + "\n"
@@ -106,16 +106,19 @@ def reading(rows, key):
     return f"No optimum known ({'; '.join(known)})"
 
 
-def page_section(rows, labels, table, escape):
-    """The page's section of the gaps to the LP bound and the reference values."""
-    summary = setting_rows(problem_rows(rows), labels)
+def page_section(rows, names, table, escape):
+    """The page's section of the gaps to the LP bound and the reference values; `names`: each
+    setting's label with what the ranking shows of it."""
+    summary = setting_rows(problem_rows(rows), list(names))
     kinds = sorted({r["reference_kind"] for r in rows if r.get("reference_kind")})
-    columns = ["setting", "problems", "lp_gap_mean", "with_reference", "median_reaches",
-               "runs_reaching"]
+    columns = ["setting", "options", "problems", "lp_gap_mean", "with_reference",
+               "median_reaches", "runs_reaching"]
+    for row in summary:
+        row["options"] = names[row["setting"]]
     return ("<h2>Against the LP bound and the reference values</h2>\n"
             "<p class=note>The gap to the LP bound is 100 (LP − value) / LP, the literature's "
             "measure; the bound is the LP relaxation's, an upper bound, not an optimum. "
             f"Reference values: {escape('; '.join(kinds) or 'none known')}. median_reaches: "
             "the problems whose median run is at or above the reference value.</p>\n"
             + table(columns, [[row[c] for c in columns] for row in summary], "mkp",
-                    numeric=set(columns[1:])))
+                    numeric=set(columns[2:])))

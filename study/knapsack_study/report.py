@@ -156,7 +156,7 @@ def render(result_dir, result, rows, pictures):
         command_section(result_dir), settings_section(result),
         ranking_section(result) if kind == "Study" else "",
         anytime_report.section(result_dir, table),
-        (mkp_tables.page_section(rows, [s.label for s in result.settings], table, e)
+        (mkp_tables.page_section(rows, {s.label: s.describe() for s in result.settings}, table, e)
          if is_mkp(rows) else ""),
         pictures_section(pictures, None, f"Pictures of the whole {kind.lower()}"),
     ]
