@@ -835,6 +835,11 @@ def new_study(arguments, stopper):
     repetitions = arguments.repetitions or 10
     parameter_place, parameters = parameter_file(arguments.options)
     programs = locate_programs(arguments)
+    if arguments.mkp:
+        for name, place in programs.items():
+            if options.table_kind(place) != "lab":
+                raise Usage(f"--mkp: {place} is not knapsack-lab (its --help lists no "
+                            "constraint handling); name the lab with --knapsack or --program")
     if arguments.slurm:
         slurm.require_commands()
     else:

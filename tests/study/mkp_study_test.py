@@ -9,7 +9,7 @@ import os
 import shutil
 import unittest
 
-from tool_fixture import ScratchTest
+from tool_fixture import KNAPSACK, ScratchTest
 
 LAB = os.environ["KNAPSACK_LAB"]
 
@@ -101,6 +101,13 @@ class MkpStudy(ScratchTest):
                 self.assertIn(f"bad{number}.txt: {message}", result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
                 self.assertFalse((self.dir / "result").exists())
+        result = self.tool("knapsack-experiment", "--mkp", "--knapsack", KNAPSACK, "-o", "result",
+                           "bad0.txt")
+        self.assertEqual(result.returncode, 2, result.stderr)  # the file first
+        result = self.tool("knapsack-experiment", "--mkp", "--knapsack", KNAPSACK, "-o", "result",
+                           self.write("small.txt", SMALL))
+        self.assertEqual(result.returncode, 64, result.stderr)
+        self.assertIn("is not knapsack-lab", result.stderr)
         self.write("program.txt", "3 10\n60 5\n50 4\n40 6\n0 0\n")
         result = self.experiment(files=("program.txt",))
         self.assertEqual(result.returncode, 2, result.stderr)
