@@ -59,6 +59,15 @@ workloads_table() {
   [ "$cpu" != none ] && args+=(--cpu "$cpu")
   /usr/bin/python3 tools/measure.py "${args[@]}" >/dev/null
   cat "$scratch/table.md"
+  # The table's ratios have one decimal; the targets are set in hundredths.
+  /usr/bin/python3 - "$scratch/table.json" <<'EOF'
+import json, sys
+rows = json.load(open(sys.argv[1]))["results"]
+ratios = [f"{r['workload']} {r['ratio_to_limit']:.2f}" for r in rows
+          if r["tool"] == "project" and not r["failed"] and r["ratio_to_limit"] is not None]
+print()
+print("x floor, two decimals: " + ", ".join(ratios))
+EOF
 }
 
 # The draw-limit ratio of each workload, paired round by round: each round times one whole run of

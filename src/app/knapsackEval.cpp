@@ -208,7 +208,21 @@ __attribute__((target("avx2"))) KnapsackTotals narrowTotals256(const Block* bloc
 
 #if defined(KNAPSACK_NARROW_SSE2)
 // The portable path's form, in the 128-bit lanes every x86-64 processor has: eight items a step,
-// their genes spread to the lanes, by the same widening rule.
+// by the same widening rule.
+
+// For each gene byte, the eight 16-bit lanes of its items: all ones where the gene is set, else 0.
+// A load of the byte's row costs a third of the steps that spread the byte over the lanes and test
+// each lane's bit (the evaluation at 1,000 items 86 ns against 54). Not on the 256-bit path: the
+// shuffle spreads two bytes in one step there, and two loads a step were slower.
+using ByteLanes = std::array<std::int16_t, 8>;
+alignas(64) constexpr auto byteLanes = [] {
+    std::array<ByteLanes, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        for (std::size_t j = 0; j < 8; ++j)
+            table[byte][j] = static_cast<std::int16_t>(((byte >> j) & 1) != 0 ? -1 : 0);
+    return table;
+}();
+
 struct LaneSums128 {
     __m128i values;
     __m128i weights;
@@ -216,9 +230,8 @@ struct LaneSums128 {
 
 inline void addEight(LaneSums128& sums, Word genes, const std::int16_t* values,
                      const std::int16_t* weights) {
-    const __m128i laneBits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m128i spread = _mm_set1_epi16(static_cast<std::int16_t>(genes & 0xFF));
-    const __m128i keep = _mm_cmpeq_epi16(_mm_and_si128(spread, laneBits), laneBits);
+    const __m128i keep =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(byteLanes[genes & 0xFF].data()));
     const auto negatedPairs = [keep](const std::int16_t* at) {
         return _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(at)), keep);
     };

@@ -104,9 +104,33 @@ inline bool has512() { return chosenPath() == Path::lanes512; }
 // 512-bit lanes of 16-bit numbers: masked loads of 32 of them, pairwise multiply-adds.
 inline bool has512HalfWords() { return has512() && VECTOR_LANES_OFFERS(AVX512BW, "avx512bw"); }
 
-// A bit deposit (BMI2's pdep) of one fast step. Processors with 512-bit lanes all have one; earlier
-// ones may take a microcoded step per deposited bit, which is no faster than a loop.
-inline bool hasFastDeposit() { return has512() && VECTOR_LANES_OFFERS(BMI2, "bmi2"); }
+// Whether a processor of this family (cpuid's leaf 1, base plus extended) takes a microcoded step
+// per deposited bit (BMI2's pdep), which is no faster than a loop: the families 15h to 18h, the
+// only ones with BMI2 and a slow deposit. Every other with BMI2 deposits in one step of a few
+// cycles.
+inline bool slowDepositFamily(unsigned family) { return family >= 0x15 && family <= 0x18; }
+
+inline unsigned processorFamily() {
+#if defined(VECTOR_LANES_FROM_C_LIBRARY)
+    const unsigned signature = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array[0];
+    const unsigned base = (signature >> 8) & 0xF;
+    return base == 0xF ? base + ((signature >> 20) & 0xFF) : base;
+#elif defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_is("amdfam15h")) return 0x15;
+    if (__builtin_cpu_is("amdfam17h")) return 0x17;
+    return 0;
+#else
+    return 0;
+#endif
+}
+
+// A bit deposit of one fast step, on the vector paths only: BMI2 came with AVX2, so the portable
+// path stands for processors that have neither. Not tied to the 512-bit lanes any more: most
+// processors with 256-bit lanes alone deposit fast too.
+inline bool hasFastDeposit() {
+    return has256() && VECTOR_LANES_OFFERS(BMI2, "bmi2") && !slowDepositFamily(processorFamily());
+}
 
 }  // namespace vectorLanes
 

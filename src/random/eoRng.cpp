@@ -66,8 +66,12 @@ constexpr int M = eoRng::M;
     for (int i = 0; i < N; ++i) output[i] = eoRng::temper(words[i]);
 }
 
-void twistWords(std::uint32_t* w) { twistLoops(w); }
-void temperWords(const std::uint32_t* words, std::uint32_t* output) { temperLoop(words, output); }
+// The portable path's kernels start a line of code each: where their loops fell within the 64-byte
+// lines moved the portable path's whole run by 13% between builds whose only change lay elsewhere.
+[[gnu::aligned(64)]] void twistWords(std::uint32_t* w) { twistLoops(w); }
+[[gnu::aligned(64)]] void temperWords(const std::uint32_t* words, std::uint32_t* output) {
+    temperLoop(words, output);
+}
 
 #if defined(EO_RNG_LANES_256)
 __attribute__((target("avx2"))) void twistWords256(std::uint32_t* w) { twistLoops(w); }

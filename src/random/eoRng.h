@@ -226,13 +226,15 @@ class eoRng : public eoObject, public eoPersistent {
     void temperState();
 
     // The 625th word only keeps the cursor in bounds after a cycle; it never reaches a result.
-    std::array<std::uint32_t, N + 1> words{};
+    // Both buffers start a cache line, so the refill's whole-vector loads and stores of them never
+    // straddle two (the 512-bit path's at every step).
+    alignas(64) std::array<std::uint32_t, N + 1> words{};
     int cursor = 0;
     int remaining = -1;
     bool reservedFlag = false;
     double reservedValue = 0.0;
     // The tempered form of `words`, made in one pass per refill so that a draw is a single read.
-    std::array<std::uint32_t, N> output{};
+    alignas(64) std::array<std::uint32_t, N> output{};
     // Bit k of the marks tells whether output[k] < coinThreshold; a spare word, always 0, follows
     // the last, so that a run of marks in the cycle's last word reads a neighbour like any other.
     std::uint64_t coinThreshold = noThreshold;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,15 @@ TEST(VectorPath, RequestsAreFollowedDownToWhatTheProcessorHasAndNamedWhenNot) {
         else
             EXPECT_NE(std::string::npos, choice.notice.find(c.noticeNames)) << choice.notice;
     }
+}
+
+TEST(VectorPath, TheDepositIsTakenAsSlowOnlyWhereItIsMicrocoded) {
+    // Intel's, AMD's before BMI2 and since Zen 3 deposit in one step; families 15h to 18h do not.
+    const std::pair<unsigned, bool> cases[] = {{0x6, false},  {0x14, false}, {0x15, true},
+                                               {0x17, true},  {0x18, true},  {0x19, false},
+                                               {0x1A, false}, {0x13, false}};
+    for (const auto& [family, slow] : cases)
+        EXPECT_EQ(slow, vectorLanes::slowDepositFamily(family)) << std::hex << family;
 }
 
 }  // namespace

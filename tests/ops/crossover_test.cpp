@@ -288,9 +288,12 @@ TEST(NPointCrossover, ExchangesBetweenAlternatePointsAsAGeneByGeneReplay) {
         std::size_t sizeA, sizeB;
         std::uint32_t points;
     };
-    const std::vector<Case> cases = {{2, 2, 1},     {63, 63, 2},   {64, 64, 2},    {65, 65, 3},
-                                     {100, 100, 2}, {100, 70, 5},  {64, 130, 7},   {128, 128, 64},
-                                     {129, 129, 1}, {300, 300, 9}, {200, 199, 500}};
+    // Strings of eight words and more pass over the words outside the points' span: points in
+    // the first or last word, a point at the end of a whole last word, an odd count.
+    const std::vector<Case> cases = {
+        {2, 2, 1},       {63, 63, 2},   {64, 64, 2},    {65, 65, 3},     {100, 100, 2},
+        {100, 70, 5},    {64, 130, 7},  {128, 128, 64}, {129, 129, 1},   {300, 300, 9},
+        {200, 199, 500}, {512, 512, 2}, {640, 700, 3},  {1000, 1000, 2}, {577, 577, 1}};
     for (const Case& c : cases) {
         eoNPtsBitXover<Bits> xover(c.points);  // reused across sizes within a case
         for (std::uint32_t seed = 1; seed <= 30; ++seed) {
