@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "params/eoParam.h"
+#include "selection/eoConstraintJudge.h"
 
 class CommandLine;
 class eoParser;
 
-enum class MkpComparison { fitness, feasibility, epsilon, ranking };
+using MkpComparison = eoComparisonRule;
 
 // The options of the multidimensional runs; none of them given, the lab reads the program's
 // format as before.
