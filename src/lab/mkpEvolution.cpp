@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iomanip>
-#include <iostream>
 #include <iterator>
 #include <vector>
 
 #include "continue/eoFeasibleStat.h"
 #include "eval/eoAdaptivePenalty.h"
+#include "lab/constraintStatistics.h"
 #include "ops/eoDetBitFlip.h"
 #include "ops/eoUBitXover.h"
 #include "random/eoRng.h"
@@ -69,14 +68,7 @@ void printFeasibleStats(const MkpInstance& instance, const eoPop<Selection>& pop
                                   instance.violation(totals, MkpViolation::summed)};
     });
     stat(pop);
-    std::cout << "Feasible: " << generation << ' ' << evaluations << ' ' << std::fixed
-              << std::setprecision(3) << stat.feasibleShare() << ' ';
-    std::cout.unsetf(std::ios::floatfield);
-    std::cout << std::setprecision(6);
-    if (stat.anyFeasible())
-        std::cout << static_cast<std::int64_t>(stat.bestFeasible()) << '\n';
-    else
-        std::cout << "-\n";
+    printFeasibleLine(stat, generation, evaluations);
 }
 
 // Chu and Beasley's scheme on the lab's handling: two tournament winners crossed uniformly, two

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/labOptions.h"
 #include "params/eoParam.h"
 #include "selection/eoConstraintJudge.h"
 
@@ -38,8 +39,8 @@ class MkpParameters {
     // The file named, before any other value is checked: a wrong one is refused on that path.
     std::string fileNamed() const;
     // The program's format has one constraint and the program's run: refuses the MKP options
-    // given there.
-    void refuseWithoutFile(const eoParser& parser) const;
+    // given there, and reads those its runs share.
+    SharedRunOptions readWithoutFile(const eoParser& parser) const;
 
   private:
     std::vector<std::unique_ptr<eoParam>> params;

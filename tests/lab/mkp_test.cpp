@@ -369,13 +369,17 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
     EXPECT_NE(std::string::npos, missing.out.find("Cannot open absent.txt")) << missing.out;
 }
 
-// Without --mkp the MKP options mean nothing: the program's format has one constraint.
+// Without --mkp the MKP's own options mean nothing: the program's format has one constraint
+// (the budget, the statistics and the comparison rules it shares).
 TEST_F(LabOnMkp, TheProgramsFormatRefusesTheMkpOptions) {
     writeFile(dir / "podaci.txt", "3 10\n5 4\n4 3\n3 2\n");
-    const CommandRun result = runWithFixedClock(KNAPSACK_LAB_BINARY, {"--evaluations=100"}, dir);
-    EXPECT_NE(std::string::npos,
-              result.out.find("Invalid option --evaluations=100: only the runs on an --mkp file"))
-        << result.out;
+    for (const char* option : {"--problem=1", "--violation=normalised", "--adaptive=1"}) {
+        const CommandRun result = runWithFixedClock(KNAPSACK_LAB_BINARY, {option}, dir);
+        EXPECT_NE(std::string::npos,
+                  result.out.find(std::string("Invalid option ") + option +
+                                  ": only the runs on an --mkp file"))
+            << result.out;
+    }
 }
 
 }  // namespace
