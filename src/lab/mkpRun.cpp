@@ -302,7 +302,8 @@ SharedRunOptions MkpParameters::readWithoutFile(const eoParser& parser) const {
     const eoParam& budget = *params[evaluationsParam];
     if (const auto text = parser.findGivenText(budget)) {
         if (isNegativeNumber(*text))
-            throw std::invalid_argument(invalid(budget, "the value cannot be negative"));
+            throw std::invalid_argument("Invalid option --" + budget.name() + "=" + *text +
+                                        ": the value cannot be negative");
         options.evaluations = valueOf<std::uint64_t>(params, evaluationsParam);
     }
     options.feasibleStats = valueOf<bool>(params, statsParam);

@@ -251,8 +251,9 @@ TEST_F(Lab, OptionsAtTheEdgesOfTheirLimitsRunToAnAnswer) {
 // Each way of handling the constraint runs to its end with an answer that fits; a decoder's
 // members are orderings, printed as such.
 TEST_F(Lab, EveryHandlingEndsWithAnAnswerThatFits) {
-    for (const char* handling : {"smrt", "kazna_log", "kazna_lin", "kazna_kvad", "popravak",
-                                 "pohlepni_popravak", "dekoder", "pohlepni_dekoder"}) {
+    for (const char* handling :
+         {"smrt", "kazna_log", "kazna_lin", "kazna_kvad", "kazna_samoprilagodljiva", "popravak",
+          "pohlepni_popravak", "dekoder", "pohlepni_dekoder"}) {
         const CommandRun result =
             runOn(threeItems, {std::string("-O") + handling, "-L2", "-P20", "-H1e9"});
         EXPECT_EQ(1, result.status) << handling;
