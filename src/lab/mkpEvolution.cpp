@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "continue/eoFeasibleStat.h"
 #include "eval/eoAdaptivePenalty.h"
 #include "lab/constraintStatistics.h"
+#include "lab/mkpSelfAdaptive.h"
 #include "ops/eoDetBitFlip.h"
 #include "ops/eoUBitXover.h"
 #include "random/eoRng.h"
@@ -85,6 +87,8 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
     std::uint64_t generation = 0;
     std::vector<Selection> offspring;
     std::vector<eoConstrainedScore> offspringScores;
+    std::optional<MkpSelfAdaptive> selfAdaptive;
+    if (mkp.selfAdaptive) selfAdaptive.emplace(instance, pop);
     while (evaluations < mkp.evaluations) {
         judge.prepare(pop, scores, generation);
         Selection child = pop[judge.tournament(options.tournamentSize, scores)];
@@ -94,6 +98,10 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
         child.invalidate();
         score(child);
         ++evaluations;
+        if (selfAdaptive) {
+            selfAdaptive->rescore(pop, child);
+            judge.prepare(pop, scores, generation);
+        }
         if (judge.ranks()) {
             if (!duplicates(pop, child) && !duplicates(offspring, child)) {
                 offspring.push_back(std::move(child));
@@ -105,6 +113,7 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
             if (out < pop.size()) {
                 pop[out] = std::move(child);
                 scores[out] = scores.back();
+                if (selfAdaptive) selfAdaptive->replaced(out);
             }
             scores.pop_back();
         }

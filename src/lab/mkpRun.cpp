@@ -97,8 +97,9 @@ MkpScoring scoringFor(const LabOptions& lab, const MkpOptions& mkp) {
             scoring.writeBackShare = 0.0;
             break;
         case ConstraintHandling::selfAdaptivePenalty:
-            throw std::invalid_argument(
-                "Invalid option --ogranicenje=kazna_samoprilagodljiva: not on MKP files yet");
+            // The scheme then sets every fitness from the population.
+            scoring.handling = MkpHandling::penalty;
+            break;
         case ConstraintHandling::randomDecoder:
             throw std::invalid_argument(
                 "Invalid option --ogranicenje=dekoder: the orderings' decoder packs one "
@@ -129,6 +130,11 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
     if (mkp.coefficient > 0.0 && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --coefficient: only a penalty has one");
+    if (mkp.selfAdaptive && (mkp.adaptive || mkp.coefficient > 0.0 || mkp.coefficientInside ||
+                             mkp.comparison != MkpComparison::fitness))
+        throw std::invalid_argument(
+            "Invalid option --ogranicenje=kazna_samoprilagodljiva: the self-adaptive penalty "
+            "draws its fitness from the population, without a coefficient, a form or a rule");
 }
 
 void printBound(const std::optional<LpRelaxation>& lp, const MkpAnswer& answer) {
@@ -348,6 +354,7 @@ int solveMkpFile(const CommandLine& commandLine, const std::string& file) {
             labProgramName);
         lab = labParameters.read(*parser, options);
         mkp = mkpParameters.read(*parser);
+        mkp.selfAdaptive = lab.handling == ConstraintHandling::selfAdaptivePenalty;
         refuseSingleConstraintOptions(lab);
         refuseMismatchedRules(mkp, scoringFor(lab, mkp));
         if (mkp.evaluations < options.populationSize)

@@ -27,6 +27,8 @@ struct MkpOptions {
     MkpComparison comparison = MkpComparison::fitness;
     double objectiveChance = 0.45;
     bool adaptive = false;
+    // Farmani and Wright's penalty, drawn from the population and each child.
+    bool selfAdaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
     bool coefficientInside = false;
 };
