@@ -151,10 +151,6 @@ void refuseMismatchedRules(const LabOptions& lab, const RunOptions& options) {
         throw std::invalid_argument(
             "Invalid option --comparison: a repaired or decoded member has no violation to "
             "compare, and the self-adaptive penalty is a fitness; use it with smrt or a penalty");
-    if (lab.eliteCount > 0)
-        throw std::invalid_argument(
-            "Invalid option --elitizam: the elite is kept by fitness, the comparison rules pick "
-            "the parents only");
 }
 
 bool usesRepair(ConstraintHandling handling) {

@@ -30,6 +30,7 @@
 #include "selection/eoConstraintJudge.h"
 #include "selection/eoElitism.h"
 #include "selection/eoGenerationalReplacement.h"
+#include "selection/eoJudgedElitism.h"
 #include "selection/eoJudgedSelect.h"
 #include "selection/eoMergeReduce.h"
 #include "selection/eoTruncate.h"
@@ -172,13 +173,20 @@ unsigned long evolveSelections(const RunOptions& options, const LabOptions& lab,
     eoConstraintJudge judge(lab.shared.comparison, lab.shared.objectiveChance,
                             plannedGenerations(options, lab));
     eoJudgedSelect<Selection> judged(judge, measured, options.tournamentSize);
-    if (lab.shared.comparison != eoComparisonRule::fitness) additions.parentSelection = &judged;
+    const bool compares = lab.shared.comparison != eoComparisonRule::fitness;
+    if (compares) additions.parentSelection = &judged;
     if (adapts) additions.populationEval = &selfAdaptive;
-    withReplacement<Selection>(lab.eliteCount, [&](eoReplacement<Selection>& replace) {
+    const auto evolve = [&](eoReplacement<Selection>& replace) {
         evolveAndPrint(
             options, generationEval, replace, pop,
             [&](auto run) { withBitStringVariation<Selection>(options, run); }, additions);
-    });
+    };
+    if (compares && lab.eliteCount > 0) {
+        eoJudgedElitism<Selection> elitism(judge, measured, lab.eliteCount);
+        evolve(elitism);
+    } else {
+        withReplacement<Selection>(lab.eliteCount, evolve);
+    }
     return eval.current();
 }
 

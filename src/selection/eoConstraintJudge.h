@@ -30,6 +30,7 @@ class eoConstraintJudge {
     template <class EOT>
     void prepare(const eoPop<EOT>& pop, const std::vector<eoConstrainedScore>& scores,
                  std::uint64_t generation) {
+        prepared = generation;
         if (rule == eoComparisonRule::epsilon) {
             if (!epsilon) epsilon.emplace(initialLevel(scores), control, 2.0);
             epsilon->atGeneration(
@@ -45,6 +46,8 @@ class eoConstraintJudge {
     }
 
     bool ranks() const { return rule == eoComparisonRule::ranking; }
+    // The generation of the last preparation.
+    std::uint64_t generation() const { return prepared; }
 
     // The survivors of a generation's members and children, best first, by the stochastic
     // ranking: Runarsson and Yao's (mu + lambda) step.
@@ -123,5 +126,6 @@ class eoConstraintJudge {
     std::optional<eoEpsilonLevel> epsilon;
     std::vector<std::size_t> position;
     std::uint64_t ranked = 0;
+    std::uint64_t prepared = 0;
     std::vector<double> fitness;
 };

@@ -257,6 +257,33 @@ TEST_F(LabRules, FeasibleLinesFollowEachGenerationAndTheBudgetIsSpentExactly) {
     }
 }
 
+// An elite under Deb's rules keeps the best member that fits once one does: the best value that
+// fits never drops from one generation to the next, though the logarithmic penalty prefers
+// overweight members (its own elite, by fitness, loses every member that fits here).
+TEST_F(LabRules, AnEliteUnderTheRulesKeepsTheBestThatFits) {
+    const CommandRun result =
+        run({"-Okazna_log", "--comparison=deb", "-L1", "-E30", "-F100", "--feasible-stats"});
+    ASSERT_EQ(1, result.status) << result.out;
+    long best = -1;
+    unsigned generations = 0;
+    for (const std::string& line : lines(result.out)) {
+        if (!starts(line, "Feasible: ")) continue;
+        std::istringstream fields(line.substr(10));
+        unsigned generation = 0, evaluations = 0;
+        double share = 0;
+        std::string value;
+        fields >> generation >> evaluations >> share >> value;
+        if (value == "-") {
+            EXPECT_EQ(-1, best) << line;
+            continue;
+        }
+        EXPECT_GE(std::stol(value), best) << line;
+        best = std::stol(value);
+        ++generations;
+    }
+    EXPECT_GT(generations, 20u);
+}
+
 // What a single-constraint run cannot do with the shared options ends every instance's run as the
 // lab's other option problems do.
 TEST_F(LabRules, RefusesRulesWithoutViolationsAndBudgetsBelowTheFirstPopulation) {
@@ -270,9 +297,6 @@ TEST_F(LabRules, RefusesRulesWithoutViolationsAndBudgetsBelowTheFirstPopulation)
          "Invalid option --comparison: a repaired or decoded member has no violation to compare"},
         {{"--comparison=ranking", "-Okazna_samoprilagodljiva"},
          "Invalid option --comparison: a repaired or decoded member has no violation to compare"},
-        {{"--comparison=deb", "-L1"},
-         "Invalid option --elitizam: the elite is kept by fitness, the comparison rules pick the "
-         "parents only"},
         {{"--evaluations=9"},
          "Invalid option --evaluations=9: the budget covers at least the first population"},
         {{"--evaluations=-5"}, "Invalid option --evaluations=-5: the value cannot be negative"},
