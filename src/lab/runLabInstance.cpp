@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -119,6 +120,78 @@ std::uint64_t plannedGenerations(const RunOptions& options, const LabOptions& la
     return generations;
 }
 
+// A selection's value and excess weight, read again from its genes: the rules, the
+// self-adaptive penalty and the statistics need both, the fitness holds one number. Not an
+// evaluation: nothing new is scored.
+class SelectionMeasure {
+  public:
+    explicit SelectionMeasure(const LabInstance& instance) : instance(instance) {}
+
+    eoConstrainedScore operator()(const Selection& selection) const {
+        const KnapsackTotals totals = sums.totals(selection);
+        const std::int64_t excess = std::max<std::int64_t>(0, totals.weight - instance.capacity());
+        return {static_cast<double>(totals.value), static_cast<double>(excess)};
+    }
+
+  private:
+    const LabInstance& instance;
+    KnapsackEval sums;
+};
+
+// What the shared options change in a run over selections: the self-adaptive penalty scoring each
+// generation, and a comparison rule picking the parents and keeping the elite.
+class SelectionRules {
+  public:
+    SelectionRules(const RunOptions& options, const LabOptions& lab, const LabInstance& instance,
+                   eoEvalFunc<Selection>& generationEval)
+        : lab(lab),
+          measure(instance),
+          selfAdaptive(
+              generationEval,
+              [this](const Selection& selection, double* violation) {
+                  const eoConstrainedScore score = measure(selection);
+                  *violation = score.violation;
+                  return score.objective;
+              },
+              1),
+          judge(lab.shared.comparison, lab.shared.objectiveChance,
+                plannedGenerations(options, lab)),
+          judged(judge, std::cref(measure), options.tournamentSize) {}
+
+    const SelectionMeasure& measured() const { return measure; }
+
+    // The first population scored by the self-adaptive penalty, when it is the handling.
+    void scoreStart(eoPop<Selection>& pop) {
+        if (!adapts()) return;
+        eoPop<Selection> noParents;
+        selfAdaptive(noParents, pop);
+    }
+
+    void addTo(RunAdditions<Selection>& additions) {
+        if (compares()) additions.parentSelection = &judged;
+        if (adapts()) additions.populationEval = &selfAdaptive;
+    }
+
+    // `evolve(replace)` with the elite under the rule, or the program's replacement.
+    template <class Evolve>
+    void withRuleReplacement(Evolve evolve) {
+        if (!compares() || lab.eliteCount == 0)
+            return withReplacement<Selection>(lab.eliteCount, evolve);
+        eoJudgedElitism<Selection> elitism(judge, std::cref(measure), lab.eliteCount);
+        evolve(elitism);
+    }
+
+  private:
+    bool compares() const { return lab.shared.comparison != eoComparisonRule::fitness; }
+    bool adapts() const { return lab.handling == ConstraintHandling::selfAdaptivePenalty; }
+
+    const LabOptions& lab;
+    SelectionMeasure measure;
+    eoSelfAdaptivePopEval<Selection> selfAdaptive;
+    eoConstraintJudge judge;
+    eoJudgedSelect<Selection> judged;
+};
+
 unsigned long evolveSelections(const RunOptions& options, const LabOptions& lab,
                                const LabInstance& instance, LabAnswer& answer) {
     SelectionScore score(instance, answer, scoringOf(lab.handling));
@@ -133,24 +206,7 @@ unsigned long evolveSelections(const RunOptions& options, const LabOptions& lab,
         repairs ? static_cast<eoEvalFunc<Selection>&>(repaired) : score, "Eval. ");
     std::optional<eoEvalBudget<Selection>> budget;
     eoEvalFunc<Selection>& generationEval = budgeted(lab, eval, budget);
-
-    // A member's value and excess weight, read again from its genes: the rules and statistics
-    // need both, the fitness holds one number. Not an evaluation: nothing new is scored.
-    KnapsackEval sums;
-    const auto measured = [&](const Selection& selection) {
-        const KnapsackTotals totals = sums.totals(selection);
-        const std::int64_t excess = std::max<std::int64_t>(0, totals.weight - instance.capacity());
-        return eoConstrainedScore{static_cast<double>(totals.value), static_cast<double>(excess)};
-    };
-    eoSelfAdaptivePopEval<Selection> selfAdaptive(
-        generationEval,
-        [&](const Selection& selection, double* violation) {
-            const eoConstrainedScore measure = measured(selection);
-            *violation = measure.violation;
-            return measure.objective;
-        },
-        1);
-    const bool adapts = lab.handling == ConstraintHandling::selfAdaptivePenalty;
+    SelectionRules rules(options, lab, instance, generationEval);
 
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Selection> randomInit(static_cast<unsigned>(instance.items().size()), bits);
@@ -160,33 +216,19 @@ unsigned long evolveSelections(const RunOptions& options, const LabOptions& lab,
                                   : randomInit;
 
     eoPop<Selection> pop = populationOf(options, init);
-    if (adapts) {
-        eoPop<Selection> noParents;
-        selfAdaptive(noParents, pop);
-    }
+    rules.scoreStart(pop);
     evaluateAndPrint(eval, pop);
-    FeasibleStatsLine<Selection> stats(measured, eval);
+    FeasibleStatsLine<Selection> stats(std::cref(rules.measured()), eval);
     if (lab.shared.feasibleStats) stats.printStart(pop);
 
     const AnswerValueColumn feasible(answer);
     RunAdditions<Selection> additions = additionsFor(lab, eval, feasible, stats);
-    eoConstraintJudge judge(lab.shared.comparison, lab.shared.objectiveChance,
-                            plannedGenerations(options, lab));
-    eoJudgedSelect<Selection> judged(judge, measured, options.tournamentSize);
-    const bool compares = lab.shared.comparison != eoComparisonRule::fitness;
-    if (compares) additions.parentSelection = &judged;
-    if (adapts) additions.populationEval = &selfAdaptive;
-    const auto evolve = [&](eoReplacement<Selection>& replace) {
+    rules.addTo(additions);
+    rules.withRuleReplacement([&](eoReplacement<Selection>& replace) {
         evolveAndPrint(
             options, generationEval, replace, pop,
             [&](auto run) { withBitStringVariation<Selection>(options, run); }, additions);
-    };
-    if (compares && lab.eliteCount > 0) {
-        eoJudgedElitism<Selection> elitism(judge, measured, lab.eliteCount);
-        evolve(elitism);
-    } else {
-        withReplacement<Selection>(lab.eliteCount, evolve);
-    }
+    });
     return eval.current();
 }
 
