@@ -5,7 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/eoBit.h"
+#include "core/eoPop.h"
+#include "eval/eoEvalFuncCounter.h"
 #include "eval/eoSelfAdaptivePenalty.h"
+#include "eval/eoSelfAdaptivePopEval.h"
 
 namespace {
 
@@ -60,6 +64,51 @@ TEST(SelfAdaptivePenalty, DrawsItsScaleFromEachPopulationAnew) {
     penalty({10, 20, 30}, {0, 1, 2});
     EXPECT_EQ((std::vector<double>{0, 0.5, 1}), penalty.infeasibilities());
     EXPECT_DOUBLE_EQ(10.0, penalty({10, 20, 30}, {0, 1, 2})[2]);  // the worst at the lowest
+}
+
+using Bits = eoBit<double>;
+
+// Gives each new member -1, which the scoring of the generation replaces.
+class FlatEval : public eoEvalFunc<Bits> {
+  public:
+    void operator()(Bits& member) override {
+        if (member.isInvalid()) member.setFitness(-1);
+    }
+};
+
+// A generation's parents and offspring on one scale: the invalid offspring are evaluated (and
+// counted) first, then both populations scored together, parents first. Genes: the objective in
+// the first two bits, the violation in the last two.
+TEST(SelfAdaptivePopEval, ScoresTheParentsAndOffspringTogether) {
+    FlatEval flat;
+    eoEvalFuncCounter<Bits> counted(flat, "Eval. ");
+    eoSelfAdaptivePopEval<Bits> popEval(
+        counted,
+        [](const Bits& member, double* violation) {
+            *violation = 2 * member[2] + member[3];
+            return 10.0 + 2 * member[0] + member[1];
+        },
+        1);
+    eoPop<Bits> parents, offspring;
+    for (const char* genes : {"1100", "0000"}) {
+        Bits member;
+        for (const char* g = genes; *g; ++g) member.push_back(*g == '1');
+        member.setFitness(0);
+        parents.push_back(member);
+    }
+    for (const char* genes : {"1111", "0110"}) {
+        Bits member;
+        for (const char* g = genes; *g; ++g) member.push_back(*g == '1');
+        offspring.push_back(member);
+    }
+    popEval(parents, offspring);
+    EXPECT_EQ(2u, counted.current());
+    // Objectives 13, 10, 13, 11; violations 0, 0, 3, 2.
+    eoSelfAdaptivePenalty penalty(1);
+    const std::vector<double> expected = penalty({13, 10, 13, 11}, {0, 0, 3, 2});
+    EXPECT_EQ(expected, (std::vector<double>{parents[0].fitness(), parents[1].fitness(),
+                                             offspring[0].fitness(), offspring[1].fitness()}));
+    EXPECT_DOUBLE_EQ(10.0, offspring[0].fitness());  // the most infeasible at the lowest
 }
 
 TEST(SelfAdaptivePenalty, RefusesViolationsThatDoNotMatchTheConstraints) {
