@@ -76,13 +76,9 @@ class eoConstraintJudge {
     // A tournament of `size` members drawn with replacement, won by the better (the first drawn
     // among equals).
     std::size_t tournament(unsigned size, const std::vector<eoConstrainedScore>& scores) const {
-        const auto count = static_cast<std::uint32_t>(scores.size());
-        std::size_t best = rng.indexBelow(count);
-        for (unsigned drawn = 1; drawn < size; ++drawn) {
-            const std::size_t contestant = rng.indexBelow(count);
-            if (better(contestant, best, scores)) best = contestant;
-        }
-        return best;
+        return eoIndexTournament(
+            scores.size(), size, [&](std::size_t a, std::size_t b) { return better(a, b, scores); },
+            rng);
     }
 
     // The member a child replaces, or the child's own index (scores.size() - 1) when it is
