@@ -11,6 +11,7 @@
 #include "algo/eoSelectTransform.h"
 #include "continue/eoContinue.h"
 #include "core/eoPop.h"
+#include "eval/eoEvalBudget.h"
 #include "eval/eoEvalFunc.h"
 #include "eval/eoPopEvalFunc.h"
 #include "eval/eoPopLoopEval.h"
@@ -56,13 +57,18 @@ class eoEasyEA : public eoAlgo<EOT> {
     eoEasyEA& operator=(const eoEasyEA&) = delete;
 
     // The initial evaluation and the criterion stay outside the guard: their exceptions are
-    // the caller's own and pass unchanged.
+    // the caller's own and pass unchanged. A spent budget ends the run with the last whole
+    // generation.
     void operator()(eoPop<EOT>& pop) override {
         eoPop<EOT> offspring;
         eoPop<EOT> noParents;
         populationEval(noParents, pop);
         do {
-            runGeneration(pop, offspring);
+            try {
+                runGeneration(pop, offspring);
+            } catch (const eoBudgetSpent&) {
+                return;
+            }
         } while (stopCriterion(pop));
     }
 
@@ -118,6 +124,8 @@ class eoEasyEA : public eoAlgo<EOT> {
             }
             if (pop.size() < size) throw std::runtime_error("Population shrinking!");
             if (pop.size() > size) throw std::runtime_error("Population growing!");
+        } catch (const eoBudgetSpent&) {
+            throw;
         } catch (const std::exception& e) {
             throw std::runtime_error(std::string(e.what()) + " in eoEasyEA");
         }

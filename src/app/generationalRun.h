@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iostream>
 #include <new>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "continue/eoSteadyFitContinue.h"
 #include "core/eoPop.h"
 #include "eval/eoEvalFunc.h"
+#include "eval/eoPopEvalFunc.h"
 #include "eval/forEachMember.h"
 #include "ops/eo1PtBitXover.h"
 #include "ops/eoBitMutation.h"
@@ -33,6 +35,7 @@
 #include "random/eoInit.h"
 #include "selection/eoDetTournamentSelect.h"
 #include "selection/eoReplacement.h"
+#include "selection/eoSelectOne.h"
 #include "selection/eoSelectPerc.h"
 
 // The pieces of one run that the program and the programs beside it share, in the order of the
@@ -81,16 +84,29 @@ void withBitStringVariation(const RunOptions& options, Run run) {
     run(crossover, mutation);
 }
 
+// What a program beside the program changes in a run; nothing given, the program's run.
+template <class EOT>
+struct RunAdditions {
+    // Columns of each generation's line after the program's own.
+    std::vector<const eoParam*> shown;
+    // Picks the parents instead of the tournament by fitness.
+    eoSelectOne<EOT>* parentSelection = nullptr;
+    // Evaluates each generation instead of the member evaluator's loop.
+    eoPopEvalFunc<EOT>* populationEval = nullptr;
+    // Adds to the checkpoint after the generation line's monitor.
+    std::function<void(eoCheckPoint<EOT>&)> extendCheckpoint;
+};
+
 // Selection first (its warning comes before the rate tables), then the variation that
 // `withVariation(run)` builds, the criteria, checkpoint and monitor; runs the generations on the
-// evaluated population and prints the final one, best first. `shown` are columns of each
-// generation's line after the program's own.
+// evaluated population and prints the final one, best first.
 template <class EOT, class WithVariation>
 void evolveAndPrint(const RunOptions& options, eoEvalFunc<EOT>& eval, eoReplacement<EOT>& replace,
                     eoPop<EOT>& pop, WithVariation withVariation,
-                    const std::vector<const eoParam*>& shown = {}) {
+                    const RunAdditions<EOT>& additions = {}) {
     eoDetTournamentSelect<EOT> tournament(options.tournamentSize);
-    eoSelectPerc<EOT> select(tournament, 1.0f);
+    eoSelectPerc<EOT> select(additions.parentSelection ? *additions.parentSelection : tournament,
+                             1.0f);
     withVariation([&](eoQuadOp<EOT>& crossover, eoMonOp<EOT>& mutation) {
         eoSGATransform<EOT> transform(crossover, options.crossoverProbability, mutation,
                                       options.mutationProbability);
@@ -118,10 +134,17 @@ void evolveAndPrint(const RunOptions& options, eoEvalFunc<EOT>& eval, eoReplacem
         monitor.append(generation);
         monitor.append(best);
         monitor.append(moments);
-        for (const eoParam* column : shown) monitor.append(*column);
+        for (const eoParam* column : additions.shown) monitor.append(*column);
+        if (additions.extendCheckpoint) additions.extendCheckpoint(checkpoint);
 
-        eoEasyEA<EOT> algorithm(checkpoint, eval, select, transform, replace);
-        algorithm(pop);
+        if (additions.populationEval) {
+            eoEasyEA<EOT> algorithm(checkpoint, *additions.populationEval, select, transform,
+                                    replace);
+            algorithm(pop);
+        } else {
+            eoEasyEA<EOT> algorithm(checkpoint, eval, select, transform, replace);
+            algorithm(pop);
+        }
 
         pop.sortBestFirst();
         std::cout << pop;

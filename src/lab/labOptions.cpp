@@ -21,6 +21,7 @@ const Choice handlingWords[] = {
     {"kazna_log", ConstraintHandling::logPenalty},
     {"kazna_lin", ConstraintHandling::linearPenalty},
     {"kazna_kvad", ConstraintHandling::quadraticPenalty},
+    {"kazna_samoprilagodljiva", ConstraintHandling::selfAdaptivePenalty},
     {"popravak", ConstraintHandling::randomRepair},
     {"pohlepni_popravak", ConstraintHandling::greedyRepair},
     {"dekoder", ConstraintHandling::randomDecoder},
@@ -68,7 +69,7 @@ void LabParameters::registerWith(eoParser& parser) {
     add(std::make_unique<eoValueParam<std::string>>(
             "smrt", "ogranicenje",
             "Na\xE8in rukovanja ograni\xE8"
-            "enjem: smrt, kazna_log, kazna_lin, kazna_kvad, popravak, "
+            "enjem: smrt, kazna_log, kazna_lin, kazna_kvad, kazna_samoprilagodljiva, popravak, "
             "pohlepni_popravak, dekoder, pohlepni_dekoder",
             'O', false),
         "Ogranicenja");
@@ -138,6 +139,20 @@ LabOptions LabParameters::read(const eoParser& parser, const RunOptions& options
     return lab;
 }
 
+void refuseMismatchedRules(const LabOptions& lab, const RunOptions& options) {
+    const SharedRunOptions& shared = lab.shared;
+    if (shared.evaluations && *shared.evaluations < options.populationSize)
+        throw std::invalid_argument(
+            "Invalid option --evaluations=" + std::to_string(*shared.evaluations) +
+            ": the budget covers at least the first population");
+    if (shared.comparison == eoComparisonRule::fitness) return;
+    if (usesRepair(lab.handling) || usesDecoder(lab.handling) ||
+        lab.handling == ConstraintHandling::selfAdaptivePenalty)
+        throw std::invalid_argument(
+            "Invalid option --comparison: a repaired or decoded member has no violation to "
+            "compare, and the self-adaptive penalty is a fitness; use it with smrt or a penalty");
+}
+
 bool usesRepair(ConstraintHandling handling) {
     return handling == ConstraintHandling::randomRepair ||
            handling == ConstraintHandling::greedyRepair;
@@ -156,6 +171,9 @@ Scoring scoringOf(ConstraintHandling handling) {
             return Scoring::linear;
         case ConstraintHandling::quadraticPenalty:
             return Scoring::quadratic;
+        case ConstraintHandling::selfAdaptivePenalty:
+            // Each generation's population then sets every member's fitness.
+            return Scoring::linear;
         default:
             return Scoring::death;
     }

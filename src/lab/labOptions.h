@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/runOptions.h"
 #include "lab/knapsackConstraints.h"
 #include "params/eoParam.h"
+#include "selection/eoConstraintJudge.h"
 
 class eoParser;
 
@@ -15,6 +18,8 @@ enum class ConstraintHandling {
     logPenalty,
     linearPenalty,
     quadraticPenalty,
+    // Farmani and Wright's: the penalty drawn from each generation's population.
+    selfAdaptivePenalty,
     randomRepair,
     greedyRepair,
     randomDecoder,
@@ -22,6 +27,15 @@ enum class ConstraintHandling {
 };
 
 enum class StartKind { random, feasible };
+
+// The options the single-constraint runs share with the MKP runs, registered with the MKP's.
+struct SharedRunOptions {
+    std::optional<std::uint64_t> evaluations;  // the budget; none, the program's criteria alone
+    bool feasibleStats = false;
+    eoComparisonRule comparison = eoComparisonRule::fitness;
+    double objectiveChance = 0.45;
+    bool anyGiven = false;
+};
 
 // The lab's options beyond the program's fifteen.
 struct LabOptions {
@@ -33,6 +47,7 @@ struct LabOptions {
     StartKind start = StartKind::random;
     // Each generation's line also shows the evaluations so far and the best value that fitted.
     bool showCounts = false;
+    SharedRunOptions shared;
     // Whether any of them was given: only then does a run print its answer line.
     bool anyGiven = false;
 };
@@ -47,6 +62,9 @@ class LabParameters {
   private:
     std::vector<std::unique_ptr<eoParam>> params;
 };
+
+// Refuses the shared options where a single-constraint run cannot use them.
+void refuseMismatchedRules(const LabOptions& lab, const RunOptions& options);
 
 bool usesRepair(ConstraintHandling handling);
 bool usesDecoder(ConstraintHandling handling);

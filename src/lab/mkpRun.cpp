@@ -96,6 +96,10 @@ MkpScoring scoringFor(const LabOptions& lab, const MkpOptions& mkp) {
             scoring.handling = MkpHandling::pseudoUtilityRepair;
             scoring.writeBackShare = 0.0;
             break;
+        case ConstraintHandling::selfAdaptivePenalty:
+            // The scheme then sets every fitness from the population.
+            scoring.handling = MkpHandling::penalty;
+            break;
         case ConstraintHandling::randomDecoder:
             throw std::invalid_argument(
                 "Invalid option --ogranicenje=dekoder: the orderings' decoder packs one "
@@ -126,6 +130,11 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
     if (mkp.coefficient > 0.0 && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --coefficient: only a penalty has one");
+    if (mkp.selfAdaptive && (mkp.adaptive || mkp.coefficient > 0.0 || mkp.coefficientInside ||
+                             mkp.comparison != MkpComparison::fitness))
+        throw std::invalid_argument(
+            "Invalid option --ogranicenje=kazna_samoprilagodljiva: the self-adaptive penalty "
+            "draws its fitness from the population, without a coefficient, a form or a rule");
 }
 
 void printBound(const std::optional<LpRelaxation>& lp, const MkpAnswer& answer) {
@@ -191,8 +200,10 @@ void MkpParameters::registerWith(eoParser& parser) {
     add(std::make_unique<eoValueParam<std::string>>(
         "", "mkp", "OR-Library MKP file to solve instead of podaci.txt (m constraints)", 0, false));
     add(std::make_unique<eoValueParam<std::uint64_t>>(
-        100000, "evaluations", "MKP: evaluations per run, the first population included", 0,
-        false));
+        100000, "evaluations",
+        "evaluations per run, the first population included (MKP: 100000; one constraint: no "
+        "budget)",
+        0, false));
     add(std::make_unique<eoValueParam<unsigned>>(
         0, "problem", "MKP: the 1-based problem of the file to solve (0: every one)", 0, false));
     add(std::make_unique<eoValueParam<std::string>>(
@@ -203,15 +214,15 @@ void MkpParameters::registerWith(eoParser& parser) {
         0, "seed", "MKP: seed of the random numbers (0: from the clock)", 0, false));
     add(std::make_unique<eoValueParam<bool>>(
         false, "feasible-stats",
-        "MKP: print per generation the feasible share and the best feasible value", 0, false));
+        "print per generation the feasible share and the best feasible value", 0, false));
     add(std::make_unique<eoValueParam<std::string>>(
         "fitness", "comparison",
-        "MKP: who wins a tournament and leaves the population: fitness (the scalar), deb "
+        "who wins a tournament (MKP: and leaves the population): fitness (the scalar), deb "
         "(feasibility rules), epsilon (epsilon level), ranking (stochastic ranking)",
         0, false));
     add(std::make_unique<eoValueParam<double>>(
         0.45, "objective-chance",
-        "MKP ranking: chance that two infeasible members are compared by value", 0, false));
+        "ranking: chance that two infeasible members are compared by value", 0, false));
     add(std::make_unique<eoValueParam<bool>>(
         false, "adaptive",
         "MKP penalties: the coefficient adapts to the feasibility of the recent bests", 0, false));
@@ -225,6 +236,33 @@ void MkpParameters::registerWith(eoParser& parser) {
         "the coefficient times the violation, the classic log2(1+rv) and (rv)^2)",
         0, false));
 }
+
+namespace {
+
+MkpComparison comparisonNamed(const eoParam& param) {
+    const std::string comparison = param.toText();
+    const auto named = std::find_if(std::begin(comparisonWords), std::end(comparisonWords),
+                                    [&](const ComparisonWord& w) { return comparison == w.word; });
+    if (named == std::end(comparisonWords))
+        throw std::invalid_argument(
+            invalid(param, "the comparison is fitness, deb, epsilon or ranking"));
+    return named->comparison;
+}
+
+double objectiveChanceOf(const eoParam& param) {
+    const double chance = static_cast<const eoValueParam<double>&>(param).current();
+    if (!(chance >= 0.0 && chance <= 1.0))
+        throw std::invalid_argument(invalid(param, "the chance lies between 0 and 1"));
+    return chance;
+}
+
+// What the single-constraint runs take too.
+bool shared(Param which) {
+    return which == evaluationsParam || which == statsParam || which == comparisonParam ||
+           which == chanceParam;
+}
+
+}  // namespace
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
     MkpOptions mkp;
@@ -241,17 +279,8 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     mkp.normalised = violation == "normalised";
     mkp.seed = valueOf<std::uint32_t>(params, seedParam);
     mkp.feasibleStats = valueOf<bool>(params, statsParam);
-    const std::string& comparison = valueOf<std::string>(params, comparisonParam);
-    const auto named = std::find_if(std::begin(comparisonWords), std::end(comparisonWords),
-                                    [&](const ComparisonWord& w) { return comparison == w.word; });
-    if (named == std::end(comparisonWords))
-        throw std::invalid_argument(invalid(*params[comparisonParam],
-                                            "the comparison is fitness, deb, epsilon or ranking"));
-    mkp.comparison = named->comparison;
-    mkp.objectiveChance = valueOf<double>(params, chanceParam);
-    if (!(mkp.objectiveChance >= 0.0 && mkp.objectiveChance <= 1.0))
-        throw std::invalid_argument(
-            invalid(*params[chanceParam], "the chance lies between 0 and 1"));
+    mkp.comparison = comparisonNamed(*params[comparisonParam]);
+    mkp.objectiveChance = objectiveChanceOf(*params[chanceParam]);
     mkp.adaptive = valueOf<bool>(params, adaptiveParam);
     mkp.coefficient = valueOf<double>(params, coefficientParam);
     const std::string& form = valueOf<std::string>(params, formParam);
@@ -267,10 +296,26 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
 
 std::string MkpParameters::fileNamed() const { return valueOf<std::string>(params, fileParam); }
 
-void MkpParameters::refuseWithoutFile(const eoParser& parser) const {
-    for (const auto& param : params)
-        if (parser.findGivenText(*param))
-            throw std::invalid_argument(invalid(*param, "only the runs on an --mkp file take it"));
+SharedRunOptions MkpParameters::readWithoutFile(const eoParser& parser) const {
+    SharedRunOptions options;
+    for (std::size_t k = 0; k < params.size(); ++k) {
+        if (!parser.findGivenText(*params[k])) continue;
+        if (!shared(static_cast<Param>(k)))
+            throw std::invalid_argument(
+                invalid(*params[k], "only the runs on an --mkp file take it"));
+        options.anyGiven = true;
+    }
+    const eoParam& budget = *params[evaluationsParam];
+    if (const auto text = parser.findGivenText(budget)) {
+        if (isNegativeNumber(*text))
+            throw std::invalid_argument("Invalid option --" + budget.name() + "=" + *text +
+                                        ": the value cannot be negative");
+        options.evaluations = valueOf<std::uint64_t>(params, evaluationsParam);
+    }
+    options.feasibleStats = valueOf<bool>(params, statsParam);
+    options.comparison = comparisonNamed(*params[comparisonParam]);
+    options.objectiveChance = objectiveChanceOf(*params[chanceParam]);
+    return options;
 }
 
 std::optional<std::string> mkpFileNamed(const CommandLine& commandLine) {
@@ -309,6 +354,7 @@ int solveMkpFile(const CommandLine& commandLine, const std::string& file) {
             labProgramName);
         lab = labParameters.read(*parser, options);
         mkp = mkpParameters.read(*parser);
+        mkp.selfAdaptive = lab.handling == ConstraintHandling::selfAdaptivePenalty;
         refuseSingleConstraintOptions(lab);
         refuseMismatchedRules(mkp, scoringFor(lab, mkp));
         if (mkp.evaluations < options.populationSize)

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "lab/labOptions.h"
 #include "params/eoParam.h"
+#include "selection/eoConstraintJudge.h"
 
 class CommandLine;
 class eoParser;
 
-enum class MkpComparison { fitness, feasibility, epsilon, ranking };
+using MkpComparison = eoComparisonRule;
 
 // The options of the multidimensional runs; none of them given, the lab reads the program's
 // format as before.
@@ -25,6 +27,8 @@ struct MkpOptions {
     MkpComparison comparison = MkpComparison::fitness;
     double objectiveChance = 0.45;
     bool adaptive = false;
+    // Farmani and Wright's penalty, drawn from the population and each child.
+    bool selfAdaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
     bool coefficientInside = false;
 };
@@ -37,8 +41,8 @@ class MkpParameters {
     // The file named, before any other value is checked: a wrong one is refused on that path.
     std::string fileNamed() const;
     // The program's format has one constraint and the program's run: refuses the MKP options
-    // given there.
-    void refuseWithoutFile(const eoParser& parser) const;
+    // given there, and reads those its runs share.
+    SharedRunOptions readWithoutFile(const eoParser& parser) const;
 
   private:
     std::vector<std::unique_ptr<eoParam>> params;

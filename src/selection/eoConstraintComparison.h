@@ -82,19 +82,28 @@ inline std::vector<std::size_t> eoStochasticRanking(const std::vector<eoConstrai
     return order;
 }
 
-// A tournament of `size` indices drawn with replacement, won by the one `better` prefers (the
-// first drawn among equals).
+// A tournament of `size` indices below `count` drawn with replacement, won by the one
+// `betterIndex(a, b)` prefers (the first drawn among equals).
+template <class BetterIndex>
+std::size_t eoIndexTournament(std::size_t count, unsigned size, const BetterIndex& betterIndex,
+                              eoRng& generator) {
+    const auto below = static_cast<std::uint32_t>(count);
+    std::size_t best = generator.indexBelow(below);
+    for (unsigned drawn = 1; drawn < size; ++drawn) {
+        const std::size_t contestant = generator.indexBelow(below);
+        if (betterIndex(contestant, best)) best = contestant;
+    }
+    return best;
+}
+
+// The tournament over scores, won by the one `better` prefers.
 template <class Better>
 std::size_t eoComparisonTournament(const std::vector<eoConstrainedScore>& scores, unsigned size,
                                    const Better& better, eoRng& generator) {
     if (scores.empty()) throw std::out_of_range("eoComparisonTournament: empty population");
-    const auto count = static_cast<std::uint32_t>(scores.size());
-    std::size_t best = generator.indexBelow(count);
-    for (unsigned drawn = 1; drawn < size; ++drawn) {
-        const std::size_t contestant = generator.indexBelow(count);
-        if (better(scores[contestant], scores[best])) best = contestant;
-    }
-    return best;
+    return eoIndexTournament(
+        scores.size(), size,
+        [&](std::size_t a, std::size_t b) { return better(scores[a], scores[b]); }, generator);
 }
 
 // The index no other beats under `better` (the last such in index order).

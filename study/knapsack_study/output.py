@@ -123,6 +123,7 @@ STOP_REASONS = {
     "eoGenContinue": "generations",
     "eoSteadyFitContinue": "steady",
     "eoFitContinue": "target",
+    "eoEvalBudget": "evaluations",
 }
 
 _SIZE = re.compile(r"\d+")
@@ -136,6 +137,10 @@ _HEADER = "Gen.\tBest \tAverage & Stdev\t"
 _COUNTS_HEADER = _HEADER + "Eval. \tFeasible \t"
 _WATCH_NOTICE = "eoSteadyFitContinue: Done the minimum number of generations"
 _EXCEPTION = "Exception: "
+# The lab's lines with --feasible-stats after each generation's, and with --evaluations after the
+# answer.
+_FEASIBLE = "Feasible: "
+_EVALUATIONS = "Evaluations: "
 
 
 @dataclass
@@ -204,7 +209,7 @@ def _read_block(reader, block):
             block.final = _read_population(reader)
             _read_answer(reader, block)
             return
-        elif line != _WATCH_NOTICE:
+        elif line != _WATCH_NOTICE and not line.startswith(_FEASIBLE):
             reader.index -= 1
             return
 
@@ -228,3 +233,5 @@ def _read_answer(reader, block):
     if match:
         reader.next()
         block.answer = Answer(match[1], *(None if g is None else int(g) for g in match.group(2, 3)))
+        if not reader.done() and reader.peek().startswith(_EVALUATIONS):
+            reader.next()

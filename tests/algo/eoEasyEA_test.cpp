@@ -12,6 +12,7 @@
 
 #include "core/eoBit.h"
 #include "core/eoPop.h"
+#include "eval/eoEvalBudget.h"
 #include "eval/eoEvalFuncCounter.h"
 #include "eval/eoPopLoopEval.h"
 #include "random/eoRng.h"
@@ -212,6 +213,24 @@ TEST_F(EasyEATest, CriterionFailurePassesUnchangedAfterOneGeneration) {
         EXPECT_STREQ(e.what(), "criterion broke");
     }
     EXPECT_EQ(transform.calls, 1);
+}
+
+// A budget of 10 evaluations over generations of 4: two whole generations, the third cut at its
+// second member and left out; the run ends with the second's population, 10 counted.
+TEST_F(EasyEATest, SpentBudgetEndsTheRunWithTheLastWholeGeneration) {
+    criterion.generations = 100;
+    eoEvalFuncCounter<Bits> counter(eval, "Eval. ");
+    eoEvalBudget<Bits> budget(counter, 10);
+    eoEasyEA<Bits> algo(criterion, budget, select, transform, replace);
+    Pop pop = markedPopulation(4, 0);
+    testing::internal::CaptureStdout();
+    algo(pop);
+    EXPECT_EQ("STOP in eoEvalBudget: Reached maximum number of evaluations [10/10]\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(10u, counter.current());
+    EXPECT_EQ(criterion.markers, (std::vector<bool>{true, false}));
+    ASSERT_EQ(pop.size(), 4u);
+    for (const Bits& member : pop) EXPECT_FALSE(member.isInvalid() || member[0]);
 }
 
 // With the run's own selection, a generation draws population size x tournament size words.

@@ -175,7 +175,8 @@ TEST_F(Lab, BadOwnOptionsGetClearMessages) {
     } cases[] = {
         {{"-Okazna"},
          "Invalid option --ogranicenje=kazna: the constraint handling is one of smrt, kazna_log, "
-         "kazna_lin, kazna_kvad, popravak, pohlepni_popravak, dekoder, pohlepni_dekoder"},
+         "kazna_lin, kazna_kvad, kazna_samoprilagodljiva, popravak, pohlepni_popravak, dekoder, "
+         "pohlepni_dekoder"},
         {{"-W1.5"}, "Invalid option --udio_upisa=1.5: the share lies between 0 and 1"},
         {{"-W-0.1"}, "Invalid option --udio_upisa=-0.1: the share lies between 0 and 1"},
         {{"-L11"}, "Invalid option --elitizam=11: the elite cannot outnumber the population"},
@@ -250,8 +251,9 @@ TEST_F(Lab, OptionsAtTheEdgesOfTheirLimitsRunToAnAnswer) {
 // Each way of handling the constraint runs to its end with an answer that fits; a decoder's
 // members are orderings, printed as such.
 TEST_F(Lab, EveryHandlingEndsWithAnAnswerThatFits) {
-    for (const char* handling : {"smrt", "kazna_log", "kazna_lin", "kazna_kvad", "popravak",
-                                 "pohlepni_popravak", "dekoder", "pohlepni_dekoder"}) {
+    for (const char* handling :
+         {"smrt", "kazna_log", "kazna_lin", "kazna_kvad", "kazna_samoprilagodljiva", "popravak",
+          "pohlepni_popravak", "dekoder", "pohlepni_dekoder"}) {
         const CommandRun result =
             runOn(threeItems, {std::string("-O") + handling, "-L2", "-P20", "-H1e9"});
         EXPECT_EQ(1, result.status) << handling;

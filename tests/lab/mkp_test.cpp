@@ -289,6 +289,7 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=smrt", "--comparison=deb"},
         {"--ogranicenje=kazna_log", "--comparison=epsilon"},
         {"--ogranicenje=kazna_lin", "--comparison=ranking"},
+        {"--ogranicenje=kazna_samoprilagodljiva", "--pocetak=izvedivi"},
     };
     for (std::vector<std::string> args : settings) {
         const std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
@@ -348,6 +349,10 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          1,
          "a repaired or decoded member has no violation to compare"},
         {twoProblems, {"--adaptive"}, 1, "Invalid option --adaptive: only a penalty adapts"},
+        {twoProblems,
+         {"--ogranicenje=kazna_samoprilagodljiva", "--coefficient=2"},
+         1,
+         "the self-adaptive penalty draws its fitness from the population"},
         {twoProblems, {"--objective-chance=2"}, 1, "the chance lies between 0 and 1"},
         {twoProblems, {"--penalty-form=square"}, 1, "the penalty's form is outside or inside"},
         {twoProblems,
@@ -369,13 +374,16 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
     EXPECT_NE(std::string::npos, missing.out.find("Cannot open absent.txt")) << missing.out;
 }
 
-// Without --mkp the MKP options mean nothing: the program's format has one constraint.
+// Without --mkp the MKP's own options mean nothing: the program's format has one constraint
+// (the budget, the statistics and the comparison rules it shares).
 TEST_F(LabOnMkp, TheProgramsFormatRefusesTheMkpOptions) {
     writeFile(dir / "podaci.txt", "3 10\n5 4\n4 3\n3 2\n");
-    const CommandRun result = runWithFixedClock(KNAPSACK_LAB_BINARY, {"--evaluations=100"}, dir);
-    EXPECT_NE(std::string::npos,
-              result.out.find("Invalid option --evaluations=100: only the runs on an --mkp file"))
-        << result.out;
+    for (const char* option : {"--problem=1", "--violation=normalised", "--adaptive=1"}) {
+        const CommandRun result = runWithFixedClock(KNAPSACK_LAB_BINARY, {option}, dir);
+        EXPECT_NE(std::string::npos, result.out.find(std::string("Invalid option ") + option +
+                                                     ": only the runs on an --mkp file"))
+            << result.out;
+    }
 }
 
 }  // namespace

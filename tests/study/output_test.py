@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The tools' readers: instance files as the program reads them, its output split per instance."""
 
+import re
 import subprocess
 import sys
 import unittest
@@ -98,6 +99,14 @@ class ProgramOutput(unittest.TestCase):
             "target reached": (defaults.replace(
                 "STOP in eoSteadyFitContinue: Done 10 generations without improvement",
                 "STOP in eoFitContinue: Best fitness has reached 110"), [(22, "target", 10, "")]),
+            "the lab's feasible lines, budget stop and evaluations, twice": (2 * re.sub(
+                r"\n(\d+)\t(.*)\t\n", r"\n\1\t\2\t\nFeasible: \1 20 0.500 110\n",
+                defaults.replace(
+                    "STOP in eoSteadyFitContinue: Done 10 generations without improvement",
+                    "STOP in eoEvalBudget: Reached maximum number of evaluations [40/40]"))
+                .replace("Gen.", "Feasible: 0 10 0.300 60\nGen.")
+                + "Answer: 110 value 110 weight 9\nEvaluations: 40\n",
+                [(22, "evaluations", 10, ""), (22, "evaluations", 10, "")]),
             "every number form the streams print": (
                 defaults.replace("\n1\t60\t56 6.99206\t\n", "\n1\t6e+01\t-inf nan\t\n")
                 .replace("\n0  3 101\n", "\n-.5  3 101\n"), [(22, "steady", 10, "")]),
