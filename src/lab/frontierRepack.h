@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lab/labInstance.h"
+#include "lab/rankedGenes.h"
 
 // Re-packs the frontier of a packing that fits: the `width` packed items of least value per unit
 // of weight and the `width` unpacked ones of most are replaced by the best subset of them that
@@ -20,6 +21,8 @@ class FrontierRepack {
     FrontierRepack(const LabInstance& instance, unsigned width);
     // Whether the selection changed; the totals follow it.
     bool operator()(Selection& selection, KnapsackTotals& totals);
+    // The same with the selection's ranked genes, kept in step.
+    bool operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
 
   private:
     struct Subset {
@@ -28,8 +31,8 @@ class FrontierRepack {
         std::uint32_t members;
     };
 
-    bool repackOnce(Selection& selection, KnapsackTotals& totals);
-    void collectFrontier(const Selection& selection);
+    bool repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
+    void collectFrontier(const RankedGenes& ranked);
     // Every subset of the side's items by ascending weight (merged, not sorted), lighter than
     // `room`.
     void subsetsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
@@ -37,8 +40,10 @@ class FrontierRepack {
 
     const LabInstance& instance;
     unsigned width;
+    // Ranks and items of the frontier's two sides.
     std::vector<PlacedItem> packedSide;
     std::vector<PlacedItem> unpackedSide;
+    RankedGenes genes;
     std::vector<Subset> packedSubsets;
     std::vector<Subset> unpackedSubsets;
     std::vector<Subset> shifted;

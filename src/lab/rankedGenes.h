@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lab/labInstance.h"
+
+// A selection's genes by rank in the ratio order, 64 a word, kept in step with the selection: the
+// walks in that order then read words and skip the ranks they cannot use, instead of fetching a
+// gene per item through the order.
+class RankedGenes {
+  public:
+    // Reads every gene of the selection through the order.
+    void read(const LabInstance& instance, const Selection& selection);
+    // No item packed.
+    void clear(std::size_t items);
+
+    bool has(std::uint32_t rank) const { return (bits[rank / 64] >> (rank % 64) & 1u) != 0; }
+    void set(std::uint32_t rank, bool in) {
+        const std::uint64_t bit = std::uint64_t(1) << (rank % 64);
+        bits[rank / 64] = in ? bits[rank / 64] | bit : bits[rank / 64] & ~bit;
+    }
+    std::vector<std::uint64_t>& words() { return bits; }
+    const std::vector<std::uint64_t>& words() const { return bits; }
+
+  private:
+    std::vector<std::uint64_t> bits;
+};
+
+// Packs the item of rank r or takes it out of the selection and its ranked genes, the totals
+// following.
+void packRank(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
+              KnapsackTotals& totals, std::uint32_t rank, bool in);
+
+// Packs the unpacked items of positive value, best value per unit of weight first, that still fit.
+// A block of ranks none of whose items fits the room is skipped whole, and the walk ends where no
+// later item fits it.
+bool fillGreedily(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
+                  KnapsackTotals& totals);
+bool fillGreedily(const LabInstance& instance, Selection& selection, KnapsackTotals& totals);
