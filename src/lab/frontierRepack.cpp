@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -50,32 +51,32 @@ void FrontierRepack::collectFrontier(const RankedGenes& ranked) {
         }
 }
 
-// Branch-free filter and merge: which of two sums is lighter is a coin to the predictor.
-void FrontierRepack::subsetsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
-                                     std::vector<Subset>& out) {
+// The subsets with item k sort after those without it at equal weight, and among themselves as
+// before: merging keeps the order by weight then mask.
+void FrontierRepack::recordsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
+                                     Ties ties, std::vector<Subset>& out) {
     out.assign(1, Subset{0, 0, 0});
-    out.reserve(std::size_t(1) << side.size());
     for (std::uint32_t k = 0; k < side.size(); ++k) {
         const std::int64_t weight = side[k].item.weight;
         const std::int64_t value = side[k].item.value;
-        shifted.resize(out.size());
-        std::size_t kept = 0;
-        for (const Subset& s : out) {
-            shifted[kept] = {s.weight + weight, s.value + value, s.members | (1u << k)};
-            kept += s.weight + weight <= room;
-        }
-        merged.resize(out.size() + kept);
+        shifted.clear();
+        for (const Subset& s : out)
+            if (s.weight + weight <= room)
+                shifted.push_back({s.weight + weight, s.value + value, s.members | (1u << k)});
+        merged.clear();
+        std::int64_t best = std::numeric_limits<std::int64_t>::min();
+        const auto take = [&](const Subset& s) {
+            if (s.value > best || (ties == Ties::keep && s.value == best)) {
+                merged.push_back(s);
+                best = s.value;
+            }
+        };
         std::size_t a = 0;
         std::size_t b = 0;
-        std::size_t o = 0;
-        while (a < out.size() && b < kept) {
-            const bool second = shifted[b].weight < out[a].weight;
-            merged[o++] = second ? shifted[b] : out[a];
-            b += second;
-            a += !second;
-        }
-        while (a < out.size()) merged[o++] = out[a++];
-        while (b < kept) merged[o++] = shifted[b++];
+        while (a < out.size() && b < shifted.size())
+            take(shifted[b].weight < out[a].weight ? shifted[b++] : out[a++]);
+        while (a < out.size()) take(out[a++]);
+        while (b < shifted.size()) take(shifted[b++]);
         out.swap(merged);
     }
 }
@@ -89,14 +90,10 @@ bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, Ra
         frontierWeight += p.item.weight;
     }
     const std::int64_t room = instance.capacity() - (totals.weight - frontierWeight);
-    subsetsByWeight(packedSide, room, packedSubsets);
-    subsetsByWeight(unpackedSide, room, unpackedSubsets);
-    // The best unpacked subset no heavier than each weight, lightest first.
-    for (std::size_t k = 1; k < unpackedSubsets.size(); ++k)
-        if (unpackedSubsets[k].value < unpackedSubsets[k - 1].value) {
-            unpackedSubsets[k].value = unpackedSubsets[k - 1].value;
-            unpackedSubsets[k].members = unpackedSubsets[k - 1].members;
-        }
+    // The first packed subset of the best total is never one worth no more than an earlier one,
+    // and the unpacked subset the scan takes for a room is the last worth the most that fits it.
+    recordsByWeight(packedSide, room, Ties::drop, packedSubsets);
+    recordsByWeight(unpackedSide, room, Ties::keep, unpackedSubsets);
     // Packed subsets lightest first leave ever less room: the unpacked pointer only falls.
     std::int64_t bestValue = frontierValue;
     const Subset* keep = nullptr;

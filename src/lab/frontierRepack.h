@@ -33,9 +33,13 @@ class FrontierRepack {
 
     bool repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
     void collectFrontier(const RankedGenes& ranked);
-    // Every subset of the side's items by ascending weight (merged, not sorted), lighter than
-    // `room`.
-    void subsetsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
+    // Whether a subset worth as much as one before it in the scan's order stays.
+    enum class Ties { drop, keep };
+    // The subsets of the side's items no heavier than `room` that the scan lightest first can
+    // pick: in the order by weight, then by member mask, those worth more than every one before
+    // them (or as much, keeping ties). Made item by item, merging and thinning as it goes: an
+    // extension of a beaten subset is beaten by the same extension of the subset that beat it.
+    void recordsByWeight(const std::vector<PlacedItem>& side, std::int64_t room, Ties ties,
                          std::vector<Subset>& out);
 
     const LabInstance& instance;
