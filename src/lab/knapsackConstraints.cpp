@@ -94,7 +94,8 @@ void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
     const auto& words = ranked.words();
     const auto& weighing = instance.weighingRanks();
     const auto& lightPlace = instance.lightPlaceOfRank();
-    packedBits.assign((instance.lightestFirst().size() + 63) / 64, 0);
+    const auto& light = instance.lightestFirst();
+    packedBits.assign((light.size() + 63) / 64, 0);
     for (std::size_t w = 0; w < words.size(); ++w)
         for (std::uint64_t bits = words[w] & weighing[w]; bits != 0; bits &= bits - 1) {
             const std::uint32_t j = lightPlace[w * 64 + std::countr_zero(bits)];
@@ -102,8 +103,10 @@ void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
         }
     packed.clear();
     for (std::size_t w = 0; w < packedBits.size(); ++w)
-        for (std::uint64_t bits = packedBits[w]; bits != 0; bits &= bits - 1)
-            packed.push_back(static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits)));
+        for (std::uint64_t bits = packedBits[w]; bits != 0; bits &= bits - 1) {
+            const auto j = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+            packed.push_back({j, light[j].item.weight});
+        }
 }
 
 // Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
@@ -120,13 +123,15 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
     const auto& light = instance.lightestFirst();
     const auto valueAt = [&](std::uint32_t j) { return std::int64_t(light[j].item.value); };
     cheapestFrom.resize(packed.size());
-    cheapestFrom.back() = packed.back();
-    for (std::size_t k = packed.size() - 1; k-- > 0;)
-        cheapestFrom[k] =
-            valueAt(packed[k]) < valueAt(cheapestFrom[k + 1]) ? packed[k] : cheapestFrom[k + 1];
+    Cheapest cheapest{packed.back().place, valueAt(packed.back().place)};
+    for (std::size_t k = packed.size(); k-- > 0;) {
+        if (valueAt(packed[k].place) < cheapest.value)
+            cheapest = {packed[k].place, valueAt(packed[k].place)};
+        cheapestFrom[k] = cheapest;
+    }
     std::size_t k = 0;
     const auto reach = [&](std::int64_t need) {
-        while (k < packed.size() && light[packed[k]].item.weight < need) ++k;
+        while (k < packed.size() && packed[k].weight < need) ++k;
         return k < packed.size();
     };
     const auto& top = instance.lightBlockTopValue();
@@ -137,18 +142,18 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
     for (std::uint32_t j = 0; j < n;) {
         if (j % LabInstance::blockLength == 0) {
             if (!reach(light[j].item.weight - room)) break;
-            if (top[j / LabInstance::blockLength] - valueAt(cheapestFrom[k]) <= bestGain) {
+            if (top[j / LabInstance::blockLength] - cheapestFrom[k].value <= bestGain) {
                 j += LabInstance::blockLength;
                 continue;
             }
         }
         if (light[j].item.value > 0 && (packedBits[j / 64] >> (j % 64) & 1u) == 0) {
             if (!reach(light[j].item.weight - room)) break;
-            const std::int64_t gain = valueAt(j) - valueAt(cheapestFrom[k]);
+            const std::int64_t gain = valueAt(j) - cheapestFrom[k].value;
             if (gain > bestGain) {
                 bestGain = gain;
                 in = j;
-                out = cheapestFrom[k];
+                out = cheapestFrom[k].place;
             }
         }
         ++j;
@@ -194,12 +199,7 @@ bool GreedyRepair::dropWorstRatios(Selection& selection, KnapsackTotals& totals)
     auto& words = ranked.words();
     std::size_t stop = n;
     for (std::size_t w = 0; w < words.size() && stop == n; ++w) {
-        const std::size_t end = std::min(n, w * 64 + 64);
-        std::uint64_t word = 0;
-        for (std::size_t r = w * 64; r < end; ++r) {
-            const std::uint32_t place = order[r];
-            word |= (bitWords::loadWord(selection, place / 64) >> (place % 64) & 1u) << (r % 64);
-        }
+        std::uint64_t word = rankedWord(instance, selection, w);
         for (std::uint64_t bits = word & weighing[w]; bits != 0; bits &= bits - 1) {
             const std::size_t r = w * 64 + std::countr_zero(bits);
             if (kept.weight + items[r].weight > instance.capacity()) {

@@ -88,11 +88,19 @@ class ExchangeImprovement {
 
     const LabInstance& instance;
     RankedGenes genes;
-    // The packed items by place lightest first, as bits and in order; cheapestFrom[k]: the place
-    // of the packed item of least value among packed[k..].
+    // A packed item by its place lightest first, with its weight; the place and value of the
+    // packed item of least value among it and the heavier ones.
+    struct Packed {
+        std::uint32_t place;
+        std::int32_t weight;
+    };
+    struct Cheapest {
+        std::uint32_t place;
+        std::int64_t value;
+    };
     std::vector<std::uint64_t> packedBits;
-    std::vector<std::uint32_t> packed;
-    std::vector<std::uint32_t> cheapestFrom;
+    std::vector<Packed> packed;
+    std::vector<Cheapest> cheapestFrom;
 };
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the

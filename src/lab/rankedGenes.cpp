@@ -3,22 +3,81 @@
 #include <algorithm>
 
 #include "core/bitWords.h"
+#include "core/vectorLanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using vectorLanes::Path;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The genes as 32-bit words: bit i of the selection is bit i % 32 of word i / 32. Zero-masking
+// forms: the plain ones trip GCC 12's uninitialised-value warning.
+__attribute__((target("avx512f"))) std::uint64_t gathered512(const std::uint32_t* genes,
+                                                             const std::uint32_t* places) {
+    std::uint64_t word = 0;
+    constexpr __mmask16 all = 0xFFFF;
+    const __m512i low = _mm512_set1_epi32(31);
+    const __m512i one = _mm512_set1_epi32(1);
+    for (int q = 0; q < 4; ++q) {
+        const __m512i place = _mm512_loadu_si512(places + 16 * q);
+        const __m512i words = _mm512_mask_i32gather_epi32(
+            _mm512_setzero_si512(), all, _mm512_maskz_srli_epi32(all, place, 5), genes, 4);
+        const __m512i bit =
+            _mm512_maskz_sllv_epi32(all, one, _mm512_maskz_and_epi32(all, place, low));
+        word |= std::uint64_t(_mm512_test_epi32_mask(words, bit)) << (16 * q);
+    }
+    return word;
+}
+
+__attribute__((target("avx2"))) std::uint64_t gathered256(const std::uint32_t* genes,
+                                                          const std::uint32_t* places) {
+    std::uint64_t word = 0;
+    const __m256i low = _mm256_set1_epi32(31);
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int q = 0; q < 8; ++q) {
+        const __m256i place = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(places + 8 * q));
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(genes),
+                                                     _mm256_srli_epi32(place, 5), 4);
+        const __m256i bit = _mm256_sllv_epi32(one, _mm256_and_si256(place, low));
+        const __m256i set = _mm256_cmpeq_epi32(_mm256_and_si256(words, bit), bit);
+        word |= std::uint64_t(_mm256_movemask_ps(_mm256_castsi256_ps(set))) << (8 * q);
+    }
+    return word;
+}
+#define RANKED_GENES_GATHER 1
+#endif
+
+std::uint64_t gatheredOneByOne(const Selection& selection, const std::uint32_t* places,
+                               std::size_t count) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        word |= (bitWords::loadWord(selection, places[k] / 64) >> (places[k] % 64) & 1u) << k;
+    return word;
+}
+
+}  // namespace
+
+std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection, std::size_t w) {
+    const std::uint32_t* places = instance.ratioOrder().data() + w * 64;
+    const std::size_t count = std::min<std::size_t>(64, instance.ratioOrder().size() - w * 64);
+#if defined(RANKED_GENES_GATHER)
+    if (bitWords::wordsInPlace && count == 64) {
+        static const Path path = vectorLanes::chosenPath();
+        const auto* genes = static_cast<const std::uint32_t*>(bitWords::wordAddress(selection, 0));
+        if (path == Path::lanes512) return gathered512(genes, places);
+        if (path == Path::lanes256) return gathered256(genes, places);
+    }
+#endif
+    return gatheredOneByOne(selection, places, count);
+}
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {
-    const auto& order = instance.ratioOrder();
-    const std::size_t n = order.size();
-    bits.resize((n + 63) / 64);
-    for (std::size_t w = 0; w < bits.size(); ++w) {
-        const std::size_t end = std::min(n, w * 64 + 64);
-        std::uint64_t word = 0;
-        for (std::size_t r = w * 64; r < end; ++r) {
-            const std::uint32_t place = order[r];
-            const std::uint64_t gene =
-                bitWords::loadWord(selection, place / 64) >> (place % 64) & 1u;
-            word |= gene << (r % 64);
-        }
-        bits[w] = word;
-    }
+    bits.resize((instance.ratioOrder().size() + 63) / 64);
+    for (std::size_t w = 0; w < bits.size(); ++w) bits[w] = rankedWord(instance, selection, w);
 }
 
 void RankedGenes::clear(std::size_t items) { bits.assign((items + 63) / 64, 0); }

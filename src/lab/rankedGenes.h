@@ -27,6 +27,10 @@ class RankedGenes {
     std::vector<std::uint64_t> bits;
 };
 
+// The genes of ranks [64 w, 64 w + 64) as one word (bit r % 64: rank r), fetched through the order:
+// 16 or 8 a step on the 512-bit and 256-bit paths where the genes are words in place.
+std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection, std::size_t w);
+
 // Packs the item of rank r or takes it out of the selection and its ranked genes, the totals
 // following.
 void packRank(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
