@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -90,23 +91,30 @@ bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& total
     return true;
 }
 
+// A byte per place rather than a bit: the marks are stores that do not wait on one another. Eight
+// marks of 0 or 1 become eight bits by one product, each mark landing on a bit of its own.
 void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
     const auto& words = ranked.words();
     const auto& weighing = instance.weighingRanks();
     const auto& lightPlace = instance.lightPlaceOfRank();
     const auto& light = instance.lightestFirst();
-    packedBits.assign((light.size() + 63) / 64, 0);
+    packedMarks.assign((light.size() + 63) / 64 * 64, 0);
     for (std::size_t w = 0; w < words.size(); ++w)
-        for (std::uint64_t bits = words[w] & weighing[w]; bits != 0; bits &= bits - 1) {
-            const std::uint32_t j = lightPlace[w * 64 + std::countr_zero(bits)];
-            packedBits[j / 64] |= std::uint64_t(1) << (j % 64);
-        }
+        for (std::uint64_t bits = words[w] & weighing[w]; bits != 0; bits &= bits - 1)
+            packedMarks[lightPlace[w * 64 + std::countr_zero(bits)]] = 1;
     packed.clear();
-    for (std::size_t w = 0; w < packedBits.size(); ++w)
-        for (std::uint64_t bits = packedBits[w]; bits != 0; bits &= bits - 1) {
-            const auto j = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+    for (std::size_t at = 0; at < packedMarks.size(); at += 64) {
+        std::uint64_t bits = 0;
+        for (std::size_t eighth = 0; eighth < 8; ++eighth) {
+            std::uint64_t marks;
+            std::memcpy(&marks, packedMarks.data() + at + 8 * eighth, sizeof marks);
+            bits |= (marks * 0x0102040810204080u) >> 56 << (8 * eighth);
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            const auto j = static_cast<std::uint32_t>(at + std::countr_zero(bits));
             packed.push_back({j, light[j].item.weight});
         }
+    }
 }
 
 // Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
@@ -147,7 +155,7 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
                 continue;
             }
         }
-        if (light[j].item.value > 0 && (packedBits[j / 64] >> (j % 64) & 1u) == 0) {
+        if (light[j].item.value > 0 && packedMarks[j] == 0) {
             if (!reach(light[j].item.weight - room)) break;
             const std::int64_t gain = valueAt(j) - cheapestFrom[k].value;
             if (gain > bestGain) {

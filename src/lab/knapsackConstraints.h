@@ -88,7 +88,8 @@ class ExchangeImprovement {
 
     const LabInstance& instance;
     RankedGenes genes;
-    // A packed item by its place lightest first, with its weight; the place and value of the
+    // 1 at the places lightest first of the packed items. A packed item by its place, with its
+    // weight; the place and value of the
     // packed item of least value among it and the heavier ones.
     struct Packed {
         std::uint32_t place;
@@ -98,7 +99,7 @@ class ExchangeImprovement {
         std::uint32_t place;
         std::int64_t value;
     };
-    std::vector<std::uint64_t> packedBits;
+    std::vector<std::uint8_t> packedMarks;
     std::vector<Packed> packed;
     std::vector<Cheapest> cheapestFrom;
 };
