@@ -81,11 +81,3 @@ LabInstance LabInstance::loaded() {
                                  " items");
     }
 }
-
-void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item, std::uint32_t i,
-          bool in) {
-    selection[i] = in;
-    const int sign = in ? 1 : -1;
-    totals.value += sign * std::int64_t(item.value);
-    totals.weight += sign * std::int64_t(item.weight);
-}

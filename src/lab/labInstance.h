@@ -77,6 +77,11 @@ class LabInstance {
     std::vector<std::int64_t> lightTop;
 };
 
-// Packs item `i` or takes it out, the totals following.
-void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item, std::uint32_t i,
-          bool in);
+// Packs item `i` or takes it out, the totals following. Inline: the walks call it per item.
+inline void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item,
+                 std::uint32_t i, bool in) {
+    selection[i] = in;
+    const int sign = in ? 1 : -1;
+    totals.value += sign * std::int64_t(item.value);
+    totals.weight += sign * std::int64_t(item.weight);
+}

@@ -82,12 +82,6 @@ void RankedGenes::read(const LabInstance& instance, const Selection& selection) 
 
 void RankedGenes::clear(std::size_t items) { bits.assign((items + 63) / 64, 0); }
 
-void packRank(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
-              KnapsackTotals& totals, std::uint32_t rank, bool in) {
-    ranked.set(rank, in);
-    pack(selection, totals, instance.itemsByRatio()[rank], instance.ratioOrder()[rank], in);
-}
-
 bool fillGreedily(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
                   KnapsackTotals& totals) {
     const auto& fill = instance.fillWeights();

@@ -33,8 +33,11 @@ std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection
 
 // Packs the item of rank r or takes it out of the selection and its ranked genes, the totals
 // following.
-void packRank(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
-              KnapsackTotals& totals, std::uint32_t rank, bool in);
+inline void packRank(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
+                     KnapsackTotals& totals, std::uint32_t rank, bool in) {
+    ranked.set(rank, in);
+    pack(selection, totals, instance.itemsByRatio()[rank], instance.ratioOrder()[rank], in);
+}
 
 // Packs the unpacked items of positive value, best value per unit of weight first, that still fit.
 // A block of ranks none of whose items fits the room is skipped whole, and the walk ends where no
