@@ -190,7 +190,7 @@ bool GreedyRepair::operator()(Selection& selection) {
 // ratios among the packed items that weigh something that fits beside those that weigh nothing or
 // add room, which dropping cannot help: the walk goes from the best ratio and stops at the first
 // packed item that no longer fits, reading the genes of the ranks before it only. The selection
-// is then made again from the items kept.
+// then loses, word by word, the items of that rank and worse that weigh something.
 bool GreedyRepair::dropWorstRatios(Selection& selection, KnapsackTotals& totals) {
     const auto& order = instance.ratioOrder();
     const auto& items = instance.itemsByRatio();
@@ -224,11 +224,7 @@ bool GreedyRepair::dropWorstRatios(Selection& selection, KnapsackTotals& totals)
         return false;
     }
     for (std::uint32_t r : instance.weightlessRanks()) ranked.set(r, selection[order[r]]);
-    const std::size_t genesWords = (selection.size() + 63) / 64;
-    for (std::size_t w = 0; w < genesWords; ++w) bitWords::storeWord(selection, w, 0);
-    for (std::size_t w = 0; w < words.size(); ++w)
-        for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
-            selection[order[w * 64 + std::countr_zero(bits)]] = true;
+    dropRanksFrom(instance, selection, static_cast<std::uint32_t>(stop));
     totals = kept;
     return true;
 }

@@ -37,6 +37,7 @@ void LabInstance::makeRatioTables() {
     ratioItems.resize(n);
     fillWeight.resize(n);
     ranks.resize(n);
+    keys.resize(n);
     weighing.assign((n + 63) / 64, 0);
     candidates.assign((n + 63) / 64, 0);
     blockFloor.assign(blocks, std::numeric_limits<std::int64_t>::max());
@@ -44,6 +45,7 @@ void LabInstance::makeRatioTables() {
         const KnapsackItem& item = itemList[byRatio[r]];
         ratioItems[r] = item;
         ranks[byRatio[r]] = r;
+        keys[byRatio[r]] = item.weight > 0 ? r + 1 : 0;
         fillWeight[r] = item.value > 0 ? item.weight : std::numeric_limits<std::int64_t>::max();
         blockFloor[r / blockLength] = std::min(blockFloor[r / blockLength], fillWeight[r]);
         const std::uint64_t bit = std::uint64_t(1) << (r % 64);

@@ -44,6 +44,9 @@ class LabInstance {
     const std::vector<std::int64_t>& fillFloorFrom() const { return floorFrom; }
     // The rank of item i.
     const std::vector<std::uint32_t>& rankOf() const { return ranks; }
+    // By item: 0 for one that weighs nothing or adds room, else its rank plus 1. Dropping the
+    // ranks from r on keeps the items whose key is at most r.
+    const std::vector<std::uint32_t>& dropKeys() const { return keys; }
     // The ranks of the items that weigh nothing or add room.
     const std::vector<std::uint32_t>& weightlessRanks() const { return weightless; }
     // Bits by rank, 64 a word: the item weighs something; it weighs something, is worth something
@@ -70,6 +73,7 @@ class LabInstance {
     std::vector<std::int64_t> blockFloor;
     std::vector<std::int64_t> floorFrom;
     std::vector<std::uint32_t> ranks;
+    std::vector<std::uint32_t> keys;
     std::vector<std::uint32_t> weightless;
     std::vector<std::uint64_t> weighing;
     std::vector<std::uint64_t> candidates;

@@ -48,8 +48,36 @@ __attribute__((target("avx2"))) std::uint64_t gathered256(const std::uint32_t* g
     }
     return word;
 }
+__attribute__((target("avx512f"))) std::uint64_t kept512(const std::uint32_t* keys,
+                                                         std::uint32_t stop) {
+    std::uint64_t word = 0;
+    const __m512i last = _mm512_set1_epi32(static_cast<int>(stop));
+    for (int q = 0; q < 4; ++q)
+        word |= std::uint64_t(_mm512_cmple_epu32_mask(_mm512_loadu_si512(keys + 16 * q), last))
+                << (16 * q);
+    return word;
+}
+
+// Keys and ranks stay below 2^31, so the signed compare serves.
+__attribute__((target("avx2"))) std::uint64_t kept256(const std::uint32_t* keys,
+                                                      std::uint32_t stop) {
+    std::uint64_t word = 0;
+    const __m256i last = _mm256_set1_epi32(static_cast<int>(stop));
+    for (int q = 0; q < 8; ++q) {
+        const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + 8 * q));
+        const __m256i dropped = _mm256_cmpgt_epi32(key, last);
+        word |= std::uint64_t(~_mm256_movemask_ps(_mm256_castsi256_ps(dropped)) & 0xFF) << (8 * q);
+    }
+    return word;
+}
 #define RANKED_GENES_GATHER 1
 #endif
+
+std::uint64_t keptOneByOne(const std::uint32_t* keys, std::size_t count, std::uint32_t stop) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < count; ++k) word |= std::uint64_t(keys[k] <= stop) << k;
+    return word;
+}
 
 std::uint64_t gatheredOneByOne(const Selection& selection, const std::uint32_t* places,
                                std::size_t count) {
@@ -73,6 +101,25 @@ std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection
     }
 #endif
     return gatheredOneByOne(selection, places, count);
+}
+
+void dropRanksFrom(const LabInstance& instance, Selection& selection, std::uint32_t stop) {
+    const std::size_t n = instance.dropKeys().size();
+    for (std::size_t w = 0; w * 64 < n; ++w) {
+        const std::uint32_t* keys = instance.dropKeys().data() + w * 64;
+        const std::size_t count = std::min<std::size_t>(64, n - w * 64);
+        std::uint64_t kept;
+#if defined(RANKED_GENES_GATHER)
+        static const Path path = vectorLanes::chosenPath();
+        if (count == 64 && path == Path::lanes512)
+            kept = kept512(keys, stop);
+        else if (count == 64 && path == Path::lanes256)
+            kept = kept256(keys, stop);
+        else
+#endif
+            kept = keptOneByOne(keys, count, stop);
+        bitWords::storeWord(selection, w, bitWords::loadWord(selection, w) & kept);
+    }
 }
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {
