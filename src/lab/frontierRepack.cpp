@@ -1,6 +1,8 @@
 #include "lab/frontierRepack.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -13,44 +15,74 @@ FrontierRepack::FrontierRepack(const LabInstance& instance, unsigned width)
 
 bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals) {
     if (width == 0 || totals.weight > instance.capacity()) return false;
-    if (!repackOnce(selection, totals)) return false;
-    fillGreedily(instance, selection, totals);
+    genes.read(instance, selection);
+    return (*this)(selection, totals, genes);
+}
+
+bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked) {
+    if (width == 0 || totals.weight > instance.capacity()) return false;
+    if (!repackOnce(selection, totals, ranked)) return false;
+    fillGreedily(instance, selection, ranked, totals);
     return true;
 }
 
 // Only items that weigh something take part: a weightless one is packed or not by its value alone,
-// and the sums over subsets then grow with each member, which the pruning by room needs.
-void FrontierRepack::collectFrontier(const Selection& selection) {
+// and the sums over subsets then grow with each member, which the pruning by room needs. The sides
+// hold ranks: the packed side read from the worst ratio up, the unpacked one from the best down.
+void FrontierRepack::collectFrontier(const RankedGenes& ranked) {
     packedSide.clear();
     unpackedSide.clear();
-    const auto& order = instance.ratioOrder();
-    const auto& items = instance.items();
-    for (auto i = order.rbegin(); i != order.rend() && packedSide.size() < width; ++i)
-        if (selection[*i] && items[*i].weight > 0) packedSide.push_back({*i, items[*i]});
-    for (auto i = order.begin(); i != order.end() && unpackedSide.size() < width; ++i)
-        if (!selection[*i] && items[*i].weight > 0 && items[*i].value > 0 &&
-            items[*i].weight <= instance.capacity())
-            unpackedSide.push_back({*i, items[*i]});
+    const auto& words = ranked.words();
+    const auto& weighing = instance.weighingRanks();
+    const auto& candidates = instance.frontierCandidates();
+    const auto& items = instance.itemsByRatio();
+    for (std::size_t w = words.size(); w-- > 0 && packedSide.size() < width;)
+        for (std::uint64_t bits = words[w] & weighing[w]; bits != 0 && packedSide.size() < width;) {
+            const int top = 63 - std::countl_zero(bits);
+            bits &= ~(std::uint64_t(1) << top);
+            const auto r = static_cast<std::uint32_t>(w * 64 + top);
+            packedSide.push_back({r, items[r]});
+        }
+    for (std::size_t w = 0; w < words.size() && unpackedSide.size() < width; ++w)
+        for (std::uint64_t bits = ~words[w] & candidates[w];
+             bits != 0 && unpackedSide.size() < width; bits &= bits - 1) {
+            const auto r = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+            unpackedSide.push_back({r, items[r]});
+        }
 }
 
-void FrontierRepack::subsetsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
-                                     std::vector<Subset>& out) {
+// The subsets with item k sort after those without it at equal weight, and among themselves as
+// before: merging keeps the order by weight then mask.
+void FrontierRepack::recordsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
+                                     Ties ties, std::vector<Subset>& out) {
     out.assign(1, Subset{0, 0, 0});
     for (std::uint32_t k = 0; k < side.size(); ++k) {
+        const std::int64_t weight = side[k].item.weight;
+        const std::int64_t value = side[k].item.value;
         shifted.clear();
         for (const Subset& s : out)
-            if (s.weight + side[k].item.weight <= room)
-                shifted.push_back({s.weight + side[k].item.weight, s.value + side[k].item.value,
-                                   s.members | (1u << k)});
-        merged.resize(out.size() + shifted.size());
-        std::merge(out.begin(), out.end(), shifted.begin(), shifted.end(), merged.begin(),
-                   [](const Subset& a, const Subset& b) { return a.weight < b.weight; });
+            if (s.weight + weight <= room)
+                shifted.push_back({s.weight + weight, s.value + value, s.members | (1u << k)});
+        merged.clear();
+        std::int64_t best = std::numeric_limits<std::int64_t>::min();
+        const auto take = [&](const Subset& s) {
+            if (s.value > best || (ties == Ties::keep && s.value == best)) {
+                merged.push_back(s);
+                best = s.value;
+            }
+        };
+        std::size_t a = 0;
+        std::size_t b = 0;
+        while (a < out.size() && b < shifted.size())
+            take(shifted[b].weight < out[a].weight ? shifted[b++] : out[a++]);
+        while (a < out.size()) take(out[a++]);
+        while (b < shifted.size()) take(shifted[b++]);
         out.swap(merged);
     }
 }
 
-bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals) {
-    collectFrontier(selection);
+bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked) {
+    collectFrontier(ranked);
     std::int64_t frontierValue = 0;
     std::int64_t frontierWeight = 0;
     for (const PlacedItem& p : packedSide) {
@@ -58,14 +90,10 @@ bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals) {
         frontierWeight += p.item.weight;
     }
     const std::int64_t room = instance.capacity() - (totals.weight - frontierWeight);
-    subsetsByWeight(packedSide, room, packedSubsets);
-    subsetsByWeight(unpackedSide, room, unpackedSubsets);
-    // The best unpacked subset no heavier than each weight, lightest first.
-    for (std::size_t k = 1; k < unpackedSubsets.size(); ++k)
-        if (unpackedSubsets[k].value < unpackedSubsets[k - 1].value) {
-            unpackedSubsets[k].value = unpackedSubsets[k - 1].value;
-            unpackedSubsets[k].members = unpackedSubsets[k - 1].members;
-        }
+    // The first packed subset of the best total is never one worth no more than an earlier one,
+    // and the unpacked subset the scan takes for a room is the last worth the most that fits it.
+    recordsByWeight(packedSide, room, Ties::drop, packedSubsets);
+    recordsByWeight(unpackedSide, room, Ties::keep, unpackedSubsets);
     // Packed subsets lightest first leave ever less room: the unpacked pointer only falls.
     std::int64_t bestValue = frontierValue;
     const Subset* keep = nullptr;
@@ -84,9 +112,9 @@ bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals) {
     if (!keep) return false;
     for (std::uint32_t k = 0; k < packedSide.size(); ++k)
         if (!(keep->members >> k & 1u))
-            pack(selection, totals, packedSide[k].item, packedSide[k].place, false);
+            packRank(instance, selection, ranked, totals, packedSide[k].place, false);
     for (std::uint32_t k = 0; k < unpackedSide.size(); ++k)
         if (add->members >> k & 1u)
-            pack(selection, totals, unpackedSide[k].item, unpackedSide[k].place, true);
+            packRank(instance, selection, ranked, totals, unpackedSide[k].place, true);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "eval/eoPenaltyEval.h"
 #include "lab/frontierRepack.h"
 #include "lab/labInstance.h"
+#include "lab/rankedGenes.h"
 #include "ops/eoMonOp.h"
 #include "random/eoInit.h"
 
@@ -69,23 +70,38 @@ class RandomRepair : public eoMonOp<Selection> {
 };
 
 // Improves a selection that fits by the best exchange of one packed item for one unpacked item
-// that still fits, then packs the others of most value per unit of weight that still fit. Two
-// passes over the items, lightest first, and one over the ratio order: linear in the items.
+// that still fits, then packs the others of most value per unit of weight that still fit. The
+// search reads the items lightest first and skips a block of them whole where even its most
+// valuable item would not gain more than the best exchange found.
 class ExchangeImprovement {
   public:
     explicit ExchangeImprovement(const LabInstance& instance) : instance(instance) {}
     // Whether the selection changed; the totals follow it.
     bool operator()(Selection& selection, KnapsackTotals& totals);
+    // The same with the selection's ranked genes, kept in step.
+    bool operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
 
   private:
-    bool exchangeBest(Selection& selection, KnapsackTotals& totals);
+    bool exchangeBest(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
+    // The packed items that weigh something, by their places lightest first.
+    void collectPacked(const RankedGenes& ranked);
 
     const LabInstance& instance;
-    // The packed items and the unpacked ones of positive value, lightest first.
-    std::vector<PlacedItem> packed;
-    std::vector<PlacedItem> unpacked;
-    // cheapestFrom[k]: the packed item of least value among packed[k..].
-    std::vector<PlacedItem> cheapestFrom;
+    RankedGenes genes;
+    // 1 at the places lightest first of the packed items. A packed item by its place, with its
+    // weight; the place and value of the
+    // packed item of least value among it and the heavier ones.
+    struct Packed {
+        std::uint32_t place;
+        std::int32_t weight;
+    };
+    struct Cheapest {
+        std::uint32_t place;
+        std::int64_t value;
+    };
+    std::vector<std::uint8_t> packedMarks;
+    std::vector<Packed> packed;
+    std::vector<Cheapest> cheapestFrom;
 };
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the
@@ -98,10 +114,14 @@ class GreedyRepair : public eoMonOp<Selection> {
     bool operator()(Selection& selection) override;
 
   private:
+    // Whether any item was dropped; reads the ranked genes on the way.
+    bool dropWorstRatios(Selection& selection, KnapsackTotals& totals);
+
     const LabInstance& instance;
     ExchangeImprovement improve;
     FrontierRepack repack;
     KnapsackEval sums;
+    RankedGenes ranked;
 };
 
 // A random selection thinned to one that fits by the random repair.
@@ -137,6 +157,7 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
     ExchangeImprovement improve;
     FrontierRepack repack;
     Selection packing;
+    RankedGenes ranked;
 };
 
 // The first ordering it makes is the order by value per unit of weight, which decodes to the

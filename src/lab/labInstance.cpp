@@ -27,11 +27,50 @@ LabInstance::LabInstance(std::vector<KnapsackItem> items, std::int64_t capacity)
     });
     for (const KnapsackItem& item : itemList)
         if (item.weight > 0) steepest = std::max(steepest, ratioKey(item));
+    makeRatioTables();
+    makeWeightTables();
+}
+
+void LabInstance::makeRatioTables() {
+    const std::size_t n = byRatio.size();
+    const std::size_t blocks = (n + blockLength - 1) / blockLength;
+    ratioItems.resize(n);
+    fillWeight.resize(n);
+    ranks.resize(n);
+    keys.resize(n);
+    weighing.assign((n + 63) / 64, 0);
+    candidates.assign((n + 63) / 64, 0);
+    blockFloor.assign(blocks, std::numeric_limits<std::int64_t>::max());
+    for (std::uint32_t r = 0; r < n; ++r) {
+        const KnapsackItem& item = itemList[byRatio[r]];
+        ratioItems[r] = item;
+        ranks[byRatio[r]] = r;
+        keys[byRatio[r]] = item.weight > 0 ? r + 1 : 0;
+        fillWeight[r] = item.value > 0 ? item.weight : std::numeric_limits<std::int64_t>::max();
+        blockFloor[r / blockLength] = std::min(blockFloor[r / blockLength], fillWeight[r]);
+        const std::uint64_t bit = std::uint64_t(1) << (r % 64);
+        if (item.weight <= 0) weightless.push_back(r);
+        if (item.weight > 0) weighing[r / 64] |= bit;
+        if (item.weight > 0 && item.value > 0 && item.weight <= room) candidates[r / 64] |= bit;
+    }
+    floorFrom = blockFloor;
+    for (std::size_t b = blocks; b-- > 1;)
+        floorFrom[b - 1] = std::min(floorFrom[b - 1], floorFrom[b]);
+}
+
+void LabInstance::makeWeightTables() {
     for (std::uint32_t i : byRatio)
         if (itemList[i].weight > 0) byWeight.push_back({i, itemList[i]});
     std::stable_sort(
         byWeight.begin(), byWeight.end(),
         [](const PlacedItem& a, const PlacedItem& b) { return a.item.weight < b.item.weight; });
+    lightPlace.assign(byRatio.size(), 0);
+    lightTop.assign((byWeight.size() + blockLength - 1) / blockLength, 0);
+    for (std::uint32_t j = 0; j < byWeight.size(); ++j) {
+        lightPlace[ranks[byWeight[j].place]] = j;
+        lightTop[j / blockLength] =
+            std::max<std::int64_t>(lightTop[j / blockLength], byWeight[j].item.value);
+    }
 }
 
 // Its tables hold several copies of the items: memory that the reading found may still fall short.
@@ -43,24 +82,4 @@ LabInstance LabInstance::loaded() {
         throw std::runtime_error("not enough memory for the instance's " + std::to_string(count) +
                                  " items");
     }
-}
-
-void pack(Selection& selection, KnapsackTotals& totals, const KnapsackItem& item, std::uint32_t i,
-          bool in) {
-    selection[i] = in;
-    const int sign = in ? 1 : -1;
-    totals.value += sign * std::int64_t(item.value);
-    totals.weight += sign * std::int64_t(item.weight);
-}
-
-bool fillGreedily(const LabInstance& instance, Selection& selection, KnapsackTotals& totals) {
-    const auto& items = instance.items();
-    bool changed = false;
-    for (std::uint32_t i : instance.ratioOrder())
-        if (!selection[i] && items[i].value > 0 &&
-            totals.weight + items[i].weight <= instance.capacity()) {
-            pack(selection, totals, items[i], i, true);
-            changed = true;
-        }
-    return changed;
 }

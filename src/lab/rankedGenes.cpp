@@ -1,0 +1,157 @@
+#include "lab/rankedGenes.h"
+
+#include <algorithm>
+
+#include "core/bitWords.h"
+#include "core/vectorLanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using vectorLanes::Path;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The genes as 32-bit words: bit i of the selection is bit i % 32 of word i / 32. Zero-masking
+// forms: the plain ones trip GCC 12's uninitialised-value warning.
+__attribute__((target("avx512f"))) std::uint64_t gathered512(const std::uint32_t* genes,
+                                                             const std::uint32_t* places) {
+    std::uint64_t word = 0;
+    constexpr __mmask16 all = 0xFFFF;
+    const __m512i low = _mm512_set1_epi32(31);
+    const __m512i one = _mm512_set1_epi32(1);
+    for (int q = 0; q < 4; ++q) {
+        const __m512i place = _mm512_loadu_si512(places + 16 * q);
+        const __m512i words = _mm512_mask_i32gather_epi32(
+            _mm512_setzero_si512(), all, _mm512_maskz_srli_epi32(all, place, 5), genes, 4);
+        const __m512i bit =
+            _mm512_maskz_sllv_epi32(all, one, _mm512_maskz_and_epi32(all, place, low));
+        word |= std::uint64_t(_mm512_test_epi32_mask(words, bit)) << (16 * q);
+    }
+    return word;
+}
+
+__attribute__((target("avx2"))) std::uint64_t gathered256(const std::uint32_t* genes,
+                                                          const std::uint32_t* places) {
+    std::uint64_t word = 0;
+    const __m256i low = _mm256_set1_epi32(31);
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int q = 0; q < 8; ++q) {
+        const __m256i place = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(places + 8 * q));
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(genes),
+                                                     _mm256_srli_epi32(place, 5), 4);
+        const __m256i bit = _mm256_sllv_epi32(one, _mm256_and_si256(place, low));
+        const __m256i set = _mm256_cmpeq_epi32(_mm256_and_si256(words, bit), bit);
+        word |= std::uint64_t(_mm256_movemask_ps(_mm256_castsi256_ps(set))) << (8 * q);
+    }
+    return word;
+}
+__attribute__((target("avx512f"))) std::uint64_t kept512(const std::uint32_t* keys,
+                                                         std::uint32_t stop) {
+    std::uint64_t word = 0;
+    const __m512i last = _mm512_set1_epi32(static_cast<int>(stop));
+    for (int q = 0; q < 4; ++q)
+        word |= std::uint64_t(_mm512_cmple_epu32_mask(_mm512_loadu_si512(keys + 16 * q), last))
+                << (16 * q);
+    return word;
+}
+
+// Keys and ranks stay below 2^31, so the signed compare serves.
+__attribute__((target("avx2"))) std::uint64_t kept256(const std::uint32_t* keys,
+                                                      std::uint32_t stop) {
+    std::uint64_t word = 0;
+    const __m256i last = _mm256_set1_epi32(static_cast<int>(stop));
+    for (int q = 0; q < 8; ++q) {
+        const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + 8 * q));
+        const __m256i dropped = _mm256_cmpgt_epi32(key, last);
+        word |= std::uint64_t(~_mm256_movemask_ps(_mm256_castsi256_ps(dropped)) & 0xFF) << (8 * q);
+    }
+    return word;
+}
+#define RANKED_GENES_GATHER 1
+#endif
+
+std::uint64_t keptOneByOne(const std::uint32_t* keys, std::size_t count, std::uint32_t stop) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < count; ++k) word |= std::uint64_t(keys[k] <= stop) << k;
+    return word;
+}
+
+std::uint64_t gatheredOneByOne(const Selection& selection, const std::uint32_t* places,
+                               std::size_t count) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        word |= (bitWords::loadWord(selection, places[k] / 64) >> (places[k] % 64) & 1u) << k;
+    return word;
+}
+
+}  // namespace
+
+std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection, std::size_t w) {
+    const std::uint32_t* places = instance.ratioOrder().data() + w * 64;
+    const std::size_t count = std::min<std::size_t>(64, instance.ratioOrder().size() - w * 64);
+#if defined(RANKED_GENES_GATHER)
+    if (bitWords::wordsInPlace && count == 64) {
+        static const Path path = vectorLanes::chosenPath();
+        const auto* genes = static_cast<const std::uint32_t*>(bitWords::wordAddress(selection, 0));
+        if (path == Path::lanes512) return gathered512(genes, places);
+        if (path == Path::lanes256) return gathered256(genes, places);
+    }
+#endif
+    return gatheredOneByOne(selection, places, count);
+}
+
+void dropRanksFrom(const LabInstance& instance, Selection& selection, std::uint32_t stop) {
+    const std::size_t n = instance.dropKeys().size();
+    for (std::size_t w = 0; w * 64 < n; ++w) {
+        const std::uint32_t* keys = instance.dropKeys().data() + w * 64;
+        const std::size_t count = std::min<std::size_t>(64, n - w * 64);
+        std::uint64_t kept;
+#if defined(RANKED_GENES_GATHER)
+        static const Path path = vectorLanes::chosenPath();
+        if (count == 64 && path == Path::lanes512)
+            kept = kept512(keys, stop);
+        else if (count == 64 && path == Path::lanes256)
+            kept = kept256(keys, stop);
+        else
+#endif
+            kept = keptOneByOne(keys, count, stop);
+        bitWords::storeWord(selection, w, bitWords::loadWord(selection, w) & kept);
+    }
+}
+
+void RankedGenes::read(const LabInstance& instance, const Selection& selection) {
+    bits.resize((instance.ratioOrder().size() + 63) / 64);
+    for (std::size_t w = 0; w < bits.size(); ++w) bits[w] = rankedWord(instance, selection, w);
+}
+
+void RankedGenes::clear(std::size_t items) { bits.assign((items + 63) / 64, 0); }
+
+bool fillGreedily(const LabInstance& instance, Selection& selection, RankedGenes& ranked,
+                  KnapsackTotals& totals) {
+    const auto& fill = instance.fillWeights();
+    const auto& floor = instance.blockFillFloor();
+    const auto& floorFrom = instance.fillFloorFrom();
+    const auto n = static_cast<std::uint32_t>(fill.size());
+    std::int64_t room = instance.capacity() - totals.weight;
+    bool changed = false;
+    for (std::uint32_t b = 0; b < floor.size() && floorFrom[b] <= room; ++b) {
+        if (floor[b] > room) continue;
+        const std::uint32_t end = std::min(n, (b + 1) * LabInstance::blockLength);
+        for (std::uint32_t r = b * LabInstance::blockLength; r < end; ++r)
+            if (fill[r] <= room && !ranked.has(r)) {
+                packRank(instance, selection, ranked, totals, r, true);
+                room = instance.capacity() - totals.weight;
+                changed = true;
+            }
+    }
+    return changed;
+}
+
+bool fillGreedily(const LabInstance& instance, Selection& selection, KnapsackTotals& totals) {
+    RankedGenes ranked;
+    ranked.read(instance, selection);
+    return fillGreedily(instance, selection, ranked, totals);
+}
