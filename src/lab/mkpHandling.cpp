@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "lab/mkpLocalSearch.h"
 #include "random/eoRng.h"
 
 namespace {
@@ -162,12 +163,29 @@ void MkpScore::operator()(Selection& selection) {
             randomMkpRepair(instance, repaired, totals);
         else
             pseudoUtilityRepair(instance, repaired, totals);
+        searched = writeBack && searchEveryRepair ? descend(repaired, totals, searchRoom) : 0;
         answer.consider(repaired, totals);
         last = {static_cast<double>(totals.value), violation};
+        lastTotals = totals;
         selection.setFitness(static_cast<double>(totals.value));
         return;
     }
     answer.consider(selection, totals);
     last = {static_cast<double>(totals.value), instance.violation(totals, scoring.violation)};
     selection.setFitness(fitnessOf(last));
+}
+
+std::uint64_t MkpScore::descend(Selection& selection, MkpTotals& totals, std::uint64_t room) {
+    if (searchItems.empty()) return 0;
+    const std::uint64_t n = instance.problem().itemCount();
+    const std::uint64_t visits = swapDescent(instance, searchItems, selection, totals, room * n);
+    return (visits + n - 1) / n;
+}
+
+std::uint64_t MkpScore::improveLast(Selection& selection, std::uint64_t room) {
+    const std::uint64_t spent = descend(selection, lastTotals, room);
+    answer.consider(selection, lastTotals);
+    last = {static_cast<double>(lastTotals.value), 0.0};
+    selection.setFitness(static_cast<double>(lastTotals.value));
+    return spent;
 }

@@ -18,6 +18,7 @@
 #include "core/eoPop.h"
 #include "lab/labOptions.h"
 #include "lab/mkpBound.h"
+#include "lab/mkpCore.h"
 #include "lab/mkpEvolution.h"
 #include "lab/mkpHandling.h"
 #include "lab/runLabInstance.h"
@@ -40,7 +41,9 @@ enum Param {
     chanceParam,
     adaptiveParam,
     coefficientParam,
-    formParam
+    formParam,
+    coreParam,
+    swapParam
 };
 
 struct ComparisonWord {
@@ -124,6 +127,9 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
             "compare; use it with smrt or a penalty");
     if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
+    if (mkp.search != MkpSearch::none && scoring.handling != MkpHandling::pseudoUtilityRepair)
+        throw std::invalid_argument(
+            "Invalid option --swap-search: it follows the pseudo-utility repair");
     if (mkp.coefficient > 0.0 && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --coefficient: only a penalty has one");
 }
@@ -153,24 +159,37 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
 
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Selection> init(static_cast<unsigned>(problem.itemCount()), bits);
+    std::optional<MkpCore> core;
+    if (mkp.coreShare < 1.0)
+        core = mkpCoreOf(instance, static_cast<std::size_t>(std::ceil(
+                                       mkp.coreShare * static_cast<double>(problem.itemCount()))));
+    if (mkp.search != MkpSearch::none)
+        score.searchOver(core ? core->items
+                              : std::vector<std::uint32_t>(instance.ascendingUtility().rbegin(),
+                                                           instance.ascendingUtility().rend()),
+                         mkp.search == MkpSearch::every);
     eoPop<Selection> pop;
     std::vector<eoConstrainedScore> scores;
     std::uint64_t evaluations = 0;
     for (unsigned k = 0; k < options.populationSize; ++k) {
         Selection member;
-        init(member);
+        if (core)
+            drawCoreMember(*core, member);
+        else
+            init(member);
         if (lab.start == StartKind::feasible) {
             MkpTotals totals = instance.totals(member);
             randomMkpRepair(instance, member, totals);
         }
         member.invalidate();
+        score.allowSearch(mkp.evaluations - evaluations - (options.populationSize - k));
         score(member);
-        ++evaluations;
+        evaluations += 1 + score.searchEvaluations();
         pop.push_back(std::move(member));
         scores.push_back(score.lastScore());
     }
     if (mkp.feasibleStats) printFeasibleStats(instance, pop, 0, evaluations);
-    evolveMkp(options, mkp, instance, score, pop, scores, evaluations);
+    evolveMkp(options, mkp, instance, core ? &*core : nullptr, score, pop, scores, evaluations);
     std::cout << answer.line() << '\n';
     std::cout << "Evaluations: " << evaluations << '\n';
     printBound(lp, answer);
@@ -224,6 +243,17 @@ void MkpParameters::registerWith(eoParser& parser) {
         "MKP penalties: outside (coefficient times shape of the violation) or inside (shape of "
         "the coefficient times the violation, the classic log2(1+rv) and (rv)^2)",
         0, false));
+    add(std::make_unique<eoValueParam<double>>(
+        1.0, "core",
+        "MKP: the share of the items the search varies, those nearest the greedy's split item in "
+        "pseudo-utility order (1: all)",
+        0, false));
+    add(std::make_unique<eoValueParam<std::string>>(
+        "none", "swap-search",
+        "MKP pohlepni_popravak: 1-1 swaps over the varied items while one improves, their cost "
+        "counted as evaluations: none, every (after each repair written back) or entering (on "
+        "the children that enter the population)",
+        0, false));
 }
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
@@ -262,6 +292,17 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     if (!(mkp.coefficient >= 0.0 && std::isfinite(mkp.coefficient)))
         throw std::invalid_argument(
             invalid(*params[coefficientParam], "the coefficient is a finite number of at least 0"));
+    const std::string& search = valueOf<std::string>(params, swapParam);
+    if (search != "none" && search != "every" && search != "entering")
+        throw std::invalid_argument(
+            invalid(*params[swapParam], "the swap search is none, every or entering"));
+    mkp.search = search == "every"      ? MkpSearch::every
+                 : search == "entering" ? MkpSearch::entering
+                                        : MkpSearch::none;
+    mkp.coreShare = valueOf<double>(params, coreParam);
+    if (!(mkp.coreShare > 0.0 && mkp.coreShare <= 1.0))
+        throw std::invalid_argument(
+            invalid(*params[coreParam], "the core's share lies above 0 and at most 1"));
     return mkp;
 }
 

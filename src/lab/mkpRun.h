@@ -12,6 +12,8 @@ class CommandLine;
 class eoParser;
 
 enum class MkpComparison { fitness, feasibility, epsilon, ranking };
+// Where the swap descent runs: nowhere, after every repair, or on the children that enter.
+enum class MkpSearch { none, every, entering };
 
 // The options of the multidimensional runs; none of them given, the lab reads the program's
 // format as before.
@@ -27,6 +29,8 @@ struct MkpOptions {
     bool adaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
     bool coefficientInside = false;
+    double coreShare = 1.0;  // the share of the items the search varies (1: all)
+    MkpSearch search = MkpSearch::none;
 };
 
 class MkpParameters {
