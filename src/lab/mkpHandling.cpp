@@ -167,6 +167,7 @@ void MkpScore::operator()(Selection& selection) {
         answer.consider(repaired, totals);
         last = {static_cast<double>(totals.value), violation};
         lastTotals = totals;
+        lastWrittenBack = writeBack;
         selection.setFitness(static_cast<double>(totals.value));
         return;
     }
@@ -183,6 +184,8 @@ std::uint64_t MkpScore::descend(Selection& selection, MkpTotals& totals, std::ui
 }
 
 std::uint64_t MkpScore::improveLast(Selection& selection, std::uint64_t room) {
+    // A decoded member keeps its genes: what the search would improve is not what it carries.
+    if (!lastWrittenBack) return 0;
     const std::uint64_t spent = descend(selection, lastTotals, room);
     answer.consider(selection, lastTotals);
     last = {static_cast<double>(lastTotals.value), 0.0};

@@ -112,7 +112,7 @@ class MkpScore : public eoEvalFunc<Selection> {
     void allowSearch(std::uint64_t room) { searchRoom = room; }
     // The evaluations the search spent on the selection last scored.
     std::uint64_t searchEvaluations() const { return searched; }
-    // The descent on the selection last scored, a repaired one written back, within `room`
+    // The descent on the selection last scored, if its repair was written back, within `room`
     // evaluations; returns those it spent.
     std::uint64_t improveLast(Selection& selection, std::uint64_t room);
 
@@ -128,6 +128,7 @@ class MkpScore : public eoEvalFunc<Selection> {
     MkpTotals lastTotals;
     std::vector<std::uint32_t> searchItems;
     bool searchEveryRepair = false;
+    bool lastWrittenBack = false;
     std::uint64_t searchRoom = 0;
     std::uint64_t searched = 0;
 };
