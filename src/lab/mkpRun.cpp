@@ -43,7 +43,8 @@ enum Param {
     coefficientParam,
     formParam,
     coreParam,
-    swapParam
+    swapParam,
+    restartParam
 };
 
 struct ComparisonWord {
@@ -127,6 +128,9 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
             "compare; use it with smrt or a penalty");
     if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
+    if (mkp.restartAfter > 0 && mkp.comparison != MkpComparison::fitness)
+        throw std::invalid_argument(
+            "Invalid option --restart: it restarts the fitness comparison's runs only");
     if (mkp.search != MkpSearch::none && scoring.handling != MkpHandling::pseudoUtilityRepair)
         throw std::invalid_argument(
             "Invalid option --swap-search: it follows the pseudo-utility repair");
@@ -160,19 +164,14 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Selection> init(static_cast<unsigned>(problem.itemCount()), bits);
     std::optional<MkpCore> core;
-    if (mkp.coreShare < 1.0)
-        core = mkpCoreOf(instance, static_cast<std::size_t>(std::ceil(
-                                       mkp.coreShare * static_cast<double>(problem.itemCount()))));
+    if (mkp.coreWidth > 0 && mkp.coreWidth < problem.itemCount())
+        core = mkpCoreOf(instance, mkp.coreWidth);
     if (mkp.search != MkpSearch::none)
         score.searchOver(core ? core->items
                               : std::vector<std::uint32_t>(instance.ascendingUtility().rbegin(),
                                                            instance.ascendingUtility().rend()),
                          mkp.search == MkpSearch::every);
-    eoPop<Selection> pop;
-    std::vector<eoConstrainedScore> scores;
-    std::uint64_t evaluations = 0;
-    for (unsigned k = 0; k < options.populationSize; ++k) {
-        Selection member;
+    const MkpDraw draw = [&](Selection& member) {
         if (core)
             drawCoreMember(*core, member);
         else
@@ -181,15 +180,15 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
             MkpTotals totals = instance.totals(member);
             randomMkpRepair(instance, member, totals);
         }
-        member.invalidate();
-        score.allowSearch(mkp.evaluations - evaluations - (options.populationSize - k));
-        score(member);
-        evaluations += 1 + score.searchEvaluations();
-        pop.push_back(std::move(member));
-        scores.push_back(score.lastScore());
-    }
+    };
+    eoPop<Selection> pop;
+    pop.resize(options.populationSize);
+    std::vector<eoConstrainedScore> scores(options.populationSize);
+    std::uint64_t evaluations = 0;
+    drawMembers(draw, score, mkp.evaluations, pop, scores, 0, evaluations);
     if (mkp.feasibleStats) printFeasibleStats(instance, pop, 0, evaluations);
-    evolveMkp(options, mkp, instance, core ? &*core : nullptr, score, pop, scores, evaluations);
+    evolveMkp(options, mkp, instance, core ? &*core : nullptr, draw, score, pop, scores,
+              evaluations);
     std::cout << answer.line() << '\n';
     std::cout << "Evaluations: " << evaluations << '\n';
     printBound(lp, answer);
@@ -243,10 +242,10 @@ void MkpParameters::registerWith(eoParser& parser) {
         "MKP penalties: outside (coefficient times shape of the violation) or inside (shape of "
         "the coefficient times the violation, the classic log2(1+rv) and (rv)^2)",
         0, false));
-    add(std::make_unique<eoValueParam<double>>(
-        1.0, "core",
-        "MKP: the share of the items the search varies, those nearest the greedy's split item in "
-        "pseudo-utility order (1: all)",
+    add(std::make_unique<eoValueParam<unsigned>>(
+        0, "core",
+        "MKP: the items the search varies, those nearest the greedy's split item in "
+        "pseudo-utility order (0: all)",
         0, false));
     add(std::make_unique<eoValueParam<std::string>>(
         "none", "swap-search",
@@ -254,15 +253,21 @@ void MkpParameters::registerWith(eoParser& parser) {
         "counted as evaluations: none, every (after each repair written back) or entering (on "
         "the children that enter the population)",
         0, false));
+    add(std::make_unique<eoValueParam<std::uint64_t>>(
+        0, "restart",
+        "MKP: after this many evaluations without a rise of the population's best, every member "
+        "but the best drawn again (0: never)",
+        0, false));
 }
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
     MkpOptions mkp;
     mkp.file = valueOf<std::string>(params, fileParam);
-    for (Param whole : {evaluationsParam, problemParam, seedParam})
+    for (Param whole : {evaluationsParam, problemParam, seedParam, restartParam, coreParam})
         if (const auto text = parser.findGivenText(*params[whole]); text && isNegativeNumber(*text))
             throw std::invalid_argument(invalid(*params[whole], "the value cannot be negative"));
     mkp.evaluations = valueOf<std::uint64_t>(params, evaluationsParam);
+    mkp.restartAfter = valueOf<std::uint64_t>(params, restartParam);
     mkp.problem = valueOf<unsigned>(params, problemParam);
     const std::string& violation = valueOf<std::string>(params, violationParam);
     if (violation != "summed" && violation != "normalised")
@@ -299,10 +304,7 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     mkp.search = search == "every"      ? MkpSearch::every
                  : search == "entering" ? MkpSearch::entering
                                         : MkpSearch::none;
-    mkp.coreShare = valueOf<double>(params, coreParam);
-    if (!(mkp.coreShare > 0.0 && mkp.coreShare <= 1.0))
-        throw std::invalid_argument(
-            invalid(*params[coreParam], "the core's share lies above 0 and at most 1"));
+    mkp.coreWidth = valueOf<unsigned>(params, coreParam);
     return mkp;
 }
 

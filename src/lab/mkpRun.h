@@ -29,8 +29,9 @@ struct MkpOptions {
     bool adaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
     bool coefficientInside = false;
-    double coreShare = 1.0;  // the share of the items the search varies (1: all)
+    unsigned coreWidth = 0;  // the items the search varies (0: all)
     MkpSearch search = MkpSearch::none;
+    std::uint64_t restartAfter = 0;  // 0: never
 };
 
 class MkpParameters {

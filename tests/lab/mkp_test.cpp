@@ -358,9 +358,10 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=smrt", "--comparison=deb"},
         {"--ogranicenje=kazna_log", "--comparison=epsilon"},
         {"--ogranicenje=kazna_lin", "--comparison=ranking"},
-        {"--ogranicenje=kazna_lin", "--core=0.3"},
+        {"--ogranicenje=kazna_lin", "--core=12"},
         {"--ogranicenje=pohlepni_popravak", "--swap-search=every"},
-        {"--ogranicenje=pohlepni_popravak", "--core=0.5", "--swap-search=entering"},
+        {"--ogranicenje=pohlepni_popravak", "--core=20", "--swap-search=entering"},
+        {"--ogranicenje=pohlepni_popravak", "--udio_upisa=1", "--restart=10"},
     };
     for (std::vector<std::string> args : settings) {
         std::string name;
@@ -432,13 +433,17 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          {"--coefficient=-1", "--ogranicenje=kazna_lin"},
          1,
          "the coefficient is a finite number of at least 0"},
-        {twoProblems, {"--core=0"}, 1, "the core's share lies above 0 and at most 1"},
-        {twoProblems, {"--core=1.5"}, 1, "the core's share lies above 0 and at most 1"},
+        {twoProblems, {"--core=-3"}, 1, "the value cannot be negative"},
         {twoProblems, {"--swap-search=best"}, 1, "the swap search is none, every or entering"},
         {twoProblems,
          {"--swap-search=every", "--ogranicenje=kazna_lin"},
          1,
          "it follows the pseudo-utility repair"},
+        {twoProblems,
+         {"--restart=9", "--comparison=deb", "--ogranicenje=smrt"},
+         1,
+         "it restarts the fitness comparison's runs only"},
+        {twoProblems, {"--restart=-1"}, 1, "the value cannot be negative"},
     };
     for (const Case& c : cases) {
         const CommandRun result = run(c.file, c.args);
