@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -160,58 +159,6 @@ void adaptPenalty(eoAdaptivePenalty& adaptive, MkpScore& score, eoPop<Selection>
     for (std::size_t k = 0; k < pop.size(); ++k) pop[k].setFitness(score.fitnessOf(scores[k]));
 }
 
-// The evaluations since the population's best last rose.
-class Stagnation {
-  public:
-    Stagnation(const eoPop<Selection>& pop, std::uint64_t evaluations)
-        : best(std::max_element(
-                   pop.begin(), pop.end(),
-                   [](const Selection& a, const Selection& b) { return a.fitness() < b.fitness(); })
-                   ->fitness()),
-          rose(evaluations) {}
-    void entered(double fitness, std::uint64_t evaluations) {
-        if (fitness <= best) return;
-        best = fitness;
-        rose = evaluations;
-    }
-    std::uint64_t since(std::uint64_t evaluations) const { return evaluations - rose; }
-
-  private:
-    double best;
-    std::uint64_t rose;
-};
-
-}  // namespace
-
-void drawMembers(const MkpDraw& draw, MkpScore& score, std::uint64_t budget, eoPop<Selection>& pop,
-                 std::vector<eoConstrainedScore>& scores, std::size_t first,
-                 std::uint64_t& evaluations) {
-    for (std::size_t k = first; k < pop.size(); ++k) {
-        draw(pop[k]);
-        pop[k].invalidate();
-        score.allowSearch(budget - evaluations - (pop.size() - k));
-        score(pop[k]);
-        evaluations += 1 + score.searchEvaluations();
-        scores[k] = score.lastScore();
-    }
-}
-
-namespace {
-
-// Every member drawn again but the best, which the answer holds anyway and the new members
-// meet: the search starts afresh around it.
-void restart(const MkpDraw& draw, MkpScore& score, std::uint64_t budget, eoPop<Selection>& pop,
-             std::vector<eoConstrainedScore>& scores, std::uint64_t& evaluations) {
-    const auto best = std::max_element(pop.begin(), pop.end(), [](const auto& a, const auto& b) {
-        return a.fitness() < b.fitness();
-    });
-    const std::size_t kept = static_cast<std::size_t>(best - pop.begin());
-    const std::size_t first = std::getenv("MKPQ_KEEPNONE") ? 0 : 1;
-    std::swap(pop[0], pop[kept]);
-    std::swap(scores[0], scores[kept]);
-    drawMembers(draw, score, budget, pop, scores, first, evaluations);
-}
-
 }  // namespace
 
 // `<generation> <evaluations> <feasible share> <best feasible value or ->`: what the fitness of a
@@ -239,7 +186,7 @@ void printFeasibleStats(const MkpInstance& instance, const eoPop<Selection>& pop
 // or a copy of a member. Every child scored counts against the budget, copies too. A generation
 // is as many children as members.
 void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstance& instance,
-               const MkpCore* core, const MkpDraw& draw, MkpScore& score, eoPop<Selection>& pop,
+               const MkpCore* core, MkpScore& score, eoPop<Selection>& pop,
                std::vector<eoConstrainedScore>& scores, std::uint64_t& evaluations) {
     eoUBitXover<Selection> uniform(0.5f);
     eoDetBitFlip<Selection> flipTwo(2);
@@ -249,7 +196,6 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
     std::uint64_t children = 0;
     std::vector<Selection> offspring;
     std::vector<eoConstrainedScore> offspringScores;
-    Stagnation stagnation(pop, evaluations);
     while (evaluations < mkp.evaluations) {
         judge.prepare(pop, scores, generation);
         Selection child = pop[judge.tournament(options.tournamentSize, scores)];
@@ -279,16 +225,10 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
                 if (duplicates(pop, child)) out = pop.size();
             }
             if (out < pop.size()) {
-                stagnation.entered(child.fitness(), evaluations);
                 pop[out] = std::move(child);
                 scores[out] = scores.back();
             }
             scores.pop_back();
-            if (mkp.restartAfter > 0 && stagnation.since(evaluations) >= mkp.restartAfter &&
-                mkp.evaluations - evaluations >= pop.size()) {
-                restart(draw, score, mkp.evaluations, pop, scores, evaluations);
-                stagnation = Stagnation(pop, evaluations);
-            }
         }
         if (children % pop.size() != 0 && evaluations < mkp.evaluations) continue;
         if (judge.ranks()) keepSurvivors(judge, pop, scores, offspring, offspringScores);

@@ -43,8 +43,7 @@ enum Param {
     coefficientParam,
     formParam,
     coreParam,
-    swapParam,
-    restartParam
+    swapParam
 };
 
 struct ComparisonWord {
@@ -128,9 +127,6 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
             "compare; use it with smrt or a penalty");
     if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
-    if (mkp.restartAfter > 0 && mkp.comparison != MkpComparison::fitness)
-        throw std::invalid_argument(
-            "Invalid option --restart: it restarts the fitness comparison's runs only");
     if (mkp.search != MkpSearch::none && scoring.handling != MkpHandling::pseudoUtilityRepair)
         throw std::invalid_argument(
             "Invalid option --swap-search: it follows the pseudo-utility repair");
@@ -171,7 +167,11 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
                               : std::vector<std::uint32_t>(instance.ascendingUtility().rbegin(),
                                                            instance.ascendingUtility().rend()),
                          mkp.search == MkpSearch::every);
-    const MkpDraw draw = [&](Selection& member) {
+    eoPop<Selection> pop;
+    std::vector<eoConstrainedScore> scores;
+    std::uint64_t evaluations = 0;
+    for (unsigned k = 0; k < options.populationSize; ++k) {
+        Selection member;
         if (core)
             drawCoreMember(*core, member);
         else
@@ -180,15 +180,16 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
             MkpTotals totals = instance.totals(member);
             randomMkpRepair(instance, member, totals);
         }
-    };
-    eoPop<Selection> pop;
-    pop.resize(options.populationSize);
-    std::vector<eoConstrainedScore> scores(options.populationSize);
-    std::uint64_t evaluations = 0;
-    drawMembers(draw, score, mkp.evaluations, pop, scores, 0, evaluations);
+        member.invalidate();
+        // Every later member is left at least one evaluation.
+        score.allowSearch(mkp.evaluations - evaluations - (options.populationSize - k));
+        score(member);
+        evaluations += 1 + score.searchEvaluations();
+        pop.push_back(std::move(member));
+        scores.push_back(score.lastScore());
+    }
     if (mkp.feasibleStats) printFeasibleStats(instance, pop, 0, evaluations);
-    evolveMkp(options, mkp, instance, core ? &*core : nullptr, draw, score, pop, scores,
-              evaluations);
+    evolveMkp(options, mkp, instance, core ? &*core : nullptr, score, pop, scores, evaluations);
     std::cout << answer.line() << '\n';
     std::cout << "Evaluations: " << evaluations << '\n';
     printBound(lp, answer);
@@ -253,21 +254,15 @@ void MkpParameters::registerWith(eoParser& parser) {
         "counted as evaluations: none, every (after each repair written back) or entering (on "
         "the children that enter the population)",
         0, false));
-    add(std::make_unique<eoValueParam<std::uint64_t>>(
-        0, "restart",
-        "MKP: after this many evaluations without a rise of the population's best, every member "
-        "but the best drawn again (0: never)",
-        0, false));
 }
 
 MkpOptions MkpParameters::read(const eoParser& parser) const {
     MkpOptions mkp;
     mkp.file = valueOf<std::string>(params, fileParam);
-    for (Param whole : {evaluationsParam, problemParam, seedParam, restartParam, coreParam})
+    for (Param whole : {evaluationsParam, problemParam, seedParam, coreParam})
         if (const auto text = parser.findGivenText(*params[whole]); text && isNegativeNumber(*text))
             throw std::invalid_argument(invalid(*params[whole], "the value cannot be negative"));
     mkp.evaluations = valueOf<std::uint64_t>(params, evaluationsParam);
-    mkp.restartAfter = valueOf<std::uint64_t>(params, restartParam);
     mkp.problem = valueOf<unsigned>(params, problemParam);
     const std::string& violation = valueOf<std::string>(params, violationParam);
     if (violation != "summed" && violation != "normalised")

@@ -31,7 +31,6 @@ struct MkpOptions {
     bool coefficientInside = false;
     unsigned coreWidth = 0;  // the items the search varies (0: all)
     MkpSearch search = MkpSearch::none;
-    std::uint64_t restartAfter = 0;  // 0: never
 };
 
 class MkpParameters {

@@ -361,7 +361,6 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=kazna_lin", "--core=12"},
         {"--ogranicenje=pohlepni_popravak", "--swap-search=every"},
         {"--ogranicenje=pohlepni_popravak", "--core=20", "--swap-search=entering"},
-        {"--ogranicenje=pohlepni_popravak", "--udio_upisa=1", "--restart=10"},
     };
     for (std::vector<std::string> args : settings) {
         std::string name;
@@ -439,11 +438,6 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          {"--swap-search=every", "--ogranicenje=kazna_lin"},
          1,
          "it follows the pseudo-utility repair"},
-        {twoProblems,
-         {"--restart=9", "--comparison=deb", "--ogranicenje=smrt"},
-         1,
-         "it restarts the fitness comparison's runs only"},
-        {twoProblems, {"--restart=-1"}, 1, "the value cannot be negative"},
     };
     for (const Case& c : cases) {
         const CommandRun result = run(c.file, c.args);
