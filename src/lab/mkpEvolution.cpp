@@ -206,9 +206,8 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
         else
             flipTwo(child);
         child.invalidate();
-        score.allowSearch(mkp.evaluations - evaluations - 1);
         score(child);
-        evaluations += 1 + score.searchEvaluations();
+        ++evaluations;
         ++children;
         if (judge.ranks()) {
             if (!duplicates(pop, child) && !duplicates(offspring, child)) {
@@ -218,7 +217,7 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
         } else if (!duplicates(pop, child)) {
             scores.push_back(score.lastScore());
             std::size_t out = judge.loser(scores, child.fitness());
-            if (out < pop.size() && mkp.search == MkpSearch::entering) {
+            if (out < pop.size() && mkp.swapSearch) {
                 // The descent may lead the child onto a member: then it does not enter.
                 evaluations += score.improveLast(child, mkp.evaluations - evaluations);
                 scores.back() = score.lastScore();

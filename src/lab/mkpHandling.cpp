@@ -163,7 +163,6 @@ void MkpScore::operator()(Selection& selection) {
             randomMkpRepair(instance, repaired, totals);
         else
             pseudoUtilityRepair(instance, repaired, totals);
-        searched = writeBack && searchEveryRepair ? descend(repaired, totals, searchRoom) : 0;
         answer.consider(repaired, totals);
         last = {static_cast<double>(totals.value), violation};
         lastTotals = totals;
@@ -176,19 +175,14 @@ void MkpScore::operator()(Selection& selection) {
     selection.setFitness(fitnessOf(last));
 }
 
-std::uint64_t MkpScore::descend(Selection& selection, MkpTotals& totals, std::uint64_t room) {
-    if (searchItems.empty()) return 0;
-    const std::uint64_t n = instance.problem().itemCount();
-    const std::uint64_t visits = swapDescent(instance, searchItems, selection, totals, room * n);
-    return (visits + n - 1) / n;
-}
-
 std::uint64_t MkpScore::improveLast(Selection& selection, std::uint64_t room) {
     // A decoded member keeps its genes: what the search would improve is not what it carries.
-    if (!lastWrittenBack) return 0;
-    const std::uint64_t spent = descend(selection, lastTotals, room);
+    if (!lastWrittenBack || searchItems.empty()) return 0;
+    const std::uint64_t n = instance.problem().itemCount();
+    const std::uint64_t visits =
+        swapDescent(instance, searchItems, selection, lastTotals, room * n);
     answer.consider(selection, lastTotals);
     last = {static_cast<double>(lastTotals.value), 0.0};
     selection.setFitness(static_cast<double>(lastTotals.value));
-    return spent;
+    return (visits + n - 1) / n;
 }

@@ -101,17 +101,9 @@ class MkpScore : public eoEvalFunc<Selection> {
     // An adaptive penalty moves it; the members' fitnesses are then re-derived from their scores.
     void setPenaltyCoefficient(double value) { coefficient = value; }
 
-    // The swap descent over `items` (descending pseudo-utility), after each repair written back
-    // when `everyRepair`, else only where improveLast is called. Its visits count as evaluations,
-    // n visits one, rounded up per descent.
-    void searchOver(std::vector<std::uint32_t> items, bool everyRepair) {
-        searchItems = std::move(items);
-        searchEveryRepair = everyRepair;
-    }
-    // The most the search may spend on the next selection scored.
-    void allowSearch(std::uint64_t room) { searchRoom = room; }
-    // The evaluations the search spent on the selection last scored.
-    std::uint64_t searchEvaluations() const { return searched; }
+    // The swap descent over `items` (descending pseudo-utility), run where improveLast is
+    // called; its visits count as evaluations, n visits one, rounded up per descent.
+    void searchOver(std::vector<std::uint32_t> items) { searchItems = std::move(items); }
     // The descent on the selection last scored, if its repair was written back, within `room`
     // evaluations; returns those it spent.
     std::uint64_t improveLast(Selection& selection, std::uint64_t room);
@@ -123,12 +115,7 @@ class MkpScore : public eoEvalFunc<Selection> {
     double coefficient;
     eoConstrainedScore last;
     Selection copy;
-    std::uint64_t descend(Selection& selection, MkpTotals& totals, std::uint64_t room);
-
     MkpTotals lastTotals;
     std::vector<std::uint32_t> searchItems;
-    bool searchEveryRepair = false;
     bool lastWrittenBack = false;
-    std::uint64_t searchRoom = 0;
-    std::uint64_t searched = 0;
 };

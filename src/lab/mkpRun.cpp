@@ -127,7 +127,7 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
             "compare; use it with smrt or a penalty");
     if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
-    if (mkp.search != MkpSearch::none && scoring.handling != MkpHandling::pseudoUtilityRepair)
+    if (mkp.swapSearch && scoring.handling != MkpHandling::pseudoUtilityRepair)
         throw std::invalid_argument(
             "Invalid option --swap-search: it follows the pseudo-utility repair");
     if (mkp.coefficient > 0.0 && scoring.handling != MkpHandling::penalty)
@@ -162,11 +162,10 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
     std::optional<MkpCore> core;
     if (mkp.coreWidth > 0 && mkp.coreWidth < problem.itemCount())
         core = mkpCoreOf(instance, mkp.coreWidth);
-    if (mkp.search != MkpSearch::none)
+    if (mkp.swapSearch)
         score.searchOver(core ? core->items
                               : std::vector<std::uint32_t>(instance.ascendingUtility().rbegin(),
-                                                           instance.ascendingUtility().rend()),
-                         mkp.search == MkpSearch::every);
+                                                           instance.ascendingUtility().rend()));
     eoPop<Selection> pop;
     std::vector<eoConstrainedScore> scores;
     std::uint64_t evaluations = 0;
@@ -181,10 +180,8 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
             randomMkpRepair(instance, member, totals);
         }
         member.invalidate();
-        // Every later member is left at least one evaluation.
-        score.allowSearch(mkp.evaluations - evaluations - (options.populationSize - k));
         score(member);
-        evaluations += 1 + score.searchEvaluations();
+        ++evaluations;
         pop.push_back(std::move(member));
         scores.push_back(score.lastScore());
     }
@@ -248,11 +245,10 @@ void MkpParameters::registerWith(eoParser& parser) {
         "MKP: the items the search varies, those nearest the greedy's split item in "
         "pseudo-utility order (0: all)",
         0, false));
-    add(std::make_unique<eoValueParam<std::string>>(
-        "none", "swap-search",
-        "MKP pohlepni_popravak: 1-1 swaps over the varied items while one improves, their cost "
-        "counted as evaluations: none, every (after each repair written back) or entering (on "
-        "the children that enter the population)",
+    add(std::make_unique<eoValueParam<bool>>(
+        false, "swap-search",
+        "MKP pohlepni_popravak written back: 1-1 swaps over the varied items on each child that "
+        "enters the population while one improves, their cost counted as evaluations",
         0, false));
 }
 
@@ -292,13 +288,7 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     if (!(mkp.coefficient >= 0.0 && std::isfinite(mkp.coefficient)))
         throw std::invalid_argument(
             invalid(*params[coefficientParam], "the coefficient is a finite number of at least 0"));
-    const std::string& search = valueOf<std::string>(params, swapParam);
-    if (search != "none" && search != "every" && search != "entering")
-        throw std::invalid_argument(
-            invalid(*params[swapParam], "the swap search is none, every or entering"));
-    mkp.search = search == "every"      ? MkpSearch::every
-                 : search == "entering" ? MkpSearch::entering
-                                        : MkpSearch::none;
+    mkp.swapSearch = valueOf<bool>(params, swapParam);
     mkp.coreWidth = valueOf<unsigned>(params, coreParam);
     return mkp;
 }

@@ -12,8 +12,6 @@ class CommandLine;
 class eoParser;
 
 enum class MkpComparison { fitness, feasibility, epsilon, ranking };
-// Where the swap descent runs: nowhere, after every repair, or on the children that enter.
-enum class MkpSearch { none, every, entering };
 
 // The options of the multidimensional runs; none of them given, the lab reads the program's
 // format as before.
@@ -29,8 +27,8 @@ struct MkpOptions {
     bool adaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
     bool coefficientInside = false;
-    unsigned coreWidth = 0;  // the items the search varies (0: all)
-    MkpSearch search = MkpSearch::none;
+    unsigned coreWidth = 0;   // the items the search varies (0: all)
+    bool swapSearch = false;  // the swap descent on the children that enter
 };
 
 class MkpParameters {

@@ -359,8 +359,7 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=kazna_log", "--comparison=epsilon"},
         {"--ogranicenje=kazna_lin", "--comparison=ranking"},
         {"--ogranicenje=kazna_lin", "--core=12"},
-        {"--ogranicenje=pohlepni_popravak", "--swap-search=every"},
-        {"--ogranicenje=pohlepni_popravak", "--core=20", "--swap-search=entering"},
+        {"--ogranicenje=pohlepni_popravak", "--udio_upisa=0.5", "--core=20", "--swap-search"},
     };
     for (std::vector<std::string> args : settings) {
         std::string name;
@@ -433,9 +432,8 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          1,
          "the coefficient is a finite number of at least 0"},
         {twoProblems, {"--core=-3"}, 1, "the value cannot be negative"},
-        {twoProblems, {"--swap-search=best"}, 1, "the swap search is none, every or entering"},
         {twoProblems,
-         {"--swap-search=every", "--ogranicenje=kazna_lin"},
+         {"--swap-search", "--ogranicenje=kazna_lin"},
          1,
          "it follows the pseudo-utility repair"},
     };
