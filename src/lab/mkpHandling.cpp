@@ -1,6 +1,7 @@
 #include "lab/mkpHandling.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 
@@ -179,8 +180,8 @@ std::uint64_t MkpScore::improveLast(Selection& selection, std::uint64_t room) {
     // A decoded member keeps its genes: what the search would improve is not what it carries.
     if (!lastWrittenBack || searchItems.empty()) return 0;
     const std::uint64_t n = instance.problem().itemCount();
-    const std::uint64_t visits =
-        swapDescent(instance, searchItems, selection, lastTotals, room * n);
+    const std::uint64_t most = room > UINT64_MAX / n ? UINT64_MAX : room * n;
+    const std::uint64_t visits = swapDescent(instance, searchItems, selection, lastTotals, most);
     answer.consider(selection, lastTotals);
     last = {static_cast<double>(lastTotals.value), 0.0};
     selection.setFitness(static_cast<double>(lastTotals.value));
