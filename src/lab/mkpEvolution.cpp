@@ -78,13 +78,14 @@ void printFeasibleStats(const MkpInstance& instance, const eoPop<Selection>& pop
 // or a copy of a member. Every child scored counts against the budget, copies too. A generation
 // is as many children as members.
 void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstance& instance,
-               MkpScore& score, eoPop<Selection>& pop, std::vector<eoConstrainedScore>& scores,
-               std::uint64_t& evaluations) {
+               const MkpCore* core, MkpScore& score, eoPop<Selection>& pop,
+               std::vector<eoConstrainedScore>& scores, std::uint64_t& evaluations) {
     eoUBitXover<Selection> uniform(0.5f);
     eoDetBitFlip<Selection> flipTwo(2);
     eoConstraintJudge judge(mkp.comparison, mkp.objectiveChance, mkp.evaluations / pop.size());
     eoAdaptivePenalty adaptive(std::max(score.penaltyCoefficient(), 1e-9), 5, 3.0, 2.0);
     std::uint64_t generation = 0;
+    std::uint64_t children = 0;
     std::vector<Selection> offspring;
     std::vector<eoConstrainedScore> offspringScores;
     std::optional<MkpSelfAdaptive> selfAdaptive;
@@ -94,7 +95,10 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
         Selection child = pop[judge.tournament(options.tournamentSize, scores)];
         Selection other = pop[judge.tournament(options.tournamentSize, scores)];
         uniform(child, other);
-        flipTwo(child);
+        if (core)
+            flipCoreGenes(*core, child, 2);
+        else
+            flipTwo(child);
         child.invalidate();
         score(child);
         ++evaluations;
@@ -102,6 +106,7 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
             selfAdaptive->rescore(pop, child);
             judge.prepare(pop, scores, generation);
         }
+        ++children;
         if (judge.ranks()) {
             if (!duplicates(pop, child) && !duplicates(offspring, child)) {
                 offspring.push_back(std::move(child));
@@ -109,7 +114,13 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
             }
         } else if (!duplicates(pop, child)) {
             scores.push_back(score.lastScore());
-            const std::size_t out = judge.loser(scores, child.fitness());
+            std::size_t out = judge.loser(scores, child.fitness());
+            if (out < pop.size() && mkp.swapSearch) {
+                // The descent may lead the child onto a member: then it does not enter.
+                evaluations += score.improveLast(child, mkp.evaluations - evaluations);
+                scores.back() = score.lastScore();
+                if (duplicates(pop, child)) out = pop.size();
+            }
             if (out < pop.size()) {
                 pop[out] = std::move(child);
                 scores[out] = scores.back();
@@ -117,7 +128,7 @@ void evolveMkp(const RunOptions& options, const MkpOptions& mkp, const MkpInstan
             }
             scores.pop_back();
         }
-        if (evaluations % pop.size() != 0 && evaluations < mkp.evaluations) continue;
+        if (children % pop.size() != 0 && evaluations < mkp.evaluations) continue;
         if (judge.ranks()) keepSurvivors(judge, pop, scores, offspring, offspringScores);
         ++generation;
         if (mkp.adaptive) adaptPenalty(adaptive, score, pop, scores);

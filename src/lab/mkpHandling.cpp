@@ -1,9 +1,11 @@
 #include "lab/mkpHandling.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 
+#include "lab/mkpLocalSearch.h"
 #include "random/eoRng.h"
 
 namespace {
@@ -164,10 +166,24 @@ void MkpScore::operator()(Selection& selection) {
             pseudoUtilityRepair(instance, repaired, totals);
         answer.consider(repaired, totals);
         last = {static_cast<double>(totals.value), violation};
+        lastTotals = totals;
+        lastWrittenBack = writeBack;
         selection.setFitness(static_cast<double>(totals.value));
         return;
     }
     answer.consider(selection, totals);
     last = {static_cast<double>(totals.value), instance.violation(totals, scoring.violation)};
     selection.setFitness(fitnessOf(last));
+}
+
+std::uint64_t MkpScore::improveLast(Selection& selection, std::uint64_t room) {
+    // A decoded member keeps its genes: what the search would improve is not what it carries.
+    if (!lastWrittenBack || searchItems.empty()) return 0;
+    const std::uint64_t n = instance.problem().itemCount();
+    const std::uint64_t most = room > UINT64_MAX / n ? UINT64_MAX : room * n;
+    const std::uint64_t visits = swapDescent(instance, searchItems, selection, lastTotals, most);
+    answer.consider(selection, lastTotals);
+    last = {static_cast<double>(lastTotals.value), 0.0};
+    selection.setFitness(static_cast<double>(lastTotals.value));
+    return (visits + n - 1) / n;
 }

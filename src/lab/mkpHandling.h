@@ -101,6 +101,13 @@ class MkpScore : public eoEvalFunc<Selection> {
     // An adaptive penalty moves it; the members' fitnesses are then re-derived from their scores.
     void setPenaltyCoefficient(double value) { coefficient = value; }
 
+    // The swap descent over `items` (descending pseudo-utility), run where improveLast is
+    // called; its visits count as evaluations, n visits one, rounded up per descent.
+    void searchOver(std::vector<std::uint32_t> items) { searchItems = std::move(items); }
+    // The descent on the selection last scored, if its repair was written back, within `room`
+    // evaluations; returns those it spent.
+    std::uint64_t improveLast(Selection& selection, std::uint64_t room);
+
   private:
     const MkpInstance& instance;
     MkpAnswer& answer;
@@ -108,4 +115,7 @@ class MkpScore : public eoEvalFunc<Selection> {
     double coefficient;
     eoConstrainedScore last;
     Selection copy;
+    MkpTotals lastTotals;
+    std::vector<std::uint32_t> searchItems;
+    bool lastWrittenBack = false;
 };

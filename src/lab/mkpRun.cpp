@@ -18,6 +18,7 @@
 #include "core/eoPop.h"
 #include "lab/labOptions.h"
 #include "lab/mkpBound.h"
+#include "lab/mkpCore.h"
 #include "lab/mkpEvolution.h"
 #include "lab/mkpHandling.h"
 #include "lab/runLabInstance.h"
@@ -40,7 +41,9 @@ enum Param {
     chanceParam,
     adaptiveParam,
     coefficientParam,
-    formParam
+    formParam,
+    coreParam,
+    swapParam
 };
 
 struct ComparisonWord {
@@ -128,6 +131,9 @@ void refuseMismatchedRules(const MkpOptions& mkp, const MkpScoring& scoring) {
             "compare; use it with smrt or a penalty");
     if (mkp.adaptive && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --adaptive: only a penalty adapts");
+    if (mkp.swapSearch && scoring.handling != MkpHandling::pseudoUtilityRepair)
+        throw std::invalid_argument(
+            "Invalid option --swap-search: it follows the pseudo-utility repair");
     if (mkp.coefficient > 0.0 && scoring.handling != MkpHandling::penalty)
         throw std::invalid_argument("Invalid option --coefficient: only a penalty has one");
     if (mkp.selfAdaptive && (mkp.adaptive || mkp.coefficient > 0.0 || mkp.coefficientInside ||
@@ -162,12 +168,22 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
 
     eoUniformGenerator<bool> bits(true, rng);
     eoInitFixedLength<Selection> init(static_cast<unsigned>(problem.itemCount()), bits);
+    std::optional<MkpCore> core;
+    if (mkp.coreWidth > 0 && mkp.coreWidth < problem.itemCount())
+        core = mkpCoreOf(instance, mkp.coreWidth);
+    if (mkp.swapSearch)
+        score.searchOver(core ? core->items
+                              : std::vector<std::uint32_t>(instance.ascendingUtility().rbegin(),
+                                                           instance.ascendingUtility().rend()));
     eoPop<Selection> pop;
     std::vector<eoConstrainedScore> scores;
     std::uint64_t evaluations = 0;
     for (unsigned k = 0; k < options.populationSize; ++k) {
         Selection member;
-        init(member);
+        if (core)
+            drawCoreMember(*core, member);
+        else
+            init(member);
         if (lab.start == StartKind::feasible) {
             MkpTotals totals = instance.totals(member);
             randomMkpRepair(instance, member, totals);
@@ -179,7 +195,7 @@ void runProblem(const RunOptions& options, const LabOptions& lab, const MkpOptio
         scores.push_back(score.lastScore());
     }
     if (mkp.feasibleStats) printFeasibleStats(instance, pop, 0, evaluations);
-    evolveMkp(options, mkp, instance, score, pop, scores, evaluations);
+    evolveMkp(options, mkp, instance, core ? &*core : nullptr, score, pop, scores, evaluations);
     std::cout << answer.line() << '\n';
     std::cout << "Evaluations: " << evaluations << '\n';
     printBound(lp, answer);
@@ -235,6 +251,16 @@ void MkpParameters::registerWith(eoParser& parser) {
         "MKP penalties: outside (coefficient times shape of the violation) or inside (shape of "
         "the coefficient times the violation, the classic log2(1+rv) and (rv)^2)",
         0, false));
+    add(std::make_unique<eoValueParam<unsigned>>(
+        0, "core",
+        "MKP: the items the search varies, those nearest the greedy's split item in "
+        "pseudo-utility order (0: all)",
+        0, false));
+    add(std::make_unique<eoValueParam<bool>>(
+        false, "swap-search",
+        "MKP pohlepni_popravak written back: 1-1 swaps over the varied items on each child that "
+        "enters the population while one improves, their cost counted as evaluations",
+        0, false));
 }
 
 namespace {
@@ -267,7 +293,7 @@ bool shared(Param which) {
 MkpOptions MkpParameters::read(const eoParser& parser) const {
     MkpOptions mkp;
     mkp.file = valueOf<std::string>(params, fileParam);
-    for (Param whole : {evaluationsParam, problemParam, seedParam})
+    for (Param whole : {evaluationsParam, problemParam, seedParam, coreParam})
         if (const auto text = parser.findGivenText(*params[whole]); text && isNegativeNumber(*text))
             throw std::invalid_argument(invalid(*params[whole], "the value cannot be negative"));
     mkp.evaluations = valueOf<std::uint64_t>(params, evaluationsParam);
@@ -291,6 +317,8 @@ MkpOptions MkpParameters::read(const eoParser& parser) const {
     if (!(mkp.coefficient >= 0.0 && std::isfinite(mkp.coefficient)))
         throw std::invalid_argument(
             invalid(*params[coefficientParam], "the coefficient is a finite number of at least 0"));
+    mkp.swapSearch = valueOf<bool>(params, swapParam);
+    mkp.coreWidth = valueOf<unsigned>(params, coreParam);
     return mkp;
 }
 

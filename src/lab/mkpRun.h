@@ -31,6 +31,8 @@ struct MkpOptions {
     bool selfAdaptive = false;
     double coefficient = 0.0;  // 0: the largest value per unit of violation an item adds
     bool coefficientInside = false;
+    unsigned coreWidth = 0;   // the items the search varies (0: all)
+    bool swapSearch = false;  // the swap descent on the children that enter
 };
 
 class MkpParameters {

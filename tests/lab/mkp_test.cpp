@@ -3,14 +3,17 @@
 // checked against the file by a reader of this test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lab/mkpBound.h"
+#include "lab/mkpCore.h"
 #include "lab/mkpFile.h"
 #include "lab/mkpHandling.h"
+#include "lab/mkpLocalSearch.h"
 #include "random/eoRng.h"
 #include "support/goldenCases.h"
 #include "support/scratchDirectory.h"
@@ -199,6 +202,72 @@ TEST(MkpPenalty, SubtractsTheCoefficientTimesTheShapedViolation) {
     }
 }
 
+// Values 60 100 120, weights 10 20 30 in a capacity of 50 (and a slack row priced 0): at the
+// price 4 the utilities are 1.5, 1.25 and 1, and the greedy packs items 0 and 1 but not item 2,
+// the split item. The core is centred on it, moved inwards at the ends.
+TEST(MkpCore, HoldsTheItemsNearestTheSplitItemAndPacksThoseAhead) {
+    MkpProblem problem;
+    problem.values = {60, 100, 120};
+    problem.weights = {{10, 20, 30}, {1, 1, 1}};
+    problem.capacities = {50, 3};
+    const MkpInstance instance(problem, {4.0, 0.0});
+    struct Case {
+        std::size_t width;
+        std::vector<std::uint32_t> items;
+        std::vector<bool> ahead;
+    } cases[] = {{1, {2}, {true, true, false}},
+                 {2, {1, 2}, {true, false, false}},
+                 {3, {0, 1, 2}, {false, false, false}},
+                 {9, {0, 1, 2}, {false, false, false}}};
+    rng.setSeed(3);
+    for (const Case& c : cases) {
+        const MkpCore core = mkpCoreOf(instance, c.width);
+        EXPECT_EQ(c.items, core.items) << c.width;
+        EXPECT_EQ(c.ahead, core.ahead) << c.width;
+        Selection member;
+        drawCoreMember(core, member);
+        Selection flipped = member;
+        flipCoreGenes(core, flipped, 101);
+        for (std::uint32_t j = 0; j < 3; ++j) {
+            const bool inCore = std::count(c.items.begin(), c.items.end(), j) > 0;
+            if (inCore) continue;
+            EXPECT_EQ(c.ahead[j], member[j]) << c.width << " item " << j;
+            EXPECT_EQ(member[j], flipped[j]) << "flipped outside the core";
+        }
+        // 101 flips, an odd count: some core gene must have changed.
+        EXPECT_NE(static_cast<const std::vector<bool>&>(member),
+                  static_cast<const std::vector<bool>&>(flipped));
+    }
+}
+
+// Values 5 6 9, weights 4 5 6, capacity 10, utilities 1.25, 1.2, 1.5 (order 2 0 1). From {0, 1}
+// (value 11, load 9): item 2 does not fit (1 visit); item 1, the lowest packed, swaps for item 2
+// (2 visits; load 10); item 1 does not fit back (1); item 0 cannot swap for item 1 (2, load 11):
+// {0, 2}, value 14, 6 visits. With room for 2 visits the swap is never tested.
+TEST(SwapDescent, SwapsForAHigherValueThatFitsAndCountsItsVisits) {
+    MkpProblem problem;
+    problem.values = {5, 6, 9};
+    problem.weights = {{4, 5, 6}};
+    problem.capacities = {10};
+    const MkpInstance instance(problem, {1.0});
+    const std::vector<std::uint32_t> items = {2, 0, 1};
+    struct Case {
+        std::uint64_t most;
+        std::vector<bool> ends;
+        std::int64_t value;
+        std::uint64_t visits;
+    } cases[] = {{100, {true, false, true}, 14, 6}, {2, {true, true, false}, 11, 1}};
+    for (const Case& c : cases) {
+        Selection s(3, true);
+        s[2] = false;
+        MkpTotals totals = instance.totals(s);
+        EXPECT_EQ(c.visits, swapDescent(instance, items, s, totals, c.most));
+        EXPECT_EQ(c.ends, static_cast<const std::vector<bool>&>(s));
+        EXPECT_EQ(c.value, totals.value);
+        EXPECT_EQ(instance.totals(s).loads, totals.loads);
+    }
+}
+
 // Values 60 100 120, weights 10 20 30 in a capacity of 50 and a slack second row: the bound is
 // the fractional knapsack's 60 + 100 + 2/3 * 120 = 240, the first row priced at the split item's
 // 120 / 30 = 4 and the slack one at 0.
@@ -290,9 +359,13 @@ TEST_F(LabOnMkp, EveryHandlingsAnswerLinesAgreeWithTheFile) {
         {"--ogranicenje=kazna_log", "--comparison=epsilon"},
         {"--ogranicenje=kazna_lin", "--comparison=ranking"},
         {"--ogranicenje=kazna_samoprilagodljiva", "--pocetak=izvedivi"},
+        {"--ogranicenje=kazna_lin", "--core=12"},
+        {"--ogranicenje=pohlepni_popravak", "--udio_upisa=0.5", "--core=20", "--swap-search"},
     };
     for (std::vector<std::string> args : settings) {
-        const std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        std::string name;
+        for (const std::string& arg : args) name += arg + ' ';
+        SCOPED_TRACE(name);
         args.insert(args.end(), {"--evaluations=130", "--velicina_populacije=20", "--seed=3"});
         const CommandRun result = run(fileOf(problems), args);
         EXPECT_EQ(1, result.status) << name << result.out;
@@ -363,6 +436,11 @@ TEST_F(LabOnMkp, RefusesWhatItCannotRun) {
          {"--coefficient=-1", "--ogranicenje=kazna_lin"},
          1,
          "the coefficient is a finite number of at least 0"},
+        {twoProblems, {"--core=-3"}, 1, "the value cannot be negative"},
+        {twoProblems,
+         {"--swap-search", "--ogranicenje=kazna_lin"},
+         1,
+         "it follows the pseudo-utility repair"},
     };
     for (const Case& c : cases) {
         const CommandRun result = run(c.file, c.args);
