@@ -124,9 +124,12 @@ class SlurmStudy(ScratchTest):
         self.two = self.write("two.txt", TWO_INSTANCES)
         self.three = self.write("three.txt", THREE_ITEMS)
         self.failures = self.dir / "fail"
-        # The real program; the runs at the seconds named in the file hang mark that they
-        # started and then hang, those named in the file fail end with status 3.
+        self.pause = self.dir / "pause"
+        # The real program, after the pause the file pause gives, if any; the runs at the
+        # seconds named in the file hang mark that they started and then hang, those named in
+        # the file fail end with status 3.
         self.program = self.write("slow", f"""#!/bin/sh
+if [ -e podaci.txt ] && [ -e "{self.pause}" ]; then sleep "$(cat "{self.pause}")"; fi
 "{KNAPSACK}" "$@"
 status=$?
 second=$(date +%s)
@@ -386,6 +389,70 @@ class TimeLimit(SlurmStudy):
         self.assertIn("tasks ended TIMEOUT; what they left is submitted again", collected.stderr)
         self.assertIn("2 runs in 1 task of 2 runs", collected.stderr)
         self.assert_equals_local("limited", repetitions=1)
+
+
+class ControllerGone(SlurmStudy):
+    """Slurm's controller stopped while the tool waits on it: the tool gives up after its
+    bounded wait, or ends promptly on a signal, leaving the tasks to go on; --collect completes
+    the study once the controller is back."""
+
+    def wait_for_first_record(self, output):
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if any(path.stat().st_size for path in
+                   (self.dir / output / "slurm" / "progress").glob("[0-9]*-0")):
+                return
+            time.sleep(0.1)
+        self.fail("the task recorded no run")
+
+    def test_the_tool_stops_waiting_on_a_controller_gone_and_collect_completes_the_study(self):
+        self.pause.write_text("1\n")  # twelve runs in one task: twelve seconds of them
+        cases = [  # the wait's bound, the signal sent once the controller is gone, the end
+            (["--controller-wait", 3], None, 75,
+             "Slurm's controller has not answered for 3 s"),
+            ([], signal.SIGTERM, 4, "SIGTERM: Slurm job"),
+        ]
+        for number, (bound, sent, status, message) in enumerate(cases):
+            with self.subTest(signal=sent):
+                output = f"gone{number}"
+                process = self.start("--slurm", "--runs-per-task", 12, *bound,
+                                     *self.study(output))
+                self.wait_for_first_record(output)
+                CLUSTER.stop_controller()
+                began = time.monotonic()
+                try:
+                    if sent:
+                        time.sleep(1)  # in a look at the queue that cannot be answered
+                        os.kill(process.pid, sent)
+                    _, stderr = process.communicate(timeout=120)
+                    ended = time.monotonic() - began
+                finally:
+                    CLUSTER.start_controller()
+                self.assertEqual(process.returncode, status, stderr)
+                self.assertIn(message, stderr)
+                self.assertNotIn("Traceback", stderr)
+                # Within its bound and one look at the queue (Slurm's commands give up on a
+                # controller they cannot reach after 10 to 20 s), or a scancel after a signal.
+                self.assertLess(ended, 3 + 30 if bound else 1 + 10 + 9)
+                self.assertIn(f"knapsack-experiment --collect {output} ", stderr)
+                self.assertEqual((self.dir / output / "runs.csv").exists(), bool(sent))
+                collected = self.tool("--collect", output)
+                self.assertEqual(collected.returncode, 0, collected.stderr)
+                self.assert_equals_local(output)
+                logged = (self.dir / output / "joblog").read_text().splitlines()
+                self.assertEqual(len(logged), 12, "the task went on: no run ran twice")
+
+    def test_sbatch_without_a_controller_leaves_a_study_collect_goes_on_with(self):
+        CLUSTER.stop_controller()
+        try:
+            result = self.tool("--slurm", *self.study("unsubmitted", repetitions=1))
+        finally:
+            CLUSTER.start_controller()
+        self.assertEqual(result.returncode, 75, result.stderr)
+        self.assertIn("sbatch could not reach Slurm's controller", result.stderr)
+        collected = self.tool("--collect", "unsubmitted")
+        self.assertEqual(collected.returncode, 0, collected.stderr)
+        self.assert_equals_local("unsubmitted", repetitions=1)
 
 
 def main():
