@@ -363,17 +363,49 @@ def scenario_text(output, state, jobs, recovery):
     if recovery:
         lines["recoveryFile"] = here / RECOVERY
     return "".join(f"{key} = {value!r}\n" if isinstance(value, int) else
-                   f'{key} = "{value}"\n' for key, value in lines.items())
+                   f'{key} = "{value}"\n' for key, value in lines.items()) + \
+        BATCH.replace("SECONDS", str(here / "irace" / "seconds"))
 
 
-RUNNER_SCRIPT = """#!/usr/bin/python3
-# irace's target runner of this tuning: one configuration on one instance.
+# irace's own parallel mode (mclapply over the batch, at most `parallel` at once), after the
+# batch's seconds are handed out in irace's order: parallel runs start in an order of their
+# own, which would otherwise decide which run gets which second.
+BATCH = """targetRunnerParallel = function(experiments, exec.target.runner, scenario, target.runner) {
+  keys <- vapply(experiments, function(e) paste0("c", e$id.configuration, "-i", e$id.instance,
+                                                 "-s", e$seed), "")
+  status <- system2("SECONDS", keys)
+  if (status != 0) stop("the runs' clock seconds could not be handed out (status ", status, ")")
+  # irace names no target runner of its own once it is given this function: its default one,
+  # which calls the script targetRunner names.
+  run <- function(e) exec.target.runner(e, scenario = scenario,
+                                        target.runner = irace::target.runner.default)
+  output <- if (scenario$parallel > 1) {
+    parallel::mclapply(experiments, run, mc.preschedule = FALSE, mc.cores = scenario$parallel)
+  } else lapply(experiments, run)
+  broken <- vapply(output, function(o) is.null(o) || inherits(o, "try-error"), TRUE)
+  if (any(broken)) stop("a run's process of the race failed: ", unique(unlist(output[broken])))
+  output
+}
+"""
+
+
+SCRIPT = """#!{python}
+# {what}
 import sys
 sys.path.insert(0, {package!r})
 sys.dont_write_bytecode = True
-from knapsack_study.tune_runner import main
-main()
+from knapsack_study.{module} import {function}
+{function}()
 """
+
+
+def write_script(path, what, module, function):
+    """A script of the tuning calling one of the package's functions, with the package where it
+    is now."""
+    path.write_text(SCRIPT.format(python=sys.executable, what=what,
+                                  package=str(Path(__file__).resolve().parent.parent),
+                                  module=module, function=function))
+    path.chmod(0o755)
 
 
 def prepare_irace(output, state, jobs):
@@ -389,9 +421,10 @@ def prepare_irace(output, state, jobs):
         (output / RECOVERY).unlink()
         recovery = False
     (folder / "scenario.txt").write_text(scenario_text(output, state, jobs, recovery))
-    script = folder / "target-runner"
-    script.write_text(RUNNER_SCRIPT.format(package=str(Path(__file__).resolve().parent.parent)))
-    script.chmod(0o755)
+    write_script(folder / "target-runner", "irace's target runner of this tuning: one "
+                 "configuration on one instance.", "tune_runner", "main")
+    write_script(folder / "seconds", "The clock seconds of a batch of runs, in irace's order.",
+                 "tune_runner", "hand_out_seconds")
     return folder / "scenario.txt"
 
 

@@ -1,9 +1,11 @@
 """irace's target runner: one configuration on one training instance under a frozen clock second,
 the answer read as the experiment reads it, the cost printed for irace.
 
-irace calls it as `target-runner CONFIGURATION INSTANCE-ID SEED INSTANCE WORDS...`. Each call of
-a tuning (configuration, instance id) gets the next second of those the tuning booked, kept in
-seconds.tsv, so no two runs share one; a call made again (irace replaying an iteration after a
+irace calls it as `target-runner CONFIGURATION INSTANCE-ID SEED INSTANCE WORDS...`. Each run of
+a tuning (configuration, instance id, seed) gets the next second of those the tuning booked, kept
+in seconds.tsv, so no two runs share one; the seconds of a batch of runs are handed out in
+irace's order before the batch starts, so a tuning repeats whatever -j and wherever it runs. A
+call made again (irace replaying an iteration after a
 resume) finds its record and answers from it. A run that fails answers Inf, which makes irace
 drop the configuration, and its record keeps the problem."""
 
@@ -61,31 +63,41 @@ def words_for(state, configuration_words):
 
 
 def second_for(directory, key):
-    """The run's clock second: the one it got before, else the next booked one, booking more
-    when the tuning's run out."""
+    """The run's clock second (see seconds_for)."""
+    return seconds_for(directory, [key])[0]
+
+
+def seconds_for(directory, keys):
+    """The runs' clock seconds: those they got before, else the next booked ones in the order
+    given, booking more when the tuning's run out."""
     with open(directory / SECONDS, "a+") as stream:
         fcntl.flock(stream, fcntl.LOCK_EX)
         stream.seek(0)
         given = dict(line.split("\t") for line in stream.read().splitlines() if "\t" in line)
-        if key in given:
-            return int(given[key])
-        ranges = [tuple(map(int, line.split("\t")))
-                  for line in (directory / BOOKED).read_text().splitlines()]
-        used = len(given)
-        for first, last in ranges:
-            if used <= last - first:
-                second = first + used
-                break
-            used -= last - first + 1
-        else:
-            count = max(1, ranges[0][1] - ranges[0][0] + 1)
-            first, _, _ = seconds.book(count, str(directory.resolve()))
-            with open(directory / BOOKED, "a") as booked:
-                booked.write(f"{first}\t{first + count - 1}\n")
-            second = first
-        stream.write(f"{key}\t{second}\n")
+        found = []
+        for key in keys:
+            if key not in given:
+                given[key] = str(next_second(directory, len(given)))
+                stream.write(f"{key}\t{given[key]}\n")
+            found.append(int(given[key]))
         stream.flush()
-        return second
+        return found
+
+
+def next_second(directory, used):
+    """The booked second after the first `used` ones, booking another range when they are all
+    used."""
+    ranges = [tuple(map(int, line.split("\t")))
+              for line in (directory / BOOKED).read_text().splitlines()]
+    for first, last in ranges:
+        if used <= last - first:
+            return first + used
+        used -= last - first + 1
+    count = max(1, ranges[0][1] - ranges[0][0] + 1)
+    first, _, _ = seconds.book(count, str(directory.resolve()))
+    with open(directory / BOOKED, "a") as booked:
+        booked.write(f"{first}\t{first + count - 1}\n")
+    return first
 
 
 def run_program(work, program, words, second, limit):
@@ -212,6 +224,16 @@ def stop(number, _frame):
     for other in SIGNALS:  # once: the run is being stopped
         signal.signal(other, signal.SIG_IGN)
     raise Stopped(number)
+
+
+def hand_out_seconds():
+    """Called by the race before each batch of runs with their keys in irace's order: the
+    seconds then follow that order, not the order in which parallel runs happen to start."""
+    try:
+        seconds_for(tune_directory(), sys.argv[1:])
+    except OSError as error:
+        print(f"knapsack-tune's seconds: {error.filename}: {error.strerror}", file=sys.stderr)
+        sys.exit(1)
 
 
 def main():
