@@ -35,7 +35,8 @@ CONTROLLER_WAIT = 600  # default seconds without an answer from the controller b
 EXIT_CONTROLLER_GONE = 75  # a temporary failure: the same command goes on once Slurm answers
 # sbatch options the tool sets itself; given again through --slurm-option they would break it.
 OWN_OPTIONS = ("--array", "-a", "--output", "-o", "--error", "-e", "--chdir", "-D", "--parsable",
-               "--wrap", "--open-mode", "--job-name", "-J", "--ntasks", "-n")
+               "--wrap", "--open-mode", "--job-name", "-J", "--ntasks", "-n", "--cpus-per-task",
+               "-c")
 
 # One task: its slice of the job list, from line task * size + 1 on. A run recorded as finished
 # (a requeued task starts again) is not run twice. Every run gets a folder of its own on the node
@@ -161,10 +162,10 @@ def check_options(arguments):
         arguments.resume = arguments.collect
     if not arguments.slurm and not arguments.resume:
         need_slurm(arguments)
-    if arguments.slurm and arguments.sshlogin:
+    if arguments.slurm and getattr(arguments, "sshlogin", None):
         raise Usage("give --slurm or -S, not both")
     for word in arguments.slurm_option:
-        if word.split("=", 1)[0] in OWN_OPTIONS or re.match(r"-[aoeDJn].", word):
+        if word.split("=", 1)[0] in OWN_OPTIONS or re.match(r"-[aoeDJnc].", word):
             raise Usage(f"--slurm-option {word}: the tool sets this sbatch option itself")
 
 
@@ -306,16 +307,11 @@ class Queue:
             raise ControllerGone(f"Slurm's controller has not answered for {self.patience} s "
                                  f"({self.last_word})")
 
-    def submit(self, settings, name, script, arguments, tasks=None, extra=()):
-        """The job's id; the words are the settings' sbatch words, `extra` and, for an array,
-        its tasks with the settings' limit of how many run at once."""
-        log = "%A_%a" if tasks is not None else "%j"
+    def submit(self, sbatch_words, name, script, arguments, log="%j"):
+        """The job's id, once sbatch has taken it."""
         words = ["sbatch", "--parsable", f"--job-name={name}", f"--chdir={self.output}",
-                 f"--output={FOLDER}/logs/{log}.out", *settings.sbatch_words(), *extra]
-        if tasks is not None:
-            limit = settings.state["concurrent"]
-            words.append(f"--array=0-{tasks - 1}" + (f"%{limit}" if limit else ""))
-        words += [str(script), *map(str, arguments)]
+                 f"--output={FOLDER}/logs/{log}.out", *sbatch_words, str(script),
+                 *map(str, arguments)]
         try:
             result = self.command(words, SUBMIT_WAIT)
         except SlurmError as error:
@@ -326,12 +322,19 @@ class Queue:
             said = result.stderr.strip() or result.stdout.strip()
             if any(word in said for word in CONTROLLER_SILENT):
                 raise ControllerGone(f"sbatch could not reach Slurm's controller: {said}")
-            raise SlurmError(f"sbatch refused the runs: {said}")
+            raise SlurmError(f"sbatch refused the job: {said}")
         return job
 
     def submit_slices(self, settings, name, list_name, size, tasks=None, budget=0):
-        return self.submit(settings, name, self.output / FOLDER / "task",
-                           [self.output, f"{FOLDER}/{list_name}", size, budget], tasks)
+        """The runs of the list in slices of `size`, as one job array of `tasks` tasks at most
+        -j at a time (or as one job)."""
+        words, log = settings.sbatch_words(), "%j"
+        if tasks is not None:
+            limit = settings.state["concurrent"]
+            words.append(f"--array=0-{tasks - 1}" + (f"%{limit}" if limit else ""))
+            log = "%A_%a"
+        return self.submit(words, name, self.output / FOLDER / "task",
+                           [self.output, f"{FOLDER}/{list_name}", size, budget], log)
 
     def active(self, job):
         """(state, task) of every task of the job still queued or running; None when squeue
