@@ -17,7 +17,9 @@ from contextlib import contextmanager
 from pathlib import Path
 
 from slurm_cluster import Cluster, missing
-from tool_fixture import GOLDEN_SECOND, KNAPSACK, STUDY, THREE_ITEMS, TWO_INSTANCES, ScratchTest
+from tool_fixture import (GOLDEN_SECOND, KNAPSACK, OPTIMUM, STUDY, THREE_ITEMS, TWO_INSTANCES,
+                          ScratchTest)
+from tune_test import EVALUATIONS, FIXED, instance_text
 
 sys.path.insert(0, str(STUDY))
 from knapsack_study.slurm import slice_size  # noqa: E402
@@ -453,6 +455,69 @@ class ControllerGone(SlurmStudy):
         collected = self.tool("--collect", "unsubmitted")
         self.assertEqual(collected.returncode, 0, collected.stderr)
         self.assert_equals_local("unsubmitted", repetitions=1)
+
+
+class TuneOnSlurm(SlurmStudy):
+    def tuning(self, output, *arguments):
+        train = [self.write(f"train{k}.txt", instance_text(k, 14 + k)) for k in (1, 2, 3)]
+        test = self.write("test.txt", instance_text(11, 16))
+        return [str(STUDY / "knapsack-tune"), "--program", f"p={KNAPSACK}", "--optimum",
+                OPTIMUM, "--train", *map(str, train), "--test", str(test), "--budget", "300",
+                "--evaluations", str(EVALUATIONS), "-j", "4", "-r", "1", "--first-second",
+                str(GOLDEN_SECOND), "--seed", "7", "-o", output, *arguments, "--", *FIXED]
+
+    def processes_in(self, folder):
+        return [pid for pid in self.processes_left()
+                if os.readlink(f"/proc/{pid}/cwd").startswith(str(self.dir / folder))]
+
+    def test_a_tuning_on_slurm_interrupted_and_collected_is_the_local_tuning(self):
+        # The local one meanwhile, as its own seconds' record would have it.
+        local = subprocess.Popen(self.tuning("local"), cwd=self.dir, text=True,
+                                 env={**self.tool_environment(), "XDG_STATE_HOME":
+                                      str(self.dir / "local-state")},
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(self.stop, local)
+        process = subprocess.Popen(self.tuning("slurm", "--slurm"), cwd=self.dir, text=True,
+                                   env=self.tool_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(self.stop, process)
+        deadline = time.monotonic() + 120
+        while len(list((self.dir / "slurm").glob("records/*.json"))) < 100 and \
+                time.monotonic() < deadline:
+            time.sleep(0.05)
+        os.killpg(process.pid, signal.SIGINT)
+        _, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertIn("SIGINT: cancelled Slurm job", stderr)
+        self.assertIn("interrupted by SIGINT", stderr)
+        self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after it")
+        self.assertEqual(self.processes_in("slurm"), [], "every run of the race stopped")
+
+        submitted = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm", "--no-wait")
+        self.assertEqual(submitted.returncode, 0, submitted.stderr)
+        self.assertIn("knapsack-tune --collect", submitted.stderr)
+        collected = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm")
+        self.assertEqual(collected.returncode, 0, collected.stderr)
+        _, stderr = local.communicate(timeout=240)
+        self.assertEqual(local.returncode, 0, stderr)
+
+        # The race run for run, but for the wall time; the elites byte for byte; the same
+        # settings validated, on the node.
+        self.assertEqual(without(table(self.dir / "slurm" / "runs.csv"), "seconds"),
+                         without(table(self.dir / "local" / "runs.csv"), "seconds"))
+        self.assertEqual((self.dir / "slurm" / "elites.txt").read_bytes(),
+                         (self.dir / "local" / "elites.txt").read_bytes())
+        for which in ("test", "train"):
+            self.assertEqual(
+                without(table(self.dir / "slurm" / "validation" / which / "settings.csv"),
+                        "program_path"),
+                without(table(self.dir / "local" / "validation" / which / "settings.csv"),
+                        "program_path"))
+            rows = table(self.dir / "slurm" / "validation" / which / "runs.csv")
+            self.assertEqual({(r["host"], r["status"]) for r in rows}, {(CLUSTER.name, "ok")})
+        self.assertIn("Resuming from file", (self.dir / "slurm" / "irace.log").read_text())
+        self.assertTrue((self.dir / "slurm" / "report.html").exists())
+        self.assertEqual(CLUSTER.jobs(), [])
 
 
 def main():
