@@ -102,31 +102,38 @@ class ControllerGone(Exception):
     nothing is submitted again and no table is written; the records are kept for --collect."""
 
 
-def add_options(parser, positive, slices=True):
-    """The Slurm options; the tuning's one job has no slices to size."""
+# What the options do for an experiment; a tuning says it of its race and validation.
+EXPERIMENT_HELP = {
+    "slurm": "submit the runs as one Slurm job array (the result directory must be on a file "
+             "system the nodes share)",
+    "time": "each task's time limit",
+    "runs_per_task": "runs in each task (default: as many as last about five minutes, timed by "
+                     "the check task)",
+    "no_wait": "return once the runs are submitted; --collect writes the tables",
+    "collect": "wait for the tasks of DIR, write the tables and submit what is left (the same "
+               "as --resume DIR)",
+}
+
+
+def add_options(parser, positive, helps=EXPERIMENT_HELP):
+    """The Slurm options; --runs-per-task where the tool has slices to size."""
     group = parser.add_argument_group("on a Slurm cluster")
-    group.add_argument("--slurm", action="store_true",
-                       help="submit the runs as one Slurm job array (the result directory must "
-                            "be on a file system the nodes share)")
+    group.add_argument("--slurm", action="store_true", help=helps["slurm"])
     group.add_argument("--partition", help="the partition to submit to")
     group.add_argument("--time", type=time_limit, metavar="T",
-                       help="each task's time limit, in Slurm's form (minutes, MM:SS, "
-                            "HH:MM:SS, D-HH, ...)")
+                       help=f"{helps['time']}, in Slurm's form (minutes, MM:SS, HH:MM:SS, "
+                            "D-HH, ...)")
     group.add_argument("--slurm-option", action="append", default=[], metavar="WORD",
                        help="a word for sbatch such as --account=proj, joined with = "
                             "(repeatable)")
-    if slices:
+    if "runs_per_task" in helps:
         group.add_argument("--runs-per-task", type=positive, metavar="N",
-                           help="runs in each task (default: as many as last about five "
-                                "minutes, timed by the check task)")
-    group.add_argument("--no-wait", action="store_true",
-                       help="return once the runs are submitted; --collect writes the tables")
-    group.add_argument("--collect", metavar="DIR",
-                       help="wait for the tasks of DIR, write the tables and submit what is "
-                            "left (the same as --resume DIR)")
+                           help=helps["runs_per_task"])
+    group.add_argument("--no-wait", action="store_true", help=helps["no_wait"])
+    group.add_argument("--collect", metavar="DIR", help=helps["collect"])
     group.add_argument("--controller-wait", type=positive, metavar="SECONDS",
                        help=f"how long Slurm's controller may not answer before the tool gives "
-                            f"up with status {EXIT_CONTROLLER_GONE}, the tasks left as they are "
+                            f"up with status {EXIT_CONTROLLER_GONE}, the jobs left as they are "
                             f"for --collect ({CONTROLLER_WAIT})")
 
 

@@ -130,7 +130,7 @@ def command_line(words):
     parser.add_argument("--seed", type=experiment.positive,
                         help="irace's own random seed (default: from the first second)")
     parser.add_argument("--resume", metavar="DIR", help="go on with an interrupted tuning")
-    slurm.add_options(parser, experiment.positive, slices=False)
+    slurm.add_options(parser, experiment.positive, tune_slurm.HELP)
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]

@@ -19,6 +19,15 @@ from . import slurm, tune_runner
 from .command import Unavailable
 
 NAME = "knapsack-tune"
+HELP = {  # the Slurm options, as a tuning uses them
+    "slurm": "run the race as one Slurm job of -j CPUs and the validation as job arrays (the "
+             "result directory must be on a file system the nodes share)",
+    "time": "the race's time limit, and each validation task's",
+    "no_wait": "return once the race (with --collect: the validation) is submitted; --collect "
+               "goes on",
+    "collect": "wait for the jobs of DIR and go on with the tuning, submitting what is left "
+               "(the same as --resume DIR)",
+}
 
 
 class EndedEarly(Exception):
