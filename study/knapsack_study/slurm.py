@@ -278,7 +278,7 @@ class Queue:
     def __init__(self, output, stopper, patience=None):
         self.output = output.resolve()
         self.stopper, self.patience = stopper, patience or CONTROLLER_WAIT
-        self.silent_since, self.last_word = None, ""
+        self.silent_since, self.asked_at, self.last_word = None, None, ""
 
     def command(self, words, limit=LOOK_WAIT):
         received = self.stopper.received

@@ -91,6 +91,9 @@ class NoCluster(ScratchTest):
             (["--slurm", "--slurm-option=--array=1-3", three], {}, 64,
              "--slurm-option --array=1-3: the tool sets this sbatch option itself"),
             (["--slurm", "--slurm-option=-ox", three], {}, 64, "sets this sbatch option"),
+            (["--slurm", "--slurm-option=--cpus-per-task=2", three], {}, 64,
+             "sets this sbatch option"),
+            (["--controller-wait", "5", three], {}, 64, "--controller-wait need --slurm"),
             (["--slurm", "-S", ":", three], {}, 64, "give --slurm or -S, not both"),
             (["--collect", "x", "--resume", "x"], {}, 64, "give --collect or --resume"),
             # Not an experiment begun on Slurm, and not asked to go there.
@@ -428,6 +431,11 @@ class ControllerGone(SlurmStudy):
                         os.kill(process.pid, sent)
                     _, stderr = process.communicate(timeout=120)
                     ended = time.monotonic() - began
+                    if not sent:
+                        # Nor can --collect tell whether the job ended: it submits nothing.
+                        early = self.tool("--collect", output, "--controller-wait", 1)
+                        self.assertEqual(early.returncode, 75, early.stderr)
+                        self.assertIn("has not answered for 1 s", early.stderr)
                 finally:
                     CLUSTER.start_controller()
                 self.assertEqual(process.returncode, status, stderr)
