@@ -137,8 +137,8 @@ def follow(queue, output, stopper, state, job, no_wait, attached=False):
         raise JobFailed("\n".join(word[1:]))
     if not (folder / f"reached-{job}").exists():
         raise slurm.NotShared(
-            f"{output}: Slurm job {job} ended {slurm.early_ends(queue, job) or ''} without a "
-            "word there: the nodes must share the result directory and find python3, R with "
+            f"{output}: Slurm job {job} ended {slurm.early_ends(queue, job) or 'early'} without "
+            "a word there: the nodes must share the result directory and find python3, R with "
             "irace and this tool's package where this machine does; what the job said is in "
             f"{folder / 'logs' / (job + '.out')}")
     ended = f"Slurm job {job} ended {slurm.early_ends(queue, job) or 'early'} before the race"

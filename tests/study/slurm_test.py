@@ -527,6 +527,18 @@ class TuneOnSlurm(SlurmStudy):
         self.assertTrue((self.dir / "slurm" / "report.html").exists())
         self.assertEqual(CLUSTER.jobs(), [])
 
+    def test_a_result_directory_the_node_cannot_write_ends_the_race_with_73(self):
+        output = CLUSTER.read_only / f"tuning-{os.getpid()}"
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(output)]))
+        result = subprocess.run(self.tuning(str(output), "--slurm"), cwd=self.dir,
+                                capture_output=True, text=True, timeout=120,
+                                env=self.tool_environment())
+        self.assertEqual(result.returncode, 73, result.stderr)
+        self.assertRegex(result.stderr, r"Slurm job \d+ ended .*without a word there: the nodes "
+                                        "must share the result directory")
+        self.assertEqual(list(output.glob("records/*")), [], "no run of the race")
+        self.assertEqual(CLUSTER.jobs(), [])
+
 
 def main():
     """The tests that need no cluster run everywhere; those on one are skipped where it cannot
