@@ -280,7 +280,10 @@ class Queue:
         self.stopper, self.patience = stopper, patience or CONTROLLER_WAIT
         self.silent_since, self.asked_at, self.last_word = None, None, ""
 
-    def command(self, words, limit=LOOK_WAIT):
+    def command(self, words, limit=LOOK_WAIT, stops=True):
+        """Slurm's answer; SlurmError when it takes longer than `limit`, or when a signal comes
+        meanwhile and the command `stops` (a submission runs on, so that its job is known and
+        can be cancelled)."""
         received = self.stopper.received
         self.asked_at = time.monotonic()
         try:
@@ -294,7 +297,7 @@ class Queue:
                 stdout, stderr = process.communicate(timeout=0.1)
                 return subprocess.CompletedProcess(words, process.returncode, stdout, stderr)
             except subprocess.TimeoutExpired:
-                signalled = self.stopper.received != received
+                signalled = stops and self.stopper.received != received
                 if signalled or time.monotonic() > deadline:
                     process.kill()
                     process.communicate()
@@ -320,7 +323,7 @@ class Queue:
                  f"--output={FOLDER}/logs/{log}.out", *sbatch_words, str(script),
                  *map(str, arguments)]
         try:
-            result = self.command(words, SUBMIT_WAIT)
+            result = self.command(words, SUBMIT_WAIT, stops=False)
         except SlurmError as error:
             raise ControllerGone(f"{error}: whether it took the job is unknown (squeue --name="
                                  f"{name} says, once it answers)") from None
