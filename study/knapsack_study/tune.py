@@ -379,8 +379,13 @@ def scenario_text(output, state, jobs, recovery):
     if recovery:
         lines["recoveryFile"] = here / RECOVERY
     return "".join(f"{key} = {value!r}\n" if isinstance(value, int) else
-                   f'{key} = "{value}"\n' for key, value in lines.items()) + \
-        BATCH.replace("SECONDS", str(here / "irace" / "seconds"))
+                   f"{key} = {r_string(value)}\n" for key, value in lines.items()) + \
+        BATCH.replace("SECONDS", r_string(here / "irace" / "seconds"))
+
+
+def r_string(value):
+    """The text as an R string, whatever quotes or backslashes a path holds."""
+    return '"' + str(value).replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 # irace's own parallel mode (mclapply over the batch, at most `parallel` at once), after the
@@ -389,7 +394,7 @@ def scenario_text(output, state, jobs, recovery):
 BATCH = """targetRunnerParallel = function(experiments, exec.target.runner, scenario, target.runner) {
   keys <- vapply(experiments, function(e) paste0("c", e$id.configuration, "-i", e$id.instance,
                                                  "-s", e$seed), "")
-  status <- system2("SECONDS", keys)
+  status <- system2(shQuote(SECONDS), keys)
   if (status != 0) stop("the runs' clock seconds could not be handed out (status ", status, ")")
   # irace names no target runner of its own once it is given this function: its default one,
   # which calls the script targetRunner names.
