@@ -394,7 +394,7 @@ def r_string(value):
 BATCH = """targetRunnerParallel = function(experiments, exec.target.runner, scenario, target.runner) {
   keys <- vapply(experiments, function(e) paste0("c", e$id.configuration, "-i", e$id.instance,
                                                  "-s", e$seed), "")
-  status <- system2(shQuote(SECONDS), keys)
+  status <- system2(SECONDS, keys)  # which quotes the command for the shell
   if (status != 0) stop("the runs' clock seconds could not be handed out (status ", status, ")")
   # irace names no target runner of its own once it is given this function: its default one,
   # which calls the script targetRunner names.
