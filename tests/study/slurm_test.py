@@ -501,9 +501,20 @@ class TuneOnSlurm(SlurmStudy):
         self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after it")
         self.assertEqual(self.processes_in("slurm"), [], "every run of the race stopped")
 
-        submitted = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm", "--no-wait")
-        self.assertEqual(submitted.returncode, 0, submitted.stderr)
-        self.assertIn("knapsack-tune --collect", submitted.stderr)
+        # Without waiting: the race submitted again, then looked at while it runs, then the
+        # validation submitted once it has ended (the test's four runs, counting runs with them,
+        # all in its check task, which is waited for); the last --collect waits.
+        said = []
+        submitted = "the validation on the train instances is submitted"
+        deadline = time.monotonic() + 180
+        while not (said and submitted in said[-1]) and time.monotonic() < deadline:
+            glance = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm", "--no-wait")
+            self.assertEqual(glance.returncode, 0, glance.stderr)
+            said.append(glance.stderr)
+            time.sleep(1)
+        self.assertIn("submitted; when the job has ended, knapsack-tune --collect", said[0])
+        self.assertIn("is still in the queue", "".join(said[1:-1]))
+        self.assertIn(submitted, said[-1])
         collected = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm")
         self.assertEqual(collected.returncode, 0, collected.stderr)
         _, stderr = local.communicate(timeout=240)
