@@ -4,7 +4,8 @@ each run recorded the moment it ends, so a task stopped at any point loses only 
 
 Progress comes from squeue and from the tasks' own records (a cluster need not keep accounting
 that sacct could read); both are merged into the experiment's job log, which the tables are
-made from as after a local run."""
+made from as after a local run. Every Slurm command has a time limit, and a controller that
+stays silent ends the wait after a bound, leaving the tasks and their records to --collect."""
 
 import argparse
 import json

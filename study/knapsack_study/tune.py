@@ -391,7 +391,8 @@ def r_string(value):
 # irace's own parallel mode (mclapply over the batch, at most `parallel` at once), after the
 # batch's seconds are handed out in irace's order: parallel runs start in an order of their
 # own, which would otherwise decide which run gets which second.
-BATCH = """targetRunnerParallel = function(experiments, exec.target.runner, scenario, target.runner) {
+BATCH = """targetRunnerParallel = function(experiments, exec.target.runner, scenario,
+                                target.runner) {
   keys <- vapply(experiments, function(e) paste0("c", e$id.configuration, "-i", e$id.instance,
                                                  "-s", e$seed), "")
   status <- system2(SECONDS, keys)  # which quotes the command for the shell

@@ -14,7 +14,6 @@ import sys
 import time
 import unittest
 from contextlib import contextmanager
-from pathlib import Path
 
 from slurm_cluster import Cluster, missing
 from tool_fixture import (GOLDEN_SECOND, KNAPSACK, OPTIMUM, STUDY, THREE_ITEMS, TWO_INSTANCES,
