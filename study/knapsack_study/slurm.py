@@ -33,7 +33,8 @@ CANCEL_WAIT = 300  # seconds for cancelled tasks to leave the queue (Slurm's Kil
 LOOK_WAIT, SUBMIT_WAIT = 30, 120
 CANCEL_ASK = 10  # scancel after a signal: the tool is to end promptly, answered or not
 CONTROLLER_WAIT = 600  # default seconds without an answer from the controller before giving up
-EXIT_CONTROLLER_GONE = 75  # a temporary failure: the same command goes on once Slurm answers
+# Try again later, as for a result directory in use: --collect goes on once Slurm answers.
+EXIT_CONTROLLER_GONE = 75
 # sbatch options the tool sets itself; given again through --slurm-option they would break it.
 OWN_OPTIONS = ("--array", "-a", "--output", "-o", "--error", "-e", "--chdir", "-D", "--parsable",
                "--wrap", "--open-mode", "--job-name", "-J", "--ntasks", "-n", "--cpus-per-task",
