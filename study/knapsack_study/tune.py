@@ -15,8 +15,8 @@ import sys
 import time
 from pathlib import Path
 
-from . import (checks, experiment, grid, runner, seconds, slurm, space, tune_page, tune_runner,
-               tune_slurm, whole_file)
+from . import (checks, directory_lock, experiment, grid, runner, seconds, slurm, space,
+               tune_page, tune_runner, tune_seconds, tune_slurm, whole_file)
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from .options import Reading, Table, option_named, tokens
@@ -70,8 +70,8 @@ malformed; 4 interrupted, by a signal or by Slurm ending the job (go on with --r
 command line, options the program refuses, or training and test instances in common; 69 R with
 irace, faketime, parallel, the program or Slurm's commands not found, or Slurm refused the job;
 70 irace or the validation failed (their logs say why); 73 the result directory cannot be
-written (on Slurm: from the node); 75 Slurm's controller did not answer (go on with
---collect)."""
+written (on Slurm: from the node); 75 try again later: Slurm's controller did not answer (go
+on with --collect), or another knapsack-tune is at work in the result directory."""
 
 
 class Parser(argparse.ArgumentParser):
@@ -350,8 +350,8 @@ def write_space(output, parameters):
 def book(output, count, first):
     """The tuning's seconds, booked in the machine's record like an experiment's."""
     start = experiment.book_seconds(count, output, first)
-    (output / tune_runner.BOOKED).write_text(f"{start}\t{start + count - 1}\n")
-    (output / tune_runner.SECONDS).write_text("")
+    (output / tune_seconds.BOOKED).write_text(f"{start}\t{start + count - 1}\n")
+    (output / tune_seconds.SECONDS).write_text("")
     return start
 
 
@@ -446,7 +446,7 @@ def prepare_irace(output, state, jobs):
     write_script(folder / "target-runner", "irace's target runner of this tuning: one "
                  "configuration on one instance.", "tune_runner", "main")
     write_script(folder / "seconds", "The clock seconds of a batch of runs, in irace's order.",
-                 "tune_runner", "hand_out_seconds")
+                 "tune_seconds", "hand_out_seconds")
     return folder / "scenario.txt"
 
 
@@ -745,6 +745,8 @@ def main(stopper):
         return 0
     output, state, launcher = begun
     output = output.resolve()
+    # One tool at a time: two following one Slurm job would each submit the race again.
+    directory_lock.take(output)
     jobs = arguments.jobs or os.cpu_count() or 1
     if arguments.slurm:
         tune_slurm.take(state, arguments, jobs)
@@ -810,6 +812,7 @@ def run():
         (slurm.NotShared, EXIT_CANNOT_WRITE, str),
         (slurm.SlurmError, EXIT_UNAVAILABLE, str),
         (slurm.ControllerGone, slurm.EXIT_CONTROLLER_GONE, str),
+        (directory_lock.Busy, directory_lock.EXIT_BUSY, str),
         (runner.Interrupted, EXIT_INTERRUPTED,
          lambda name: f"interrupted by {name} before the tuning began; nothing was kept"),
         (seconds.PastLastSecond, EXIT_USAGE,

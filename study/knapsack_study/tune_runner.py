@@ -9,7 +9,6 @@ call made again (irace replaying an iteration after a
 resume) finds its record and answers from it. A run that fails answers Inf, which makes irace
 drop the configuration, and its record keeps the problem."""
 
-import fcntl
 import json
 import os
 import shutil
@@ -19,12 +18,11 @@ import sys
 import time
 from pathlib import Path
 
-from . import cost, experiment, seconds, space
+from . import cost, experiment, space
+from .tune_seconds import second_for, tune_directory
 from .output import read_instances
 
 STATE = "tune.json"
-SECONDS = "seconds.tsv"  # run key, its clock second
-BOOKED = "seconds-booked.tsv"  # first and last second of each range booked
 RECORDS = "records"
 # Every faketime a run started, so that the tool can remove the shared memory of any that was
 # killed outright, however its runner ended.
@@ -42,10 +40,6 @@ class Stopped(Exception):
     """A signal arrived during the run."""
 
 
-def tune_directory():
-    return Path(sys.argv[0]).resolve().parent.parent
-
-
 def load_state(directory):
     return json.loads((directory / STATE).read_text())
 
@@ -60,44 +54,6 @@ def words_for(state, configuration_words):
         return [f"-H{space.NO_TARGET}"] + words
     _, limit = cost.budget_words(words, state["evaluations"])
     return [f"-E{limit}", f"-F{limit}", f"-G{limit}", f"-H{space.NO_TARGET}"] + words
-
-
-def second_for(directory, key):
-    """The run's clock second (see seconds_for)."""
-    return seconds_for(directory, [key])[0]
-
-
-def seconds_for(directory, keys):
-    """The runs' clock seconds: those they got before, else the next booked ones in the order
-    given, booking more when the tuning's run out."""
-    with open(directory / SECONDS, "a+") as stream:
-        fcntl.flock(stream, fcntl.LOCK_EX)
-        stream.seek(0)
-        given = dict(line.split("\t") for line in stream.read().splitlines() if "\t" in line)
-        found = []
-        for key in keys:
-            if key not in given:
-                given[key] = str(next_second(directory, len(given)))
-                stream.write(f"{key}\t{given[key]}\n")
-            found.append(int(given[key]))
-        stream.flush()
-        return found
-
-
-def next_second(directory, used):
-    """The booked second after the first `used` ones, booking another range when they are all
-    used."""
-    ranges = [tuple(map(int, line.split("\t")))
-              for line in (directory / BOOKED).read_text().splitlines()]
-    for first, last in ranges:
-        if used <= last - first:
-            return first + used
-        used -= last - first + 1
-    count = max(1, ranges[0][1] - ranges[0][0] + 1)
-    first, _, _ = seconds.book(count, str(directory.resolve()))
-    with open(directory / BOOKED, "a") as booked:
-        booked.write(f"{first}\t{first + count - 1}\n")
-    return first
 
 
 def run_program(work, program, words, second, limit):
@@ -224,16 +180,6 @@ def stop(number, _frame):
     for other in SIGNALS:  # once: the run is being stopped
         signal.signal(other, signal.SIG_IGN)
     raise Stopped(number)
-
-
-def hand_out_seconds():
-    """Called by the race before each batch of runs with their keys in irace's order: the
-    seconds then follow that order, not the order in which parallel runs happen to start."""
-    try:
-        seconds_for(tune_directory(), sys.argv[1:])
-    except OSError as error:
-        print(f"knapsack-tune's seconds: {error.filename}: {error.strerror}", file=sys.stderr)
-        sys.exit(1)
 
 
 def main():

@@ -492,6 +492,9 @@ class TuneOnSlurm(SlurmStudy):
         while len(list((self.dir / "slurm").glob("records/*.json"))) < 100 and \
                 time.monotonic() < deadline:
             time.sleep(0.05)
+        second = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm")
+        self.assertEqual(second.returncode, 75, second.stderr)
+        self.assertIn(f"in use by process {process.pid}", second.stderr)
         os.killpg(process.pid, signal.SIGINT)
         _, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 4, stderr)
