@@ -434,9 +434,11 @@ exec "{KNAPSACK}" "$@"
                                    start_new_session=True)
         self.addCleanup(lambda: process.poll() is None and os.killpg(process.pid, 9))
         study = self.dir / "cut" / "validation" / "test"
-        deadline = time.monotonic() + 90
+        # The race before it takes a minute on a quiet machine and a few on a loaded one.
+        deadline = time.monotonic() + 300
         while not list(study.glob("runs/*")) and time.monotonic() < deadline:
             time.sleep(0.02)
+        self.assertTrue(list(study.glob("runs/*")), "the validation never started")
         process.send_signal(signal.SIGTERM)
         _, stderr = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 4, stderr)
