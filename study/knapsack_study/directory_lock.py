@@ -51,5 +51,5 @@ def release(descriptor):
 
 def holder_text():
     since = time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime())
-    command = shlex.join(["knapsack-experiment", *sys.argv[1:]])
+    command = shlex.join([os.path.basename(sys.argv[0]), *sys.argv[1:]])  # the tool's name
     return f"process {os.getpid()} on {socket.gethostname()} since {since} ({command})\n"

@@ -1105,7 +1105,7 @@ def resumed_study(arguments, stopper):
     directory_lock.take(output)
     stopper.hold()
     if on_slurm:  # first, as its tasks may still be starting runs with the run script
-        slurm.attach(output, stopper, arguments.no_wait)
+        slurm.attach(output, stopper, arguments)
     # The run script is the tool's own: a study begun by an older tool goes on with this one's.
     runner.write_run_script(output / "inputs")
     print(f"knapsack-experiment: resuming {output}", file=sys.stderr)
@@ -1162,6 +1162,7 @@ def run():
         (slurm.Submitted, 0, str),
         (slurm.NotShared, EXIT_CANNOT_WRITE, str),
         (slurm.SlurmError, EXIT_UNAVAILABLE, str),
+        (slurm.ControllerGone, slurm.EXIT_CONTROLLER_GONE, str),
         # The input files were read before: this is the result directory.
         (OSError, EXIT_CANNOT_WRITE, cannot_write),
     ])

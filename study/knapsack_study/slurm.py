@@ -4,7 +4,8 @@ each run recorded the moment it ends, so a task stopped at any point loses only 
 
 Progress comes from squeue and from the tasks' own records (a cluster need not keep accounting
 that sacct could read); both are merged into the experiment's job log, which the tables are
-made from as after a local run."""
+made from as after a local run. Every Slurm command has a time limit, and a controller that
+stays silent ends the wait after a bound, leaving the tasks and their records to --collect."""
 
 import argparse
 import json
@@ -26,9 +27,18 @@ MAX_TASKS = 1000  # Slurm's default MaxArraySize (1001) allows task numbers 0 to
 CHECK_RUNS, CHECK_SECONDS = 5, 30  # what the check task may run to time the runs
 POLL_FIRST, POLL_LAST = 0.5, 15.0  # seconds between looks at the queue, growing
 CANCEL_WAIT = 300  # seconds for cancelled tasks to leave the queue (Slurm's KillWait and more)
+# A Slurm command that has not answered by then counts as a controller not answering. Slurm's
+# own commands give up on a controller they cannot reach after some 10 s; sbatch retries a
+# controller too busy to take the job for longer.
+LOOK_WAIT, SUBMIT_WAIT = 30, 120
+CANCEL_ASK = 10  # scancel after a signal: the tool is to end promptly, answered or not
+CONTROLLER_WAIT = 600  # default seconds without an answer from the controller before giving up
+# Try again later, as for a result directory in use: --collect goes on once Slurm answers.
+EXIT_CONTROLLER_GONE = 75
 # sbatch options the tool sets itself; given again through --slurm-option they would break it.
 OWN_OPTIONS = ("--array", "-a", "--output", "-o", "--error", "-e", "--chdir", "-D", "--parsable",
-               "--wrap", "--open-mode", "--job-name", "-J", "--ntasks", "-n")
+               "--wrap", "--open-mode", "--job-name", "-J", "--ntasks", "-n", "--cpus-per-task",
+               "-c")
 
 # One task: its slice of the job list, from line task * size + 1 on. A run recorded as finished
 # (a requeued task starts again) is not run twice. Every run gets a folder of its own on the node
@@ -89,26 +99,44 @@ class SlurmError(Exception):
     """Slurm refused or failed a command; the message is Slurm's own."""
 
 
-def add_options(parser, positive):
+class ControllerGone(Exception):
+    """Slurm's controller has not answered for the whole bounded wait. Its tasks may go on, so
+    nothing is submitted again and no table is written; the records are kept for --collect."""
+
+
+# What the options do for an experiment; a tuning says it of its race and validation.
+EXPERIMENT_HELP = {
+    "slurm": "submit the runs as one Slurm job array (the result directory must be on a file "
+             "system the nodes share)",
+    "time": "each task's time limit",
+    "runs_per_task": "runs in each task (default: as many as last about five minutes, timed by "
+                     "the check task)",
+    "no_wait": "return once the runs are submitted; --collect writes the tables",
+    "collect": "wait for the tasks of DIR, write the tables and submit what is left (the same "
+               "as --resume DIR)",
+}
+
+
+def add_options(parser, positive, helps=EXPERIMENT_HELP):
+    """The Slurm options; --runs-per-task where the tool has slices to size."""
     group = parser.add_argument_group("on a Slurm cluster")
-    group.add_argument("--slurm", action="store_true",
-                       help="submit the runs as one Slurm job array (the result directory must "
-                            "be on a file system the nodes share)")
+    group.add_argument("--slurm", action="store_true", help=helps["slurm"])
     group.add_argument("--partition", help="the partition to submit to")
     group.add_argument("--time", type=time_limit, metavar="T",
-                       help="each task's time limit, in Slurm's form (minutes, MM:SS, "
-                            "HH:MM:SS, D-HH, ...)")
+                       help=f"{helps['time']}, in Slurm's form (minutes, MM:SS, HH:MM:SS, "
+                            "D-HH, ...)")
     group.add_argument("--slurm-option", action="append", default=[], metavar="WORD",
                        help="a word for sbatch such as --account=proj, joined with = "
                             "(repeatable)")
-    group.add_argument("--runs-per-task", type=positive, metavar="N",
-                       help="runs in each task (default: as many as last about five minutes, "
-                            "timed by the check task)")
-    group.add_argument("--no-wait", action="store_true",
-                       help="return once the runs are submitted; --collect writes the tables")
-    group.add_argument("--collect", metavar="DIR",
-                       help="wait for the tasks of DIR, write the tables and submit what is "
-                            "left (the same as --resume DIR)")
+    if "runs_per_task" in helps:
+        group.add_argument("--runs-per-task", type=positive, metavar="N",
+                           help=helps["runs_per_task"])
+    group.add_argument("--no-wait", action="store_true", help=helps["no_wait"])
+    group.add_argument("--collect", metavar="DIR", help=helps["collect"])
+    group.add_argument("--controller-wait", type=positive, metavar="SECONDS",
+                       help=f"how long Slurm's controller may not answer before the tool gives "
+                            f"up with status {EXIT_CONTROLLER_GONE}, the jobs left as they are "
+                            f"for --collect ({CONTROLLER_WAIT})")
 
 
 TIME_FORMS = [  # Slurm's forms of a time limit, each part named
@@ -132,7 +160,7 @@ def time_limit(text):
                                      f"D-HH:MM or D-HH:MM:SS, above 0): {text}")
 
 
-SLURM_ONLY = ("partition", "time", "runs_per_task", "no_wait")
+SLURM_ONLY = ("partition", "time", "runs_per_task", "no_wait", "controller_wait")
 
 
 def check_options(arguments):
@@ -143,15 +171,16 @@ def check_options(arguments):
         arguments.resume = arguments.collect
     if not arguments.slurm and not arguments.resume:
         need_slurm(arguments)
-    if arguments.slurm and arguments.sshlogin:
+    if arguments.slurm and getattr(arguments, "sshlogin", None):
         raise Usage("give --slurm or -S, not both")
     for word in arguments.slurm_option:
-        if word.split("=", 1)[0] in OWN_OPTIONS or re.match(r"-[aoeDJn].", word):
+        if word.split("=", 1)[0] in OWN_OPTIONS or re.match(r"-[aoeDJnc].", word):
             raise Usage(f"--slurm-option {word}: the tool sets this sbatch option itself")
 
 
 def need_slurm(arguments):
-    given = [f"--{name.replace('_', '-')}" for name in SLURM_ONLY if getattr(arguments, name)]
+    given = [f"--{name.replace('_', '-')}" for name in SLURM_ONLY
+             if getattr(arguments, name, None)]
     given += ["--slurm-option"] if arguments.slurm_option else []
     if given:
         raise Usage(f"{', '.join(given)} need --slurm")
@@ -239,49 +268,101 @@ def slice_size(settings, pending):
     return min(max(size, math.ceil(pending / MAX_TASKS)), pending)
 
 
+CONTROLLER_SILENT = ("Unable to contact slurm controller", "Socket timed out",
+                     "Zero Bytes were transmitted", "Connection refused", "Connection timed out")
+
+
 class Queue:
-    """The Slurm commands, with the result directory as the tasks' working folder."""
+    """The Slurm commands, with the result directory as the tasks' working folder. Every command
+    has a time limit and ends early when a signal arrives; a controller that answers none of
+    them for `patience` seconds on end ends the wait (ControllerGone)."""
 
-    def __init__(self, output):
+    def __init__(self, output, stopper, patience=None):
         self.output = output.resolve()
+        self.stopper, self.patience = stopper, patience or CONTROLLER_WAIT
+        self.silent_since, self.asked_at, self.last_word = None, None, ""
 
-    def command(self, words):
+    def command(self, words, limit=LOOK_WAIT, stops=True):
+        """Slurm's answer; SlurmError when it takes longer than `limit`, or when a signal comes
+        meanwhile and the command `stops` (a submission runs on, so that its job is known and
+        can be cancelled)."""
+        received = self.stopper.received
+        self.asked_at = time.monotonic()
         try:
-            result = subprocess.run(words, capture_output=True, text=True, timeout=120,
-                                    stdin=subprocess.DEVNULL)
-        except subprocess.TimeoutExpired:
-            raise SlurmError(f"{words[0]} did not answer in 120 s") from None
+            process = subprocess.Popen(words, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       text=True, stdin=subprocess.DEVNULL)
         except OSError as error:
             raise Unavailable(f"{words[0]}: cannot run: {error.strerror}") from None
-        return result
+        deadline = time.monotonic() + limit
+        while True:
+            try:
+                stdout, stderr = process.communicate(timeout=0.1)
+                return subprocess.CompletedProcess(words, process.returncode, stdout, stderr)
+            except subprocess.TimeoutExpired:
+                signalled = stops and self.stopper.received != received
+                if signalled or time.monotonic() > deadline:
+                    process.kill()
+                    process.communicate()
+                    raise SlurmError(f"{words[0]} stopped by {self.stopper.received}" if signalled
+                                     else f"{words[0]} did not answer in {limit} s") from None
 
-    def submit(self, settings, name, list_name, size, tasks=None, budget=0):
-        log = "%A_%a" if tasks is not None else "%j"
+    def heard(self, answered, word=""):
+        """Keeps count of how long the controller has said nothing, from the first question it
+        left unanswered; past the patience, gives up."""
+        if answered:
+            self.silent_since = None
+            return
+        self.last_word = word or self.last_word
+        if self.silent_since is None:
+            self.silent_since = self.asked_at
+        if time.monotonic() - self.silent_since >= self.patience:
+            raise ControllerGone(f"Slurm's controller has not answered for {self.patience} s "
+                                 f"({self.last_word})")
+
+    def submit(self, sbatch_words, name, script, arguments, log="%j"):
+        """The job's id, once sbatch has taken it."""
         words = ["sbatch", "--parsable", f"--job-name={name}", f"--chdir={self.output}",
-                 f"--output={FOLDER}/logs/{log}.out", *settings.sbatch_words()]
+                 f"--output={FOLDER}/logs/{log}.out", *sbatch_words, str(script),
+                 *map(str, arguments)]
+        try:
+            result = self.command(words, SUBMIT_WAIT, stops=False)
+        except SlurmError as error:
+            raise ControllerGone(f"{error}: whether it took the job is unknown (squeue --name="
+                                 f"{name} says, once it answers)") from None
+        job = result.stdout.strip().split(";")[0]
+        if result.returncode != 0 or not job.isdigit():
+            said = result.stderr.strip() or result.stdout.strip()
+            if any(word in said for word in CONTROLLER_SILENT):
+                raise ControllerGone(f"sbatch could not reach Slurm's controller: {said}")
+            raise SlurmError(f"sbatch refused the job: {said}")
+        return job
+
+    def submit_slices(self, settings, name, list_name, size, tasks=None, budget=0):
+        """The runs of the list in slices of `size`, as one job array of `tasks` tasks at most
+        -j at a time (or as one job)."""
+        words, log = settings.sbatch_words(), "%j"
         if tasks is not None:
             limit = settings.state["concurrent"]
             words.append(f"--array=0-{tasks - 1}" + (f"%{limit}" if limit else ""))
-        words += [str(self.output / FOLDER / "task"), str(self.output),
-                  f"{FOLDER}/{list_name}", str(size), str(budget)]
-        result = self.command(words)
-        job = result.stdout.strip().split(";")[0]
-        if result.returncode != 0 or not job.isdigit():
-            raise SlurmError(f"sbatch refused the runs: "
-                             f"{result.stderr.strip() or result.stdout.strip()}")
-        return job
+            log = "%A_%a"
+        return self.submit(words, name, self.output / FOLDER / "task",
+                           [self.output, f"{FOLDER}/{list_name}", size, budget], log)
 
     def active(self, job):
         """(state, task) of every task of the job still queued or running; None when squeue
-        cannot say now."""
+        cannot say now (ControllerGone when it has not for too long)."""
         try:
             result = self.command(["squeue", "-h", "-r", "-j", job, "-o", "%T %K"])
-        except SlurmError:
-            return None  # a busy controller: ask again later
+        except SlurmError as error:
+            self.heard(False, str(error))
+            return None
         if result.returncode != 0:
             if "Invalid job id" in result.stderr:
+                self.heard(True)
                 return []  # the controller has forgotten them: long ended
+            self.heard(False, result.stderr.strip())
             return None
+        self.heard(True)
         return [tuple(line.split()[:2]) for line in result.stdout.splitlines() if line.strip()]
 
     def ends(self, job):
@@ -296,11 +377,11 @@ class Queue:
         return dict(line.split()[:2] for line in result.stdout.splitlines() if line.strip())
 
     def cancel(self, job):
-        """Asks once; the wait that follows is bounded whether or not Slurm answered."""
+        """Asks once, briefly; whether Slurm took it."""
         try:
-            self.command(["scancel", job])
+            return self.command(["scancel", job], CANCEL_ASK).returncode == 0
         except SlurmError:
-            pass
+            return False
 
 
 def records(output, job="[0-9]*"):
@@ -363,18 +444,23 @@ def write_task_files(output):
     write_whole(folder / "task", TASK)
 
 
-def say(message, end="\n"):
-    print(f"knapsack-experiment: {message}", file=sys.stderr, end=end, flush=True)
+def say(message, end="\n", tool="knapsack-experiment"):
+    print(f"{tool}: {message}", file=sys.stderr, end=end, flush=True)
 
 
 class Waiting:
     """Waits for a job to leave the queue, showing its tasks' states and the runs done; a signal
     meanwhile cancels it and waits until it is gone."""
 
+    tool = "knapsack-experiment"
+
     def __init__(self, queue, output, stopper, total):
         self.queue, self.output, self.stopper, self.total = queue, output, stopper, total
         self.shown = None
         self.looked_at = set()  # records already looked at for runs that ended abnormally
+
+    def say(self, message, end="\n"):
+        say(message, end, self.tool)
 
     def name_failures(self, lines):
         """The results as they come: a run that did not end as the program ends is named at
@@ -389,29 +475,61 @@ class Waiting:
             if len(fields) >= 9 and fields[6] != str(NORMAL_STATUS):
                 self.finish_line()
                 self.shown = None
-                say(f"run {fields[8].split()[-3]} ended with status {fields[6]} on {fields[1]}")
+                self.say(f"run {fields[8].split()[-3]} ended with status {fields[6]} on "
+                         f"{fields[1]}")
+
+    def look(self, job):
+        """The job's tasks still queued or running, None when Slurm cannot say now."""
+        try:
+            return self.queue.active(job)
+        except ControllerGone as gone:
+            self.finish_line()
+            raise ControllerGone(
+                f"{gone}: Slurm job {job} may still be queued or running, and what its tasks "
+                f"recorded is kept; {self.tool} --collect {self.output} goes on once it "
+                "answers") from None
+
+    def answer(self, job):
+        """The job's tasks once Slurm says; None when a signal came first."""
+        while True:
+            tasks = self.look(job)
+            if tasks is not None or self.stopper.received:
+                return tasks
+            self.sleep(POLL_FIRST)
 
     def until_ended(self, job):
+        """True once no task of the job is queued or running. False when after a signal Slurm
+        would not cancel it or say whether its tasks have ended: the tool then ends all the
+        same, promptly, and says so (the tasks may go on; --collect waits for them)."""
         pause, cancelled_at = POLL_FIRST, None
         while True:
             if self.stopper.received and cancelled_at is None:
-                self.queue.cancel(job)
+                if not self.queue.cancel(job):
+                    return self.left_behind(job, "Slurm did not take scancel")
                 cancelled_at = time.monotonic()
-                say(f"{self.stopper.received}: cancelled Slurm job {job}")
-            tasks = self.queue.active(job)
+                self.say(f"{self.stopper.received}: cancelled Slurm job {job}")
+            tasks = self.look(job)
             if tasks == []:
                 self.finish_line()
-                self.name_failures(records(self.output, job))
-                return
+                self.name_failures(self.progress(job)[0])
+                return True
             if tasks is not None:
                 self.show(job, tasks)
+            elif cancelled_at is not None:
+                return self.left_behind(job, "Slurm does not say whether its tasks have ended")
             if cancelled_at is not None and time.monotonic() - cancelled_at > CANCEL_WAIT:
                 self.finish_line()
-                say(f"Slurm job {job} still in the queue {CANCEL_WAIT} s after "
-                    "scancel; the tables are written all the same")
-                return
+                self.say(f"Slurm job {job} still in the queue {CANCEL_WAIT} s after scancel; "
+                         "the tool ends all the same")
+                return False
             self.sleep(POLL_FIRST if cancelled_at else pause)
             pause = min(pause * 1.5, POLL_LAST)
+
+    def left_behind(self, job, why):
+        self.finish_line()
+        self.say(f"{self.stopper.received}: Slurm job {job} may go on ({why}): scancel {job} "
+                 f"once Slurm answers, or {self.tool} --collect {self.output} waits for it")
+        return False
 
     def sleep(self, seconds):
         end = time.monotonic() + seconds
@@ -419,21 +537,26 @@ class Waiting:
         while time.monotonic() < end and self.stopper.received == received:
             time.sleep(0.1)
 
+    def progress(self, job):
+        """The records of the runs the job's tasks ended, and how many runs those are."""
+        ended = records(self.output, job)
+        return ended, len(ended)
+
     def show(self, job, tasks):
         states = {}
         for state, _ in tasks:
             states[state.lower()] = states.get(state.lower(), 0) + 1
-        ended = records(self.output, job)
+        ended, count = self.progress(job)
         self.name_failures(ended)
-        done = f"{len(ended)} of {self.total} runs done; " if self.total else ""
+        done = f"{count} of {self.total} runs done; " if self.total else ""
         line = (f"job {job}: {done}tasks "
                 + ", ".join(f"{count} {state}" for state, count in sorted(states.items())))
         if line == self.shown:
             return
         if sys.stderr.isatty():
-            say(line + "\033[K", end="\r")
+            self.say(line + "\033[K", end="\r")
         else:
-            say(line)
+            self.say(line)
         self.shown = line
 
     def finish_line(self):
@@ -441,28 +564,40 @@ class Waiting:
             print(file=sys.stderr)
 
 
-def attach(output, stopper, no_wait):
+def attach(output, stopper, arguments):
     """Before a resumed experiment goes on: waits for the tasks it submitted that are still
     queued or running, so nothing runs twice (with --no-wait, says how far they are instead).
-    Only the last job can be: each is submitted once the one before has ended."""
+    Only the last job can be: each is submitted once the one before has ended. While Slurm
+    cannot say, nothing goes on."""
     settings = Settings(output)
     if not settings.state["jobs"]:
         return
-    queue = Queue(output)
+    queue = Queue(output, stopper, arguments.controller_wait)
     last = settings.state["jobs"][-1]
-    tasks = queue.active(last["job"])
+    waiting = Waiting(queue, output, stopper, last["runs"])
+    tasks = waiting.answer(last["job"])
+    if tasks is None:
+        return  # a signal: the experiment stops before it submits anything
     if tasks:
-        waiting = Waiting(queue, output, stopper, last["runs"])
-        if no_wait:
+        if arguments.no_wait:
             waiting.show(last["job"], tasks)
             raise Submitted(f"Slurm job {last['job']} of {output} is still in the queue; "
                             f"knapsack-experiment --collect {output} again writes the tables")
         say(f"waiting for Slurm job {last['job']} of {output}, still in the queue")
-        waiting.until_ended(last["job"])
+        if not wait_for(waiting, last["job"]):
+            return
     merge(output)
     ended = early_ends(queue, last["job"]) if not stopper.received else ""
     if ended:
         say(f"Slurm job {last['job']}: tasks ended {ended}; what they left is submitted again")
+
+
+def wait_for(waiting, job):
+    """Waits as Waiting does; what the tasks recorded goes into the job log however it ends."""
+    try:
+        return waiting.until_ended(job)
+    finally:
+        merge(waiting.output)
 
 
 def early_ends(queue, job):
@@ -481,7 +616,7 @@ def run(output, jobs_file, arguments, stopper):
     settings.save()
     if stopper.received:
         return stopper.received
-    queue = Queue(output)
+    queue = Queue(output, stopper, arguments.controller_wait)
     lines = (output / jobs_file).read_text().splitlines(keepends=True)
     if not settings.state["checked"]:
         stopped = check(queue, settings, output, lines, stopper)
@@ -497,7 +632,7 @@ def run(output, jobs_file, arguments, stopper):
     write_whole(output / FOLDER / list_name, "".join(lines))
     size = slice_size(settings, len(lines))
     tasks = math.ceil(len(lines) / size)
-    job = queue.submit(settings, "knapsack-experiment", list_name, size, tasks)
+    job = queue.submit_slices(settings, "knapsack-experiment", list_name, size, tasks)
     settings.state["jobs"].append({"job": job, "runs": len(lines), "tasks": tasks, "size": size})
     settings.save()
     limit = settings.state["concurrent"]
@@ -507,8 +642,7 @@ def run(output, jobs_file, arguments, stopper):
     if arguments.no_wait:
         raise Submitted(f"submitted; when the tasks have ended, knapsack-experiment --collect "
                         f"{output} writes the tables (and submits what they left)")
-    Waiting(queue, output, stopper, len(lines)).until_ended(job)
-    merge(output)
+    wait_for(Waiting(queue, output, stopper, len(lines)), job)
     if stopper.received:
         return stopper.received
     done = recorded(output, job)
@@ -528,16 +662,15 @@ def check(queue, settings, output, lines, stopper):
         count = min(CHECK_RUNS, len(lines))
         sample = [lines[k * len(lines) // count] for k in range(count)]
     write_whole(output / FOLDER / "check.tsv", "".join(sample))
-    job = queue.submit(settings, "knapsack-experiment-check", "check.tsv", max(1, len(sample)),
-                       budget=CHECK_SECONDS)
+    job = queue.submit_slices(settings, "knapsack-experiment-check", "check.tsv",
+                              max(1, len(sample)), budget=CHECK_SECONDS)
     settings.state["jobs"].append({"job": job, "runs": len(sample), "tasks": 1,
                                    "size": len(sample)})
     settings.save()
     say(f"Slurm job {job}: a task to check the result directory"
         + (f" and time {len(sample)} runs" if sample else ""))
-    Waiting(queue, output, stopper, len(sample)).until_ended(job)
+    wait_for(Waiting(queue, output, stopper, len(sample)), job)
     if stopper.received:
-        merge(output)
         return stopper.received
     progress = output / FOLDER / "progress"
     if not (progress / f"reached-{job}-0").exists():

@@ -15,8 +15,8 @@ import sys
 import time
 from pathlib import Path
 
-from . import (checks, experiment, grid, runner, seconds, space, tune_mkp, tune_page,
-               tune_runner, whole_file)
+from . import (checks, directory_lock, experiment, grid, runner, seconds, slurm, space,
+               tune_mkp, tune_page, tune_runner, tune_seconds, tune_slurm, whole_file)
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from .options import Reading, Table, option_named, tokens
@@ -61,10 +61,17 @@ cost, options), failures.csv, irace's log (irace.log, irace.Rdata), the space (p
 forbidden.txt), validation/test and validation/train (the studies of the validation) and
 report.html.
 
-Exit status: 0 done; 2 an instance file is missing or malformed; 4 interrupted (go on with
---resume); 64 a bad command line, options the program refuses, or training and test instances
-in common; 69 R with irace, faketime, parallel or the program not found; 70 irace or the
-validation failed (their logs say why); 73 the result directory cannot be written."""
+With --slurm the race is one Slurm job of -j CPUs running irace as here, and the validation
+runs through knapsack-experiment --slurm; the result directory must be on a file system the
+nodes share.
+
+Exit status: 0 done (or, with --no-wait, submitted); 2 an instance file is missing or
+malformed; 4 interrupted, by a signal or by Slurm ending the job (go on with --resume); 64 a bad
+command line, options the program refuses, or training and test instances in common; 69 R with
+irace, faketime, parallel, the program or Slurm's commands not found, or Slurm refused the job;
+70 irace or the validation failed (their logs say why); 73 the result directory cannot be
+written (on Slurm: from the node); 75 try again later: Slurm's controller did not answer (go
+on with --collect), or another knapsack-tune is at work in the result directory."""
 
 
 class Parser(argparse.ArgumentParser):
@@ -76,7 +83,11 @@ def command_line(words):
     parser = Parser(
         prog="knapsack-tune",
         usage="%(prog)s --train FILE... --test FILE... --budget RUNS -o DIR [options] "
-              "[-- FIXED-OPTIONS...]\n       %(prog)s --resume DIR [-j N]",
+              "[-- FIXED-OPTIONS...]\n"
+              "       %(prog)s --slurm [--partition P] [--time T] [--slurm-option WORD]... "
+              "[options] [-- FIXED-OPTIONS...]\n"
+              "       %(prog)s --resume DIR [-j N]\n"
+              "       %(prog)s --collect DIR [-j N] [--time T] [--no-wait]",
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog=EPILOG)
     parser.add_argument("--train", nargs="+", default=[], metavar="FILE",
@@ -123,10 +134,12 @@ def command_line(words):
     parser.add_argument("--seed", type=experiment.positive,
                         help="irace's own random seed (default: from the first second)")
     parser.add_argument("--resume", metavar="DIR", help="go on with an interrupted tuning")
+    slurm.add_options(parser, experiment.positive, tune_slurm.HELP)
     split = words.index("--") if "--" in words else len(words)
     arguments = parser.parse_args(words[:split])
     arguments.options = words[split + 1 :]
     arguments.given_options = "--" in words
+    slurm.check_options(arguments)
     return arguments
 
 
@@ -246,9 +259,12 @@ def new_tuning(arguments, stopper):
     train, test = read(arguments.train), read(arguments.test)
     refuse_overlap(train, test)
     compared = baselines(arguments.baseline)
+    if arguments.slurm:
+        slurm.require_commands()
     launcher = irace_launcher()
     experiment.require("faketime", "faketime")
-    experiment.require("parallel", "parallel")
+    if not arguments.slurm:  # the validation's runner here; on Slurm, a job array
+        experiment.require("parallel", "parallel")
     optimum = None if arguments.mkp else experiment.optimum_program(
         argparse.Namespace(no_optimum=False, optimum=arguments.optimum))
     state = {
@@ -353,8 +369,8 @@ def write_space(output, parameters):
 def book(output, count, first):
     """The tuning's seconds, booked in the machine's record like an experiment's."""
     start = experiment.book_seconds(count, output, first)
-    (output / tune_runner.BOOKED).write_text(f"{start}\t{start + count - 1}\n")
-    (output / tune_runner.SECONDS).write_text("")
+    (output / tune_seconds.BOOKED).write_text(f"{start}\t{start + count - 1}\n")
+    (output / tune_seconds.SECONDS).write_text("")
     return start
 
 
@@ -382,17 +398,55 @@ def scenario_text(output, state, jobs, recovery):
     if recovery:
         lines["recoveryFile"] = here / RECOVERY
     return "".join(f"{key} = {value!r}\n" if isinstance(value, int) else
-                   f'{key} = "{value}"\n' for key, value in lines.items())
+                   f"{key} = {r_string(value)}\n" for key, value in lines.items()) + \
+        BATCH.replace("SECONDS", r_string(here / "irace" / "seconds"))
 
 
-RUNNER_SCRIPT = """#!/usr/bin/python3
-# irace's target runner of this tuning: one configuration on one instance.
+def r_string(value):
+    """The text as an R string, whatever quotes or backslashes a path holds."""
+    return '"' + str(value).replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+# irace's own parallel mode (mclapply over the batch, at most `parallel` at once), after the
+# batch's seconds are handed out in irace's order: parallel runs start in an order of their
+# own, which would otherwise decide which run gets which second.
+BATCH = """targetRunnerParallel = function(experiments, exec.target.runner, scenario,
+                                target.runner) {
+  keys <- vapply(experiments, function(e) paste0("c", e$id.configuration, "-i", e$id.instance,
+                                                 "-s", e$seed), "")
+  status <- system2(SECONDS, keys)  # which quotes the command for the shell
+  if (status != 0) stop("the runs' clock seconds could not be handed out (status ", status, ")")
+  # irace names no target runner of its own once it is given this function: its default one,
+  # which calls the script targetRunner names.
+  run <- function(e) exec.target.runner(e, scenario = scenario,
+                                        target.runner = irace::target.runner.default)
+  output <- if (scenario$parallel > 1) {
+    parallel::mclapply(experiments, run, mc.preschedule = FALSE, mc.cores = scenario$parallel)
+  } else lapply(experiments, run)
+  broken <- vapply(output, function(o) is.null(o) || inherits(o, "try-error"), TRUE)
+  if (any(broken)) stop("a run's process of the race failed: ", unique(unlist(output[broken])))
+  output
+}
+"""
+
+
+SCRIPT = """#!{python}
+# {what}
 import sys
 sys.path.insert(0, {package!r})
 sys.dont_write_bytecode = True
-from knapsack_study.tune_runner import main
-main()
+from knapsack_study.{module} import {function}
+{function}()
 """
+
+
+def write_script(path, what, module, function):
+    """A script of the tuning calling one of the package's functions, with the package where it
+    is now."""
+    path.write_text(SCRIPT.format(python=sys.executable, what=what,
+                                  package=str(Path(__file__).resolve().parent.parent),
+                                  module=module, function=function))
+    path.chmod(0o755)
 
 
 def prepare_irace(output, state, jobs):
@@ -408,9 +462,10 @@ def prepare_irace(output, state, jobs):
         (output / RECOVERY).unlink()
         recovery = False
     (folder / "scenario.txt").write_text(scenario_text(output, state, jobs, recovery))
-    script = folder / "target-runner"
-    script.write_text(RUNNER_SCRIPT.format(package=str(Path(__file__).resolve().parent.parent)))
-    script.chmod(0o755)
+    write_script(folder / "target-runner", "irace's target runner of this tuning: one "
+                 "configuration on one instance.", "tune_runner", "main")
+    write_script(folder / "seconds", "The clock seconds of a batch of runs, in irace's order.",
+                 "tune_seconds", "hand_out_seconds")
     return folder / "scenario.txt"
 
 
@@ -588,14 +643,16 @@ def validation_settings(state, elites):
     return settings
 
 
-def validate(output, state, elites, jobs, stopper):
-    """Runs the study of each instance set (test, then training), or goes on with it."""
+def validate(output, state, elites, arguments, stopper):
+    """Runs the study of each instance set (test, then training), or goes on with it; on Slurm
+    with --no-wait, submits both and says so (Submitted)."""
     settings = validation_settings(state, elites)
     (output / "validation").mkdir(exist_ok=True)
     tool = Path(sys.argv[0]).resolve().parent / "knapsack-experiment"
     if not tool.exists():
         raise Unavailable(f"knapsack-experiment not found beside {sys.argv[0]}: the validation "
                           "needs it")
+    submitted = []
     for which, files in (("test", state["test"]), ("train", state["train"])):
         folder = output / "validation" / which
         done = state.setdefault("validated", [])
@@ -617,18 +674,52 @@ def validate(output, state, elites, jobs, stopper):
             else:
                 command.append("--no-optimum")
             command += [os.path.abspath(path) for path in files]
-        if jobs:
-            command += ["-j", str(jobs)]
-        with open(output / "validation" / f"{which}.txt", "ab") as terminal:
-            status = stopper.run(command, output, terminal)
+        if arguments.jobs:
+            command += ["-j", str(arguments.jobs)]
+        if "slurm" in state:
+            command += tune_slurm.experiment_words(state, arguments)
+        tables = table_identity(folder)
+        terminal = output / "validation" / f"{which}.txt"
+        with open(terminal, "ab") as stream:
+            status = stopper.run(command, output, stream)
         if stopper.received:
             return False
-        if status not in (0, 3):
-            raise IraceFailed(f"the validation study on the {which} instances failed (status "
-                              f"{status}); see {output / 'validation' / (which + '.txt')}")
+        study_ended(status, which, terminal, output, "slurm" in state)
+        if "slurm" in state and arguments.no_wait and table_identity(folder) == tables:
+            submitted.append(which)  # its tasks are in the queue: no tables yet
+            continue
         done.append(which)
         save_state(output, state)
+    if submitted:
+        raise slurm.Submitted(f"the validation on the {' and '.join(submitted)} instances is "
+                              f"submitted; when its tasks have ended, knapsack-tune --collect "
+                              f"{output} writes the page")
     return True
+
+
+def study_ended(status, which, terminal, output, on_slurm):
+    """The validation study's status as the tuning's end: on Slurm it may have been cut short,
+    or Slurm may not have answered."""
+    where = f"the validation study on the {which} instances"
+    if status == experiment.EXIT_INTERRUPTED and on_slurm:
+        raise tune_slurm.EndedEarly(f"Slurm ended {where} before it did (see {terminal}); "
+                                    f"knapsack-tune --collect {output} goes on with it")
+    if status == slurm.EXIT_CONTROLLER_GONE:
+        raise slurm.ControllerGone(f"Slurm's controller did not answer {where} (see "
+                                   f"{terminal}); knapsack-tune --collect {output} goes on "
+                                   "once it answers")
+    if status not in (0, 3):
+        raise IraceFailed(f"{where} failed (status {status}); see {terminal}")
+
+
+def table_identity(folder):
+    """Which runs.csv the study holds now: the experiment writes its tables anew under a new
+    name, so another file means it wrote them."""
+    try:
+        found = (folder / "runs.csv").stat()
+    except OSError:
+        return None
+    return found.st_ino, found.st_mtime_ns, found.st_size
 
 
 # --- the command --------------------------------------------------------------------------------
@@ -643,6 +734,7 @@ def resumed(arguments):
         ("--run-limit", arguments.run_limit), ("--seed", arguments.seed),
         ("--optimum", arguments.optimum), ("--forbidden", arguments.forbidden),
         ("--space-only", arguments.space_only), ("--mkp", arguments.mkp),
+        ("--slurm", arguments.slurm),
         ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the tuning as it was begun: drop {', '.join(given)}")
@@ -674,10 +766,23 @@ def main(stopper):
         return 0
     output, state, launcher = begun
     output = output.resolve()
+    # One tool at a time: two following one Slurm job would each submit the race again.
+    directory_lock.take(output)
     jobs = arguments.jobs or os.cpu_count() or 1
+    if arguments.slurm:
+        tune_slurm.take(state, arguments, jobs)
+        save_state(output, state)
+    elif "slurm" in state:
+        tune_slurm.take(state, arguments, jobs)  # -j, --time, ... given again
+    else:
+        slurm.need_slurm(arguments)
     if state["phase"] == "tuning":
-        if not race(output, state, launcher, jobs, stopper):
-            return interrupted(output, stopper)
+        if "slurm" in state:
+            finished = tune_slurm.race(output, state, arguments, stopper, save_state)
+        else:
+            finished = race(output, state, launcher, jobs, stopper)
+        if not finished:
+            return interrupted(output, stopper, "slurm" not in state)
         state["phase"] = "validation"
         save_state(output, state)
     elites = extract(output)
@@ -694,8 +799,8 @@ def main(stopper):
              f"(failures.csv says why)")
     print(f"knapsack-tune: tuned after {len(runs)} runs: "
           f"{shlex.join(setting_words(state, elites[0][1]))}", file=sys.stderr)
-    if not validate(output, state, elites, arguments.jobs, stopper):
-        return interrupted(output, stopper)
+    if not validate(output, state, elites, arguments, stopper):
+        return interrupted(output, stopper, "slurm" not in state)
     state["phase"] = "done"
     save_state(output, state)
     page = tune_page.write_page(output, state, elites, runs)
@@ -704,8 +809,11 @@ def main(stopper):
     return 0
 
 
-def interrupted(output, stopper):
-    runner.sweep(output)
+def interrupted(output, stopper, here=True):
+    """Status 4 after a signal; what runs here left is removed (on Slurm the job removes what
+    its runs left, and may still run when Slurm could not say)."""
+    if here:
+        runner.sweep(output)
     warn(f"interrupted by {stopper.received}; irace's recovery file is kept: go on with "
          f"knapsack-tune --resume {shlex.quote(str(output))}")
     return EXIT_INTERRUPTED
@@ -719,6 +827,13 @@ def run():
         (InputError, EXIT_BAD_INPUT, str),
         (Unavailable, EXIT_UNAVAILABLE, str),
         (IraceFailed, EXIT_IRACE_FAILED, str),
+        (tune_slurm.JobFailed, EXIT_IRACE_FAILED, str),
+        (tune_slurm.EndedEarly, EXIT_INTERRUPTED, str),
+        (slurm.Submitted, 0, str),
+        (slurm.NotShared, EXIT_CANNOT_WRITE, str),
+        (slurm.SlurmError, EXIT_UNAVAILABLE, str),
+        (slurm.ControllerGone, slurm.EXIT_CONTROLLER_GONE, str),
+        (directory_lock.Busy, directory_lock.EXIT_BUSY, str),
         (runner.Interrupted, EXIT_INTERRUPTED,
          lambda name: f"interrupted by {name} before the tuning began; nothing was kept"),
         (seconds.PastLastSecond, EXIT_USAGE,

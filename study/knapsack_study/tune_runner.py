@@ -1,13 +1,14 @@
 """irace's target runner: one configuration on one training instance under a frozen clock second,
 the answer read as the experiment reads it, the cost printed for irace.
 
-irace calls it as `target-runner CONFIGURATION INSTANCE-ID SEED INSTANCE WORDS...`. Each call of
-a tuning (configuration, instance id) gets the next second of those the tuning booked, kept in
-seconds.tsv, so no two runs share one; a call made again (irace replaying an iteration after a
+irace calls it as `target-runner CONFIGURATION INSTANCE-ID SEED INSTANCE WORDS...`. Each run of
+a tuning (configuration, instance id, seed) gets the next second of those the tuning booked, kept
+in seconds.tsv, so no two runs share one; the seconds of a batch of runs are handed out in
+irace's order before the batch starts, so a tuning repeats whatever -j and wherever it runs. A
+call made again (irace replaying an iteration after a
 resume) finds its record and answers from it. A run that fails answers Inf, which makes irace
 drop the configuration, and its record keeps the problem."""
 
-import fcntl
 import json
 import os
 import shutil
@@ -17,12 +18,11 @@ import sys
 import time
 from pathlib import Path
 
-from . import cost, experiment, mkp_file, seconds, space, tune_mkp
+from . import cost, experiment, mkp_file, space, tune_mkp
+from .tune_seconds import second_for, tune_directory
 from .output import read_instances
 
 STATE = "tune.json"
-SECONDS = "seconds.tsv"  # run key, its clock second
-BOOKED = "seconds-booked.tsv"  # first and last second of each range booked
 RECORDS = "records"
 # Every faketime a run started, so that the tool can remove the shared memory of any that was
 # killed outright, however its runner ended.
@@ -38,10 +38,6 @@ SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 class Stopped(Exception):
     """A signal arrived during the run."""
-
-
-def tune_directory():
-    return Path(sys.argv[0]).resolve().parent.parent
 
 
 def load_state(directory):
@@ -60,34 +56,6 @@ def words_for(state, configuration_words):
         return [f"-H{space.NO_TARGET}"] + words
     _, limit = cost.budget_words(words, state["evaluations"])
     return [f"-E{limit}", f"-F{limit}", f"-G{limit}", f"-H{space.NO_TARGET}"] + words
-
-
-def second_for(directory, key):
-    """The run's clock second: the one it got before, else the next booked one, booking more
-    when the tuning's run out."""
-    with open(directory / SECONDS, "a+") as stream:
-        fcntl.flock(stream, fcntl.LOCK_EX)
-        stream.seek(0)
-        given = dict(line.split("\t") for line in stream.read().splitlines() if "\t" in line)
-        if key in given:
-            return int(given[key])
-        ranges = [tuple(map(int, line.split("\t")))
-                  for line in (directory / BOOKED).read_text().splitlines()]
-        used = len(given)
-        for first, last in ranges:
-            if used <= last - first:
-                second = first + used
-                break
-            used -= last - first + 1
-        else:
-            count = max(1, ranges[0][1] - ranges[0][0] + 1)
-            first, _, _ = seconds.book(count, str(directory.resolve()))
-            with open(directory / BOOKED, "a") as booked:
-                booked.write(f"{first}\t{first + count - 1}\n")
-            second = first
-        stream.write(f"{key}\t{second}\n")
-        stream.flush()
-        return second
 
 
 def run_program(work, program, words, second, limit):

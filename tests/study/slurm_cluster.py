@@ -85,6 +85,16 @@ class Cluster:
             self.stop()
             raise
 
+    def stop_controller(self):
+        """slurmctld gone, as on a controller that crashed or is down for maintenance: the node
+        goes on with its jobs."""
+        stop_pid(self.dir / "slurmctld.pid")
+
+    def start_controller(self):
+        """slurmctld back, with the jobs it kept in its state folder."""
+        self._start("slurmctld", [daemon("slurmctld"), "-f", str(self.conf), "-i"],
+                    self.dir / "slurmctld.pid")
+
     def _start_munge(self):
         folder = self.socket.parent
         folder.mkdir(mode=0o700)
@@ -141,7 +151,8 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
         with log:
             result = subprocess.run(command, stdout=log, stderr=log, stdin=subprocess.DEVNULL,
                                     env={**os.environ, **self.environment}, timeout=30)
-        self.started.append(pid_file)
+        if pid_file not in self.started:
+            self.started.append(pid_file)
         if result.returncode != 0:
             raise Unavailable(f"{name} did not start (status {result.returncode}): "
                               f"{self.log_tail(name)}")
@@ -222,25 +233,30 @@ PartitionName=other Nodes={self.name} MaxTime=INFINITE State=UP
         if self.started:
             self._cancel_all()
         for pid_file in reversed(self.started):
-            try:
-                pid = int(pid_file.read_text().split()[0])
-            except (OSError, ValueError, IndexError):
-                continue
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                continue
-            deadline = time.monotonic() + 15
-            while alive(pid) and time.monotonic() < deadline:
-                time.sleep(0.05)
-            if alive(pid):
-                os.kill(pid, signal.SIGKILL)
+            stop_pid(pid_file)
         self.started = []
         self._stop_stray_steps()
         shutil.rmtree(self.dir, ignore_errors=True)
         if getattr(self, "watcher", None) is not None:
             self.watcher.kill()
             self.watcher.wait()
+
+
+def stop_pid(pid_file):
+    """Ends the daemon of the pid file, outright where it will not end in 15 s."""
+    try:
+        pid = int(pid_file.read_text().split()[0])
+    except (OSError, ValueError, IndexError):
+        return
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    deadline = time.monotonic() + 15
+    while alive(pid) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if alive(pid):
+        os.kill(pid, signal.SIGKILL)
 
 
 def alive(pid):

@@ -14,10 +14,11 @@ import sys
 import time
 import unittest
 from contextlib import contextmanager
-from pathlib import Path
 
 from slurm_cluster import Cluster, missing
-from tool_fixture import GOLDEN_SECOND, KNAPSACK, STUDY, THREE_ITEMS, TWO_INSTANCES, ScratchTest
+from tool_fixture import (GOLDEN_SECOND, KNAPSACK, OPTIMUM, STUDY, THREE_ITEMS, TWO_INSTANCES,
+                          ScratchTest)
+from tune_test import EVALUATIONS, FIXED, instance_text
 
 sys.path.insert(0, str(STUDY))
 from knapsack_study.slurm import slice_size  # noqa: E402
@@ -89,6 +90,9 @@ class NoCluster(ScratchTest):
             (["--slurm", "--slurm-option=--array=1-3", three], {}, 64,
              "--slurm-option --array=1-3: the tool sets this sbatch option itself"),
             (["--slurm", "--slurm-option=-ox", three], {}, 64, "sets this sbatch option"),
+            (["--slurm", "--slurm-option=--cpus-per-task=2", three], {}, 64,
+             "sets this sbatch option"),
+            (["--controller-wait", "5", three], {}, 64, "--controller-wait need --slurm"),
             (["--slurm", "-S", ":", three], {}, 64, "give --slurm or -S, not both"),
             (["--collect", "x", "--resume", "x"], {}, 64, "give --collect or --resume"),
             # Not an experiment begun on Slurm, and not asked to go there.
@@ -124,9 +128,12 @@ class SlurmStudy(ScratchTest):
         self.two = self.write("two.txt", TWO_INSTANCES)
         self.three = self.write("three.txt", THREE_ITEMS)
         self.failures = self.dir / "fail"
-        # The real program; the runs at the seconds named in the file hang mark that they
-        # started and then hang, those named in the file fail end with status 3.
+        self.pause = self.dir / "pause"
+        # The real program, after the pause the file pause gives, if any; the runs at the
+        # seconds named in the file hang mark that they started and then hang, those named in
+        # the file fail end with status 3.
         self.program = self.write("slow", f"""#!/bin/sh
+if [ -e podaci.txt ] && [ -e "{self.pause}" ]; then sleep "$(cat "{self.pause}")"; fi
 "{KNAPSACK}" "$@"
 status=$?
 second=$(date +%s)
@@ -386,6 +393,164 @@ class TimeLimit(SlurmStudy):
         self.assertIn("tasks ended TIMEOUT; what they left is submitted again", collected.stderr)
         self.assertIn("2 runs in 1 task of 2 runs", collected.stderr)
         self.assert_equals_local("limited", repetitions=1)
+
+
+class ControllerGone(SlurmStudy):
+    """Slurm's controller stopped while the tool waits on it: the tool gives up after its
+    bounded wait, or ends promptly on a signal, leaving the tasks to go on; --collect completes
+    the study once the controller is back."""
+
+    def wait_for_first_record(self, output):
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if any(path.stat().st_size for path in
+                   (self.dir / output / "slurm" / "progress").glob("[0-9]*-0")):
+                return
+            time.sleep(0.1)
+        self.fail("the task recorded no run")
+
+    def test_the_tool_stops_waiting_on_a_controller_gone_and_collect_completes_the_study(self):
+        self.pause.write_text("1\n")  # twelve runs in one task: twelve seconds of them
+        cases = [  # the wait's bound, the signal sent once the controller is gone, the end
+            (["--controller-wait", 3], None, 75,
+             "Slurm's controller has not answered for 3 s"),
+            ([], signal.SIGTERM, 4, "SIGTERM: Slurm job"),
+        ]
+        for number, (bound, sent, status, message) in enumerate(cases):
+            with self.subTest(signal=sent):
+                output = f"gone{number}"
+                process = self.start("--slurm", "--runs-per-task", 12, *bound,
+                                     *self.study(output))
+                self.wait_for_first_record(output)
+                CLUSTER.stop_controller()
+                began = time.monotonic()
+                try:
+                    if sent:
+                        time.sleep(1)  # in a look at the queue that cannot be answered
+                        os.kill(process.pid, sent)
+                    _, stderr = process.communicate(timeout=120)
+                    ended = time.monotonic() - began
+                    if not sent:
+                        # Nor can --collect tell whether the job ended: it submits nothing.
+                        early = self.tool("--collect", output, "--controller-wait", 1)
+                        self.assertEqual(early.returncode, 75, early.stderr)
+                        self.assertIn("has not answered for 1 s", early.stderr)
+                finally:
+                    CLUSTER.start_controller()
+                self.assertEqual(process.returncode, status, stderr)
+                self.assertIn(message, stderr)
+                self.assertNotIn("Traceback", stderr)
+                # Within its bound and one look at the queue (Slurm's commands give up on a
+                # controller they cannot reach after 10 to 20 s), or a scancel after a signal.
+                self.assertLess(ended, 3 + 30 if bound else 1 + 10 + 9)
+                self.assertIn(f"knapsack-experiment --collect {output} ", stderr)
+                self.assertEqual((self.dir / output / "runs.csv").exists(), bool(sent))
+                collected = self.tool("--collect", output)
+                self.assertEqual(collected.returncode, 0, collected.stderr)
+                self.assert_equals_local(output)
+                logged = (self.dir / output / "joblog").read_text().splitlines()
+                self.assertEqual(len(logged), 12, "the task went on: no run ran twice")
+
+    def test_sbatch_without_a_controller_leaves_a_study_collect_goes_on_with(self):
+        CLUSTER.stop_controller()
+        try:
+            result = self.tool("--slurm", *self.study("unsubmitted", repetitions=1))
+        finally:
+            CLUSTER.start_controller()
+        self.assertEqual(result.returncode, 75, result.stderr)
+        self.assertIn("sbatch could not reach Slurm's controller", result.stderr)
+        collected = self.tool("--collect", "unsubmitted")
+        self.assertEqual(collected.returncode, 0, collected.stderr)
+        self.assert_equals_local("unsubmitted", repetitions=1)
+
+
+class TuneOnSlurm(SlurmStudy):
+    def tuning(self, output, *arguments):
+        train = [self.write(f"train{k}.txt", instance_text(k, 14 + k)) for k in (1, 2, 3)]
+        test = self.write("test.txt", instance_text(11, 16))
+        return [str(STUDY / "knapsack-tune"), "--program", f"p={KNAPSACK}", "--optimum",
+                OPTIMUM, "--train", *map(str, train), "--test", str(test), "--budget", "300",
+                "--evaluations", str(EVALUATIONS), "-j", "4", "-r", "1", "--first-second",
+                str(GOLDEN_SECOND), "--seed", "7", "-o", output, *arguments, "--", *FIXED]
+
+    def processes_in(self, folder):
+        return [pid for pid in self.processes_left()
+                if os.readlink(f"/proc/{pid}/cwd").startswith(str(self.dir / folder))]
+
+    def test_a_tuning_on_slurm_interrupted_and_collected_is_the_local_tuning(self):
+        # The local one meanwhile, as its own seconds' record would have it.
+        local = subprocess.Popen(self.tuning("local"), cwd=self.dir, text=True,
+                                 env={**self.tool_environment(), "XDG_STATE_HOME":
+                                      str(self.dir / "local-state")},
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(self.stop, local)
+        process = subprocess.Popen(self.tuning("slurm", "--slurm"), cwd=self.dir, text=True,
+                                   env=self.tool_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(self.stop, process)
+        deadline = time.monotonic() + 120
+        while len(list((self.dir / "slurm").glob("records/*.json"))) < 100 and \
+                time.monotonic() < deadline:
+            time.sleep(0.05)
+        second = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm")
+        self.assertEqual(second.returncode, 75, second.stderr)
+        self.assertIn(f"in use by process {process.pid}", second.stderr)
+        os.killpg(process.pid, signal.SIGINT)
+        _, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 4, stderr)
+        self.assertIn("SIGINT: cancelled Slurm job", stderr)
+        self.assertIn("interrupted by SIGINT", stderr)
+        self.assertEqual(CLUSTER.jobs(), [], "nothing queued or running after it")
+        self.assertEqual(self.processes_in("slurm"), [], "every run of the race stopped")
+
+        # Without waiting: the race submitted again, then looked at while it runs, then the
+        # validation submitted once it has ended (the test's four runs, counting runs with them,
+        # all in its check task, which is waited for); the last --collect waits.
+        said = []
+        submitted = "the validation on the train instances is submitted"
+        deadline = time.monotonic() + 180
+        while not (said and submitted in said[-1]) and time.monotonic() < deadline:
+            glance = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm", "--no-wait")
+            self.assertEqual(glance.returncode, 0, glance.stderr)
+            said.append(glance.stderr)
+            time.sleep(1)
+        self.assertIn("submitted; when the job has ended, knapsack-tune --collect", said[0])
+        self.assertIn("is still in the queue", "".join(said[1:-1]))
+        self.assertIn(submitted, said[-1])
+        collected = ScratchTest.tool(self, "knapsack-tune", "--collect", "slurm")
+        self.assertEqual(collected.returncode, 0, collected.stderr)
+        _, stderr = local.communicate(timeout=240)
+        self.assertEqual(local.returncode, 0, stderr)
+
+        # The race run for run, but for the wall time; the elites byte for byte; the same
+        # settings validated, on the node.
+        self.assertEqual(without(table(self.dir / "slurm" / "runs.csv"), "seconds"),
+                         without(table(self.dir / "local" / "runs.csv"), "seconds"))
+        self.assertEqual((self.dir / "slurm" / "elites.txt").read_bytes(),
+                         (self.dir / "local" / "elites.txt").read_bytes())
+        for which in ("test", "train"):
+            self.assertEqual(
+                without(table(self.dir / "slurm" / "validation" / which / "settings.csv"),
+                        "program_path"),
+                without(table(self.dir / "local" / "validation" / which / "settings.csv"),
+                        "program_path"))
+            rows = table(self.dir / "slurm" / "validation" / which / "runs.csv")
+            self.assertEqual({(r["host"], r["status"]) for r in rows}, {(CLUSTER.name, "ok")})
+        self.assertIn("Resuming from file", (self.dir / "slurm" / "irace.log").read_text())
+        self.assertTrue((self.dir / "slurm" / "report.html").exists())
+        self.assertEqual(CLUSTER.jobs(), [])
+
+    def test_a_result_directory_the_node_cannot_write_ends_the_race_with_73(self):
+        output = CLUSTER.read_only / f"tuning-{os.getpid()}"
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(output)]))
+        result = subprocess.run(self.tuning(str(output), "--slurm"), cwd=self.dir,
+                                capture_output=True, text=True, timeout=120,
+                                env=self.tool_environment())
+        self.assertEqual(result.returncode, 73, result.stderr)
+        self.assertRegex(result.stderr, r"Slurm job \d+ ended .*without a word there: the nodes "
+                                        "must share the result directory")
+        self.assertEqual(list(output.glob("records/*")), [], "no run of the race")
+        self.assertEqual(CLUSTER.jobs(), [])
 
 
 def main():

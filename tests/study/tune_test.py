@@ -192,6 +192,34 @@ def best_packing(instance):
     return best[instance.capacity]
 
 
+class Repeatable(Tuning):
+    def test_two_tunings_with_the_same_seed_make_the_same_runs_whatever_their_timing(self):
+        # Side by side, each with runs four at a time: were a run's second the
+        # next free one as it starts, the races would part after their first batch.
+        train, test = self.instances()
+        processes = []
+        for name in ("one", "two"):
+            command = [str(STUDY / "knapsack-tune"), "--program", f"p={KNAPSACK}", "--optimum",
+                       OPTIMUM, "--train", *map(str, train), "--test", *map(str, test),
+                       "--budget", "300", "--evaluations", str(EVALUATIONS), "-j", "4", "-r",
+                       "1", "--first-second", "1700000000", "--seed", "5", "-o", name, "--",
+                       *FIXED]
+            processes.append(subprocess.Popen(
+                command, cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                text=True, env={**self.tool_environment(),
+                                "XDG_STATE_HOME": str(self.dir / f"state-{name}")}))
+        for process in processes:
+            self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+        for process in processes:
+            _, stderr = process.communicate(timeout=170)
+            self.assertEqual(process.returncode, 0, stderr)
+        one, two = ([{k: v for k, v in row.items() if k != "seconds"}
+                     for row in read_rows(self.dir / name / "runs.csv")] for name in ("one", "two"))
+        self.assertEqual(one, two)
+        self.assertEqual((self.dir / "one" / "elites.txt").read_text(),
+                         (self.dir / "two" / "elites.txt").read_text())
+
+
 class Failures(Tuning):
     def test_a_failing_run_is_irace_failure_and_kept_with_its_problem(self):
         # Tournaments of 8 to 10 break the program; populations of 60 or more hang it past the
