@@ -1,6 +1,8 @@
 #include "optimum/groupCounts.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <limits>
 #include <numeric>
@@ -13,6 +15,7 @@ namespace {
 constexpr std::int64_t clusterWidthShare = 32;
 constexpr std::int64_t lightShare = 8;
 constexpr std::size_t mostClusters = 32;
+constexpr std::size_t gappedSize = 8;
 
 // Multipliers a / 8 of the room: the best one for a count vector depends on how tight its room
 // is, from none (room to spare) to many times the spreads' ratio (a room barely above the least
@@ -23,6 +26,11 @@ constexpr std::array<std::int64_t, 13> multiplierNumerators = {0,  2,  4,  6,  8
                                                                16, 24, 32, 64, 256, 4096};
 constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
 constexpr std::size_t lightestOrder = multiplierNumerators.size();
+
+// The count vectors whose bound beats the best packing kept for an exact solution, and the
+// most cells (choice, count and room) of the table that solves one: a few MB of flags.
+constexpr std::size_t mostOpenVectors = 1 << 16;
+constexpr std::size_t largestExactTable = std::size_t{1} << 26;
 
 // How often the deadline is looked at, in count vectors.
 constexpr std::uint64_t leavesPerClockCheck = 4096;
@@ -60,9 +68,11 @@ bool narrowEnough(const Span& s) {
            (s.mostValue - s.leastValue) * clusterWidthShare <= s.leastValue;
 }
 
-// The cuts in weight order, the light choices before the first, that leave every cluster narrow
-// and the light choices far lighter: tried at the largest gaps between weights, as few as
-// show it.
+// The cuts in weight order, each the first choice of a cluster, the light choices (if any)
+// before the first: the fewest cuts at the largest gaps between weights that leave every
+// cluster narrow, with no gap inside one of `gappedSize` or more above half its width (clusters
+// close in weight but apart taken as one would loosen every bound by the gap; a few choices
+// drawn alike may well leave such a gap), and the light choices far lighter.
 std::optional<std::vector<std::size_t>> clusterCuts(const std::vector<OpenChoice>& choices,
                                                     const std::vector<std::size_t>& byWeight) {
     std::vector<std::pair<std::int64_t, std::size_t>> gaps;
@@ -71,18 +81,25 @@ std::optional<std::vector<std::size_t>> clusterCuts(const std::vector<OpenChoice
     const std::size_t tried = std::min(gaps.size(), mostClusters);
     std::partial_sort(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(tried), gaps.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t cutCount = 1; cutCount <= tried; ++cutCount) {
-        if (gaps[cutCount - 1].first == 0) break;
-        std::vector<std::size_t> cuts;
+    const auto weightOf = [&](std::size_t i) { return choices[byWeight[i]].weight; };
+    const auto clustersFit = [&](const std::vector<std::size_t>& cuts) {
+        for (std::size_t c = 0; c < cuts.size(); ++c) {
+            const std::size_t end = c + 1 < cuts.size() ? cuts[c + 1] : byWeight.size();
+            const Span span = spanOf(choices, byWeight, cuts[c], end);
+            if (!narrowEnough(span)) return false;
+            for (std::size_t i = cuts[c] + 1; i < end && end - cuts[c] >= gappedSize; ++i)
+                if (2 * (weightOf(i) - weightOf(i - 1)) > span.mostWeight - span.leastWeight)
+                    return false;
+        }
+        return cuts[0] == 0 || weightOf(cuts[0] - 1) * lightShare <= weightOf(cuts[0]);
+    };
+    for (std::size_t cutCount = 1; cutCount <= tried && gaps[cutCount - 1].first > 0; ++cutCount) {
+        std::vector<std::size_t> cuts = {0};
         for (std::size_t i = 0; i < cutCount; ++i) cuts.push_back(gaps[i].second);
         std::sort(cuts.begin(), cuts.end());
-        bool fits = true;
-        for (std::size_t c = 0; c < cuts.size() && fits; ++c) {
-            const std::size_t end = c + 1 < cuts.size() ? cuts[c + 1] : byWeight.size();
-            fits = narrowEnough(spanOf(choices, byWeight, cuts[c], end));
-        }
-        const std::int64_t heaviestLight = choices[byWeight[cuts[0] - 1]].weight;
-        if (fits && heaviestLight * lightShare <= choices[byWeight[cuts[0]]].weight) return cuts;
+        if (clustersFit(cuts)) return cuts;
+        cuts.erase(cuts.begin());  // the first choices light instead
+        if (clustersFit(cuts)) return cuts;
     }
     return std::nullopt;
 }
@@ -100,6 +117,10 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
 
     GroupCounts groups;
     groups.choiceCount = choices.size();
+    for (const OpenChoice& c : choices) {
+        groups.values.push_back(c.value);
+        groups.weights.push_back(c.weight);
+    }
     for (std::size_t c = cuts->size(); c-- > 0;) {
         const std::size_t first = (*cuts)[c];
         const std::size_t end = c + 1 < cuts->size() ? (*cuts)[c + 1] : byWeight.size();
@@ -139,7 +160,8 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
                                     ? groups.richestFrom[j + 1]
                                     : j;
 
-    groups.light.assign(byWeight.begin(), byWeight.begin() + static_cast<std::ptrdiff_t>((*cuts)[0]));
+    groups.light.assign(byWeight.begin(),
+                        byWeight.begin() + static_cast<std::ptrdiff_t>((*cuts)[0]));
     std::stable_sort(groups.light.begin(), groups.light.end(), [&](std::size_t a, std::size_t b) {
         return Wide(choices[a].value) * choices[b].weight > Wide(choices[b].value) * choices[a].weight;
     });
@@ -159,7 +181,9 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
 }
 
 // The depth-first walk over the count vectors, the best packing and the largest bound of the
-// vectors that could beat it.
+// vectors that could beat it. Vectors whose bound beats the best are kept (as many as
+// `mostOpenVectors`) and, once the walk has ended, solved exactly in decreasing order of bound
+// where their room is small enough for a table by room.
 class GroupCounts::Enumeration {
   public:
     Enumeration(const GroupCounts& groups, std::int64_t capacity, std::int64_t incumbent,
@@ -168,31 +192,35 @@ class GroupCounts::Enumeration {
           capacity(capacity),
           deadline(deadline),
           best(incumbent),
-          counts(groups.clusters.size(), 0),
-          bestCounts(counts) {}
+          counts(groups.clusters.size(), 0) {}
 
-    // False where the deadline stopped it.
+    // False where the deadline stopped the walk; the vectors it kept are solved after it.
     bool run() {
         visit(0, 0, 0, 0);
-        return !stopped;
+        if (stopped) return false;
+        solveOpenVectors();
+        return true;
     }
 
-    bool improved() const { return bestOrder.has_value(); }
+    bool improved() const { return !bestTaken.empty(); }
     std::int64_t bestValue() const { return best; }
     // No packing is worth more than the larger of this and the best, where the walk ended.
-    std::int64_t largestBound() const { return bound; }
+    std::int64_t largestBound() const { return static_cast<std::int64_t>(bound); }
 
-    std::vector<bool> bestTaken() const {
-        std::vector<bool> taken(groups.choiceCount, false);
-        for (std::size_t j = 0; j < groups.clusters.size(); ++j) {
-            const Ordered& o = groups.clusters[j].byMultiplier[*bestOrder];
-            for (std::size_t i = 0; i < bestCounts[j]; ++i) taken[o.choices[i]] = true;
-        }
-        for (std::size_t i = 0; i < bestLight; ++i) taken[groups.light[i]] = true;
-        return taken;
+    std::vector<bool> taken() const {
+        std::vector<bool> flags(groups.choiceCount, false);
+        for (std::size_t k : bestTaken) flags[k] = true;
+        return flags;
     }
 
   private:
+    struct OpenVector {
+        std::vector<std::size_t> counts;
+        std::int64_t room;
+        std::int64_t value;  // at the clusters' least
+        Wide bound;
+    };
+
     // Clusters before j have their counts, weighing `weight` at their least and worth `value`
     // at their least, `above` more at most.
     void visit(std::size_t j, std::int64_t weight, std::int64_t value, std::int64_t above) {
@@ -205,8 +233,8 @@ class GroupCounts::Enumeration {
         }
         const Cluster& c = groups.clusters[j];
         const Ordered& byValue = c.byMultiplier[0];
-        const std::size_t most = std::min<std::size_t>(byValue.choices.size(),
-                                                       static_cast<std::size_t>(room / c.leastWeight));
+        const std::size_t most = std::min<std::size_t>(
+            byValue.choices.size(), static_cast<std::size_t>(room / c.leastWeight));
         for (std::size_t k = most + 1; k-- > 0 && !stopped;) {
             counts[j] = k;
             const auto n = static_cast<std::int64_t>(k);
@@ -252,7 +280,11 @@ class GroupCounts::Enumeration {
                 least = std::min(least, floorDivided(key, multiplierDenominator));
             if (weightAbove <= room) complete(order, value + valueAbove, room - weightAbove);
         }
-        bound = std::max<Wide>(bound, value + least);
+        if (value + least <= best) return;
+        if (open.size() < mostOpenVectors)
+            open.push_back({counts, room, value, value + least});
+        else
+            bound = std::max<Wide>(bound, value + least);
     }
 
     // The packing of the counts in `order` with the light choices that fit, richest first.
@@ -263,9 +295,130 @@ class GroupCounts::Enumeration {
         const std::int64_t total = value + groups.lightValueBefore[fitting];
         if (total <= best) return;
         best = total;
-        bestOrder = order;
-        bestCounts = counts;
-        bestLight = fitting;
+        bestTaken.clear();
+        for (std::size_t j = 0; j < counts.size(); ++j) {
+            const Ordered& o = groups.clusters[j].byMultiplier[order];
+            bestTaken.insert(bestTaken.end(), o.choices.begin(),
+                             o.choices.begin() + static_cast<std::ptrdiff_t>(counts[j]));
+        }
+        bestTaken.insert(bestTaken.end(), groups.light.begin(),
+                         groups.light.begin() + static_cast<std::ptrdiff_t>(fitting));
+    }
+
+    // Highest bound first, each vector that could still beat the best solved exactly where it
+    // can be; the bound of every other one stays.
+    void solveOpenVectors() {
+        std::sort(open.begin(), open.end(),
+                  [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
+        for (const OpenVector& v : open) {
+            if (v.bound <= best) break;
+            if (deadline.passed() || !solveExactly(v)) bound = std::max(bound, v.bound);
+        }
+    }
+
+    // The room the choices above their least could take at most: less where it is more.
+    std::int64_t roomUsable(const OpenVector& v) const {
+        std::int64_t heaviest = groups.lightWeightBefore.back();
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            const Ordered& lightestFirst = groups.clusters[j].byMultiplier[lightestOrder];
+            const std::size_t n = lightestFirst.choices.size();
+            heaviest += lightestFirst.weightAbove[n] - lightestFirst.weightAbove[n - v.counts[j]];
+        }
+        return std::min(v.room, heaviest);
+    }
+
+    // Dynamic programming by the room taken above the clusters' least: the best value of each
+    // room with exactly the vector's count from each cluster, then any light choices, with a
+    // flag per choice, count and room to recover the packing. False where the table would be
+    // too large.
+    bool solveExactly(const OpenVector& v) {
+        const std::int64_t room = roomUsable(v);
+        if (static_cast<std::uint64_t>(room) >= largestExactTable) return false;
+        const auto slots = static_cast<std::size_t>(room) + 1;
+        std::size_t cells = groups.light.size() * slots;
+        for (std::size_t j = 0; j < v.counts.size(); ++j)
+            if (v.counts[j] > 0)
+                cells += groups.clusters[j].byMultiplier[0].choices.size() * (v.counts[j] + 1) *
+                         slots;
+        if (cells > largestExactTable) return false;
+        constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 2;
+        std::vector<std::int64_t> byRoom(slots, none);
+        byRoom[0] = 0;
+        struct Step {
+            std::size_t choice;
+            std::int64_t value, weight;
+            std::size_t count;   // of its cluster before it (0 for a light choice)
+            std::size_t stride;  // counts tabled for its cluster
+            std::size_t flags;   // where its flags begin
+        };
+        std::vector<Step> steps;
+        std::vector<bool> tookIt;
+        std::vector<std::int64_t> layers;
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            const std::size_t want = v.counts[j];
+            if (want == 0) continue;
+            const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+            // layers[c * slots + r]: exactly c of the cluster's choices so far, room r in all.
+            layers.assign((want + 1) * slots, none);
+            std::copy(byRoom.begin(), byRoom.end(), layers.begin());
+            for (std::size_t i = 0; i < o.choices.size(); ++i) {
+                const std::int64_t value = o.valueAbove[i + 1] - o.valueAbove[i];
+                const std::int64_t weight = o.weightAbove[i + 1] - o.weightAbove[i];
+                steps.push_back({o.choices[i], value, weight, 0, want + 1, tookIt.size()});
+                tookIt.resize(tookIt.size() + (want + 1) * slots, false);
+                const std::size_t flags = steps.back().flags;
+                for (std::size_t c = std::min(want, i + 1); c >= 1; --c)
+                    for (std::size_t r = slots; r-- > static_cast<std::size_t>(weight);) {
+                        const std::int64_t from = layers[(c - 1) * slots + r - weight];
+                        if (from == none || from + value <= layers[c * slots + r]) continue;
+                        layers[c * slots + r] = from + value;
+                        tookIt[flags + c * slots + r] = true;
+                    }
+            }
+            std::copy(layers.begin() + static_cast<std::ptrdiff_t>(want * slots), layers.end(),
+                      byRoom.begin());
+        }
+        for (std::size_t k : groups.light) {
+            const std::int64_t value = groups.choiceValue(k);
+            const std::int64_t weight = groups.choiceWeight(k);
+            steps.push_back({k, value, weight, 0, 1, tookIt.size()});
+            tookIt.resize(tookIt.size() + slots, false);
+            for (std::size_t r = slots; r-- > static_cast<std::size_t>(weight);) {
+                const std::int64_t from = byRoom[r - weight];
+                if (from == none || from + value <= byRoom[r]) continue;
+                byRoom[r] = from + value;
+                tookIt[steps.back().flags + r] = true;
+            }
+        }
+        const auto top = std::max_element(byRoom.begin(), byRoom.end());
+        if (v.value + *top <= best) return true;
+        best = v.value + *top;
+        bestTaken.clear();
+        // Back from the last choice: each cluster's count goes down as its choices are taken.
+        auto r = static_cast<std::size_t>(top - byRoom.begin());
+        std::vector<std::size_t> left = v.counts;
+        std::size_t cluster = v.counts.size();
+        std::size_t inCluster = 0;
+        for (std::size_t s = steps.size(); s-- > 0;) {
+            const Step& step = steps[s];
+            std::size_t c = 0;
+            if (step.stride > 1) {
+                // The steps of a cluster come together: find which, from the last one back.
+                while (inCluster == 0) {
+                    --cluster;
+                    inCluster = v.counts[cluster] == 0 ? 0 : groups.clusters[cluster]
+                                                                 .byMultiplier[lightestOrder]
+                                                                 .choices.size();
+                }
+                --inCluster;
+                c = left[cluster];
+            }
+            if (!tookIt[step.flags + c * slots + r]) continue;
+            bestTaken.push_back(step.choice);
+            r -= static_cast<std::size_t>(step.weight);
+            if (step.stride > 1) --left[cluster];
+        }
+        return true;
     }
 
     const GroupCounts& groups;
@@ -276,19 +429,19 @@ class GroupCounts::Enumeration {
     std::int64_t best;
     Wide bound = std::numeric_limits<std::int64_t>::min();
     std::vector<std::size_t> counts;
-    std::vector<std::size_t> bestCounts;
-    std::optional<std::size_t> bestOrder;
-    std::size_t bestLight = 0;
+    std::vector<std::size_t> bestTaken;  // the choices of the best packing found here
+    std::vector<OpenVector> open;
 };
 
 GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSearch& incumbent,
                                          const Deadline& deadline) const {
     Enumeration walk(*this, capacity, incumbent.value, deadline);
     const bool complete = walk.run();
+    if (std::getenv("GC_DEBUG")) fprintf(stderr, "groups %zu ended %d best %lld bound %lld\n", clusters.size(), complete, (long long)walk.bestValue(), (long long)walk.largestBound());
     ChoiceSearch result = incumbent;
     if (walk.improved()) {
         result.value = walk.bestValue();
-        result.taken = walk.bestTaken();
+        result.taken = walk.taken();
     }
     if (complete)
         result.upperBound = std::min(

@@ -50,7 +50,11 @@ class GroupCounts {
 
     class Enumeration;
 
+    std::int64_t choiceValue(std::size_t k) const { return values[k]; }
+    std::int64_t choiceWeight(std::size_t k) const { return weights[k]; }
+
     std::size_t choiceCount = 0;
+    std::vector<std::int64_t> values, weights;  // of each choice, in the order given
     std::vector<Cluster> clusters;        // heaviest first
     std::vector<std::size_t> richestFrom;  // the cluster of most value per weight from j on
     std::vector<std::size_t> light;        // in decreasing order of value per weight
