@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <array>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -28,9 +29,16 @@ constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
 constexpr std::size_t lightestOrder = multiplierNumerators.size();
 
 // The count vectors whose bound beats the best packing kept for an exact solution, and the
-// most cells (choice, count and room) of the table that solves one: a few MB of flags.
+// most cells (choice, count and room) of the table that solves one: 16 MB of flags.
 constexpr std::size_t mostOpenVectors = 1 << 16;
-constexpr std::size_t largestExactTable = std::size_t{1} << 26;
+constexpr std::size_t largestExactTable = std::size_t{1} << 27;
+// The last clusters' count vectors are listed by weight, as many clusters as give at most this
+// many, so that the walk joins each vector of the others to the few of them that nearly fill
+// its room instead of walking them all.
+constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 19;
+
+// Dominance is counted pair by pair, for clusters of at most this many choices.
+constexpr std::size_t largestDominanceCount = 4096;
 
 // How often the deadline is looked at, in count vectors.
 constexpr std::uint64_t leavesPerClockCheck = 4096;
@@ -180,6 +188,57 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     return groups;
 }
 
+const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const {
+    if (tails && tails->capacity == capacity) return *tails;
+    Tails t;
+    t.capacity = capacity;
+    t.first = clusters.size();
+    std::uint64_t vectors = 1;
+    while (t.first > 0 && vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <=
+                              mostTailVectors)
+        vectors *= clusters[--t.first].byMultiplier[0].choices.size() + 1;
+    const std::size_t size = clusters.size() - t.first;
+    struct Entry {
+        std::int64_t weight, value, reach;
+        std::size_t counts;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> now(size, 0);
+    // Every count vector of the tail that fits, its counts kept in `counts`.
+    const auto walk = [&](const auto& self, std::size_t j, std::int64_t weight, std::int64_t value,
+                          std::int64_t reach) -> void {
+        if (j == clusters.size()) {
+            entries.push_back({weight, value, reach, counts.size()});
+            counts.insert(counts.end(), now.begin(), now.end());
+            return;
+        }
+        const Cluster& c = clusters[j];
+        const Ordered& byValue = c.byMultiplier[0];
+        for (std::size_t k = 0; k <= byValue.choices.size(); ++k) {
+            const auto n = static_cast<std::int64_t>(k);
+            if (weight + n * c.leastWeight > capacity) break;
+            now[j - t.first] = static_cast<std::uint32_t>(k);
+            self(self, j + 1, weight + n * c.leastWeight, value + n * c.leastValue,
+                 reach + n * c.leastValue + byValue.valueAbove[k]);
+        }
+    };
+    if (size > 0) walk(walk, t.first, 0, 0, 0);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.weight < b.weight; });
+    for (const Entry& e : entries) {
+        t.weight.push_back(e.weight);
+        t.value.push_back(e.value);
+        t.reach.push_back(e.reach);
+        t.reachBefore.push_back(t.reachBefore.empty() ? e.reach
+                                                      : std::max(t.reachBefore.back(), e.reach));
+        t.counts.insert(t.counts.end(), counts.begin() + static_cast<std::ptrdiff_t>(e.counts),
+                        counts.begin() + static_cast<std::ptrdiff_t>(e.counts + size));
+    }
+    tails = std::move(t);
+    return *tails;
+}
+
 // The depth-first walk over the count vectors, the best packing and the largest bound of the
 // vectors that could beat it. Vectors whose bound beats the best are kept (as many as
 // `mostOpenVectors`) and, once the walk has ended, solved exactly in decreasing order of bound
@@ -192,7 +251,9 @@ class GroupCounts::Enumeration {
           capacity(capacity),
           deadline(deadline),
           best(incumbent),
-          counts(groups.clusters.size(), 0) {}
+          counts(groups.clusters.size(), 0),
+          dominance(groups.clusters.size()),
+          tails(groups.tailsWithin(capacity)) {}
 
     // False where the deadline stopped the walk; the vectors it kept are solved after it.
     bool run() {
@@ -201,6 +262,10 @@ class GroupCounts::Enumeration {
         solveOpenVectors();
         return true;
     }
+
+    // Whether every vector kept was solved or its table would be too large: where the deadline
+    // cut that short, more time could still lower the bound.
+    bool settled() const { return !cutShort; }
 
     bool improved() const { return !bestTaken.empty(); }
     std::int64_t bestValue() const { return best; }
@@ -231,6 +296,10 @@ class GroupCounts::Enumeration {
             leaf(room, value);
             return;
         }
+        if (j == tails.first) {
+            joinTails(room, value, above);
+            return;
+        }
         const Cluster& c = groups.clusters[j];
         const Ordered& byValue = c.byMultiplier[0];
         const std::size_t most = std::min<std::size_t>(
@@ -240,6 +309,22 @@ class GroupCounts::Enumeration {
             const auto n = static_cast<std::int64_t>(k);
             visit(j + 1, weight + n * c.leastWeight, value + n * c.leastValue,
                   above + byValue.valueAbove[k]);
+        }
+    }
+
+    // The tails that fit in the room, heaviest first, as long as one could still beat the best
+    // with the most its choices can be worth and all the light ones.
+    void joinTails(std::int64_t room, std::int64_t value, std::int64_t above) {
+        const auto& weights = tails.weight;
+        auto t = static_cast<std::size_t>(std::upper_bound(weights.begin(), weights.end(), room) -
+                                          weights.begin());
+        const std::size_t size = groups.clusters.size() - tails.first;
+        const auto short_ = [&] { return best - value - above - groups.lightValueBefore.back(); };
+        while (t-- > 0 && !stopped && tails.reachBefore[t] > short_()) {
+            if (tails.reach[t] <= short_()) continue;
+            std::copy_n(tails.counts.begin() + static_cast<std::ptrdiff_t>(t * size), size,
+                        counts.begin() + static_cast<std::ptrdiff_t>(tails.first));
+            leaf(room - tails.weight[t], value + tails.value[t]);
         }
     }
 
@@ -308,23 +393,69 @@ class GroupCounts::Enumeration {
     // Highest bound first, each vector that could still beat the best solved exactly where it
     // can be; the bound of every other one stays.
     void solveOpenVectors() {
+        if (std::getenv("GC_DEBUG")) fprintf(stderr, "open %zu leaves %llu\n", open.size(), (unsigned long long)leaves);
         std::sort(open.begin(), open.end(),
                   [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
         for (const OpenVector& v : open) {
             if (v.bound <= best) break;
-            if (deadline.passed() || !solveExactly(v)) bound = std::max(bound, v.bound);
+            if (!cutShort && deadline.passed()) cutShort = true;
+            if (cutShort || !solveExactly(v)) { bound = std::max(bound, v.bound); if (std::getenv("GC_DEBUG")) fprintf(stderr, "unsolved room %lld bound %lld\n", (long long)v.room, (long long)v.bound); }
         }
     }
 
-    // The room the choices above their least could take at most: less where it is more.
-    std::int64_t roomUsable(const OpenVector& v) const {
-        std::int64_t heaviest = groups.lightWeightBefore.back();
-        for (std::size_t j = 0; j < v.counts.size(); ++j) {
-            const Ordered& lightestFirst = groups.clusters[j].byMultiplier[lightestOrder];
-            const std::size_t n = lightestFirst.choices.size();
-            heaviest += lightestFirst.weightAbove[n] - lightestFirst.weightAbove[n - v.counts[j]];
+    // A cluster's choices for a count of them: by exchange, some best packing of the count
+    // takes a choice wherever it takes one the choice dominates (worth no less above the least
+    // and weighing no more, ties by place), so a choice with `count` dominators or more is never
+    // taken, and one that dominates all but `count - 1` others or more always is.
+    struct Reduced {
+        std::vector<std::size_t> open;    // places in the lightest-first order
+        std::vector<std::size_t> forced;
+        std::size_t want;                 // of the open ones
+    };
+
+    Reduced reduced(std::size_t j, std::size_t want) {
+        const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+        const std::size_t n = o.choices.size();
+        Reduced r{{}, {}, want};
+        if (n > largestDominanceCount) {
+            for (std::size_t i = 0; i < n; ++i) r.open.push_back(i);
+            return r;
         }
-        return std::min(v.room, heaviest);
+        std::vector<Dominance>& d = dominance[j];
+        if (d.empty()) d = dominanceOf(o);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (d[i].dominators >= want) continue;
+            if (d[i].dominated + want >= n) {
+                r.forced.push_back(i);
+                continue;
+            }
+            r.open.push_back(i);
+        }
+        r.want = want - r.forced.size();
+        return r;
+    }
+
+    struct Dominance {
+        std::size_t dominators = 0, dominated = 0;
+    };
+
+    static std::vector<Dominance> dominanceOf(const Ordered& o) {
+        const std::size_t n = o.choices.size();
+        std::vector<Dominance> d(n);
+        const auto above = [&](std::size_t i) {
+            return std::pair(o.valueAbove[i + 1] - o.valueAbove[i],
+                             o.weightAbove[i + 1] - o.weightAbove[i]);
+        };
+        for (std::size_t x = 0; x < n; ++x)
+            for (std::size_t y = 0; y < n; ++y) {
+                const auto [ux, vx] = above(x);
+                const auto [uy, vy] = above(y);
+                const bool alike = ux == uy && vx == vy;
+                if (x == y || ux < uy || vx > vy || (alike && x > y)) continue;
+                ++d[x].dominated;
+                ++d[y].dominators;
+            }
+        return d;
     }
 
     // Dynamic programming by the room taken above the clusters' least: the best value of each
@@ -332,46 +463,69 @@ class GroupCounts::Enumeration {
     // flag per choice, count and room to recover the packing. False where the table would be
     // too large.
     bool solveExactly(const OpenVector& v) {
-        const std::int64_t room = roomUsable(v);
+        std::vector<Reduced> clusters;
+        std::int64_t room = v.room;
+        std::int64_t value = v.value;
+        std::int64_t heaviest = groups.lightWeightBefore.back();  // what can fill the room
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            clusters.push_back(reduced(j, v.counts[j]));
+            const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+            std::vector<std::int64_t> open;
+            for (std::size_t i : clusters.back().forced) {
+                value += o.valueAbove[i + 1] - o.valueAbove[i];
+                room -= o.weightAbove[i + 1] - o.weightAbove[i];
+            }
+            for (std::size_t i : clusters.back().open)
+                open.push_back(o.weightAbove[i + 1] - o.weightAbove[i]);
+            std::sort(open.begin(), open.end(), std::greater<>());
+            heaviest += std::accumulate(
+                open.begin(), open.begin() + static_cast<std::ptrdiff_t>(clusters.back().want),
+                std::int64_t{0});
+        }
+        if (room < 0) return true;  // no packing of these counts fits
+        room = std::min(room, heaviest);
         if (static_cast<std::uint64_t>(room) >= largestExactTable) return false;
         const auto slots = static_cast<std::size_t>(room) + 1;
         std::size_t cells = groups.light.size() * slots;
-        for (std::size_t j = 0; j < v.counts.size(); ++j)
-            if (v.counts[j] > 0)
-                cells += groups.clusters[j].byMultiplier[0].choices.size() * (v.counts[j] + 1) *
-                         slots;
+        for (const Reduced& r : clusters)
+            if (r.want > 0) cells += r.open.size() * (r.want + 1) * slots;
         if (cells > largestExactTable) return false;
+
         constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 2;
+        constexpr std::size_t lightStep = std::numeric_limits<std::size_t>::max();
         std::vector<std::int64_t> byRoom(slots, none);
         byRoom[0] = 0;
         struct Step {
             std::size_t choice;
             std::int64_t value, weight;
-            std::size_t count;   // of its cluster before it (0 for a light choice)
-            std::size_t stride;  // counts tabled for its cluster
-            std::size_t flags;   // where its flags begin
+            std::size_t cluster;  // lightStep for a light choice
+            std::size_t flags;    // where its flags begin: one per count and room
         };
         std::vector<Step> steps;
         std::vector<bool> tookIt;
         std::vector<std::int64_t> layers;
-        for (std::size_t j = 0; j < v.counts.size(); ++j) {
-            const std::size_t want = v.counts[j];
+        for (std::size_t j = 0; j < clusters.size(); ++j) {
+            const std::size_t want = clusters[j].want;
             if (want == 0) continue;
             const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
             // layers[c * slots + r]: exactly c of the cluster's choices so far, room r in all.
             layers.assign((want + 1) * slots, none);
             std::copy(byRoom.begin(), byRoom.end(), layers.begin());
-            for (std::size_t i = 0; i < o.choices.size(); ++i) {
-                const std::int64_t value = o.valueAbove[i + 1] - o.valueAbove[i];
-                const std::int64_t weight = o.weightAbove[i + 1] - o.weightAbove[i];
-                steps.push_back({o.choices[i], value, weight, 0, want + 1, tookIt.size()});
+            for (std::size_t i = 0; i < clusters[j].open.size(); ++i) {
+                const std::size_t place = clusters[j].open[i];
+                const std::int64_t worth = o.valueAbove[place + 1] - o.valueAbove[place];
+                const std::int64_t weight = o.weightAbove[place + 1] - o.weightAbove[place];
+                steps.push_back({o.choices[place], worth, weight, j, tookIt.size()});
                 tookIt.resize(tookIt.size() + (want + 1) * slots, false);
                 const std::size_t flags = steps.back().flags;
-                for (std::size_t c = std::min(want, i + 1); c >= 1; --c)
+                // A count that the choices left could no longer make up to `want` is never used.
+                const std::size_t after = clusters[j].open.size() - i - 1;
+                const std::size_t fewest = want > after ? want - after : 1;
+                for (std::size_t c = std::min(want, i + 1); c >= fewest; --c)
                     for (std::size_t r = slots; r-- > static_cast<std::size_t>(weight);) {
                         const std::int64_t from = layers[(c - 1) * slots + r - weight];
-                        if (from == none || from + value <= layers[c * slots + r]) continue;
-                        layers[c * slots + r] = from + value;
+                        if (from == none || from + worth <= layers[c * slots + r]) continue;
+                        layers[c * slots + r] = from + worth;
                         tookIt[flags + c * slots + r] = true;
                     }
             }
@@ -379,44 +533,35 @@ class GroupCounts::Enumeration {
                       byRoom.begin());
         }
         for (std::size_t k : groups.light) {
-            const std::int64_t value = groups.choiceValue(k);
+            const std::int64_t worth = groups.choiceValue(k);
             const std::int64_t weight = groups.choiceWeight(k);
-            steps.push_back({k, value, weight, 0, 1, tookIt.size()});
+            steps.push_back({k, worth, weight, lightStep, tookIt.size()});
             tookIt.resize(tookIt.size() + slots, false);
             for (std::size_t r = slots; r-- > static_cast<std::size_t>(weight);) {
                 const std::int64_t from = byRoom[r - weight];
-                if (from == none || from + value <= byRoom[r]) continue;
-                byRoom[r] = from + value;
+                if (from == none || from + worth <= byRoom[r]) continue;
+                byRoom[r] = from + worth;
                 tookIt[steps.back().flags + r] = true;
             }
         }
         const auto top = std::max_element(byRoom.begin(), byRoom.end());
-        if (v.value + *top <= best) return true;
-        best = v.value + *top;
+        if (*top == none || value + *top <= best) return true;
+        best = value + *top;
         bestTaken.clear();
-        // Back from the last choice: each cluster's count goes down as its choices are taken.
+        for (std::size_t j = 0; j < clusters.size(); ++j)
+            for (std::size_t i : clusters[j].forced)
+                bestTaken.push_back(groups.clusters[j].byMultiplier[lightestOrder].choices[i]);
+        // Back from the last choice, each cluster's count going down as its choices are taken.
         auto r = static_cast<std::size_t>(top - byRoom.begin());
-        std::vector<std::size_t> left = v.counts;
-        std::size_t cluster = v.counts.size();
-        std::size_t inCluster = 0;
+        std::vector<std::size_t> left;
+        for (const Reduced& c : clusters) left.push_back(c.want);
         for (std::size_t s = steps.size(); s-- > 0;) {
             const Step& step = steps[s];
-            std::size_t c = 0;
-            if (step.stride > 1) {
-                // The steps of a cluster come together: find which, from the last one back.
-                while (inCluster == 0) {
-                    --cluster;
-                    inCluster = v.counts[cluster] == 0 ? 0 : groups.clusters[cluster]
-                                                                 .byMultiplier[lightestOrder]
-                                                                 .choices.size();
-                }
-                --inCluster;
-                c = left[cluster];
-            }
+            const std::size_t c = step.cluster == lightStep ? 0 : left[step.cluster];
             if (!tookIt[step.flags + c * slots + r]) continue;
             bestTaken.push_back(step.choice);
             r -= static_cast<std::size_t>(step.weight);
-            if (step.stride > 1) --left[cluster];
+            if (step.cluster != lightStep) --left[step.cluster];
         }
         return true;
     }
@@ -426,11 +571,14 @@ class GroupCounts::Enumeration {
     const Deadline& deadline;
     std::uint64_t leaves = 0;
     bool stopped = false;
+    bool cutShort = false;
     std::int64_t best;
     Wide bound = std::numeric_limits<std::int64_t>::min();
     std::vector<std::size_t> counts;
     std::vector<std::size_t> bestTaken;  // the choices of the best packing found here
     std::vector<OpenVector> open;
+    std::vector<std::vector<Dominance>> dominance;  // per cluster, once an exact solution needs it
+    const Tails& tails;
 };
 
 GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSearch& incumbent,
@@ -448,5 +596,5 @@ GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSear
             result.upperBound,
             static_cast<std::int64_t>(std::max<Wide>(result.value, walk.largestBound())));
     result.proven = result.value >= result.upperBound;
-    return {result, complete};
+    return {result, complete && walk.settled()};
 }

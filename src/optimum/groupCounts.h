@@ -22,11 +22,12 @@ class GroupCounts {
 
     struct Outcome {
         ChoiceSearch search;
-        bool ended;  // the enumeration ran to its end: the search's bound holds its bound
+        bool ended;  // the enumeration and its exact solutions ran to their end: more time
+                     // would not lower the bound
     };
 
     // `incumbent` with a better packing where one is found, and, where the enumeration ends
-    // before the deadline, its bound.
+    // before the deadline, its bound (the exact solutions after it may be cut short).
     Outcome search(std::int64_t capacity, const ChoiceSearch& incumbent,
                    const Deadline& deadline) const;
 
@@ -49,6 +50,18 @@ class GroupCounts {
     };
 
     class Enumeration;
+
+    // The count vectors of the clusters from `first` on that fit in `capacity`, lightest first,
+    // each with its value at the clusters' least, the most it can be worth (`reach`), the
+    // largest reach up to it, and its counts (`first` on) side by side.
+    struct Tails {
+        std::int64_t capacity = -1;
+        std::size_t first = 0;
+        std::vector<std::int64_t> weight, value, reach, reachBefore;
+        std::vector<std::uint32_t> counts;
+    };
+    const Tails& tailsWithin(std::int64_t capacity) const;
+    mutable std::optional<Tails> tails;
 
     std::int64_t choiceValue(std::size_t k) const { return values[k]; }
     std::int64_t choiceWeight(std::size_t k) const { return weights[k]; }
