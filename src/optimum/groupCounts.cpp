@@ -1,8 +1,6 @@
 #include "optimum/groupCounts.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <array>
 #include <functional>
 #include <limits>
@@ -40,8 +38,8 @@ constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 19;
 // Dominance is counted pair by pair, for clusters of at most this many choices.
 constexpr std::size_t largestDominanceCount = 4096;
 
-// How often the deadline is looked at, in count vectors.
-constexpr std::uint64_t leavesPerClockCheck = 4096;
+// How often the deadline is looked at, in the walk's steps and count vectors.
+constexpr std::uint64_t nodesPerClockCheck = 4096;
 
 __extension__ typedef __int128 Wide;
 
@@ -164,14 +162,16 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     };
     groups.richestFrom.resize(groups.clusters.size() + 1, 0);
     for (std::size_t j = groups.clusters.size(); j-- > 0;)
-        groups.richestFrom[j] = j + 1 < groups.clusters.size() && richer(groups.richestFrom[j + 1], j)
-                                    ? groups.richestFrom[j + 1]
-                                    : j;
+        groups.richestFrom[j] =
+            j + 1 < groups.clusters.size() && richer(groups.richestFrom[j + 1], j)
+                ? groups.richestFrom[j + 1]
+                : j;
 
     groups.light.assign(byWeight.begin(),
                         byWeight.begin() + static_cast<std::ptrdiff_t>((*cuts)[0]));
     std::stable_sort(groups.light.begin(), groups.light.end(), [&](std::size_t a, std::size_t b) {
-        return Wide(choices[a].value) * choices[b].weight > Wide(choices[b].value) * choices[a].weight;
+        return Wide(choices[a].value) * choices[b].weight >
+               Wide(choices[b].value) * choices[a].weight;
     });
     groups.lightWeightBefore = {0};
     groups.lightValueBefore = {0};
@@ -194,8 +194,8 @@ const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const 
     t.capacity = capacity;
     t.first = clusters.size();
     std::uint64_t vectors = 1;
-    while (t.first > 0 && vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <=
-                              mostTailVectors)
+    while (t.first > 0 &&
+           vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <= mostTailVectors)
         vectors *= clusters[--t.first].byMultiplier[0].choices.size() + 1;
     const std::size_t size = clusters.size() - t.first;
     struct Entry {
@@ -289,6 +289,7 @@ class GroupCounts::Enumeration {
     // Clusters before j have their counts, weighing `weight` at their least and worth `value`
     // at their least, `above` more at most.
     void visit(std::size_t j, std::int64_t weight, std::int64_t value, std::int64_t above) {
+        if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
         if (stopped) return;
         const std::int64_t room = capacity - weight;
         if (hopeless(j, room, value + above)) return;
@@ -346,7 +347,7 @@ class GroupCounts::Enumeration {
     // m R + (its value above less m times its weight above) <= m R + the counts' best keys +
     // the light choices' positive keys, each key in units of 1/8.
     void leaf(std::int64_t room, std::int64_t value) {
-        if (++leaves % leavesPerClockCheck == 0 && deadline.passed()) stopped = true;
+        if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
         if (stopped) return;
         Wide least = std::numeric_limits<std::int64_t>::max();
         for (std::size_t order = 0; order < orderCount; ++order) {
@@ -393,13 +394,12 @@ class GroupCounts::Enumeration {
     // Highest bound first, each vector that could still beat the best solved exactly where it
     // can be; the bound of every other one stays.
     void solveOpenVectors() {
-        if (std::getenv("GC_DEBUG")) fprintf(stderr, "open %zu leaves %llu\n", open.size(), (unsigned long long)leaves);
         std::sort(open.begin(), open.end(),
                   [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
         for (const OpenVector& v : open) {
             if (v.bound <= best) break;
             if (!cutShort && deadline.passed()) cutShort = true;
-            if (cutShort || !solveExactly(v)) { bound = std::max(bound, v.bound); if (std::getenv("GC_DEBUG")) fprintf(stderr, "unsolved room %lld bound %lld\n", (long long)v.room, (long long)v.bound); }
+            if (cutShort || !solveExactly(v)) bound = std::max(bound, v.bound);
         }
     }
 
@@ -408,9 +408,9 @@ class GroupCounts::Enumeration {
     // and weighing no more, ties by place), so a choice with `count` dominators or more is never
     // taken, and one that dominates all but `count - 1` others or more always is.
     struct Reduced {
-        std::vector<std::size_t> open;    // places in the lightest-first order
+        std::vector<std::size_t> open;  // places in the lightest-first order
         std::vector<std::size_t> forced;
-        std::size_t want;                 // of the open ones
+        std::size_t want;  // of the open ones
     };
 
     Reduced reduced(std::size_t j, std::size_t want) {
@@ -569,7 +569,7 @@ class GroupCounts::Enumeration {
     const GroupCounts& groups;
     std::int64_t capacity;
     const Deadline& deadline;
-    std::uint64_t leaves = 0;
+    std::uint64_t nodes = 0;  // the walk's and its vectors'
     bool stopped = false;
     bool cutShort = false;
     std::int64_t best;
@@ -585,16 +585,15 @@ GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSear
                                          const Deadline& deadline) const {
     Enumeration walk(*this, capacity, incumbent.value, deadline);
     const bool complete = walk.run();
-    if (std::getenv("GC_DEBUG")) fprintf(stderr, "groups %zu ended %d best %lld bound %lld\n", clusters.size(), complete, (long long)walk.bestValue(), (long long)walk.largestBound());
     ChoiceSearch result = incumbent;
     if (walk.improved()) {
         result.value = walk.bestValue();
         result.taken = walk.taken();
     }
     if (complete)
-        result.upperBound = std::min(
-            result.upperBound,
-            static_cast<std::int64_t>(std::max<Wide>(result.value, walk.largestBound())));
+        result.upperBound =
+            std::min(result.upperBound,
+                     static_cast<std::int64_t>(std::max<Wide>(result.value, walk.largestBound())));
     result.proven = result.value >= result.upperBound;
     return {result, complete && walk.settled()};
 }

@@ -68,9 +68,9 @@ class GroupCounts {
 
     std::size_t choiceCount = 0;
     std::vector<std::int64_t> values, weights;  // of each choice, in the order given
-    std::vector<Cluster> clusters;        // heaviest first
-    std::vector<std::size_t> richestFrom;  // the cluster of most value per weight from j on
-    std::vector<std::size_t> light;        // in decreasing order of value per weight
+    std::vector<Cluster> clusters;              // heaviest first
+    std::vector<std::size_t> richestFrom;       // the cluster of most value per weight from j on
+    std::vector<std::size_t> light;             // in decreasing order of value per weight
     std::vector<std::int64_t> lightWeightBefore, lightValueBefore;
     std::vector<Wide> lightKey;  // per multiplier: the light choices' positive keys summed
 };

@@ -71,14 +71,19 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
     // would have ended at once: each round the branch-and-bound starts again with four times the
     // nodes, the same core states go on with four times the memory, and the capacity table is
     // built in the first round whose memory it fits. What time is left after the last round
-    // goes to the branch-and-bound alone.
+    // goes to the count vectors where the choices cluster and they have not ended, then to the
+    // branch-and-bound alone.
     const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
-    std::optional<GroupCounts> groups = GroupCounts::of(choices);
     // Where the choices cluster, each round the enumeration of their count vectors starts again
     // with as much time as the search has taken so far, until it runs to the end: then its bound
-    // holds and it has nothing more to give.
+    // holds and it has nothing more to give. The clusters are looked for only once a round has
+    // not ended the search, so that the instances the first round proves pay nothing for them.
+    std::optional<GroupCounts> groups;
+    bool groupsLookedFor = false;
     const Deadline::Clock::time_point start = Deadline::Clock::now();
     const auto countGroups = [&](double seconds) {
+        if (!groupsLookedFor) groups = GroupCounts::of(choices);
+        groupsLookedFor = true;
         if (!groups) return;
         const GroupCounts::Outcome outcome =
             groups->search(capacity, best, deadline.capped(seconds));

@@ -46,10 +46,9 @@ TEST(GroupCounts, FindsClustersOnlyWhereTheChoicesFallIntoThem) {
         Choices choices;
         std::size_t clusters;  // 0: none found
     } cases[] = {
-        {"three clusters over light choices", clustered(draw, 20, {500000, 250000, 125000}, 30, 100),
-         3},
-        {"clusters close in weight but apart", clustered(draw, 20, {1003900, 1001950}, 30, 300),
-         2},
+        {"three clusters over light choices",
+         clustered(draw, 20, {500000, 250000, 125000}, 30, 100), 3},
+        {"clusters close in weight but apart", clustered(draw, 20, {1003900, 1001950}, 30, 300), 2},
         {"no light choices", clustered(draw, 0, {60000, 30000}, 10, 50), 2},
         {"uncorrelated", uncorrelated, 0},
         {"one weight band, values anywhere", similarWeightsOnly, 0},
