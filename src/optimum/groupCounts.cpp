@@ -15,6 +15,9 @@ constexpr std::int64_t clusterWidthShare = 32;
 constexpr std::int64_t lightShare = 8;
 constexpr std::size_t mostClusters = 32;
 constexpr std::size_t gappedSize = 8;
+// Each choice is kept in every multiplier's order with its sums, some 600 bytes a choice: beyond
+// this many the orders alone would take a good part of the memory limit.
+constexpr std::size_t mostClusteredChoices = std::size_t{1} << 16;
 
 // Multipliers a / 8 of the room: the best one for a count vector depends on how tight its room
 // is, from none (room to spare) to many times the spreads' ratio (a room barely above the least
@@ -113,7 +116,7 @@ std::optional<std::vector<std::size_t>> clusterCuts(const std::vector<OpenChoice
 }  // namespace
 
 std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices) {
-    if (choices.size() < 2) return std::nullopt;
+    if (choices.size() < 2 || choices.size() > mostClusteredChoices) return std::nullopt;
     std::vector<std::size_t> byWeight(choices.size());
     std::iota(byWeight.begin(), byWeight.end(), std::size_t{0});
     std::sort(byWeight.begin(), byWeight.end(),
