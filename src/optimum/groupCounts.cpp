@@ -33,6 +33,8 @@ constexpr std::size_t lightestOrder = multiplierNumerators.size();
 // most cells (choice, count and room) of the table that solves one: 16 MB of flags.
 constexpr std::size_t mostOpenVectors = 1 << 16;
 constexpr std::size_t largestExactTable = std::size_t{1} << 27;
+// And the most values by count and room it holds at once: 32 MB.
+constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
 // The last clusters' count vectors are listed by weight, as many clusters as give at most this
 // many, so that the walk joins each vector of the others to the few of them that nearly fill
 // its room instead of walking them all.
@@ -487,11 +489,14 @@ class GroupCounts::Enumeration {
         }
         if (room < 0) return true;  // no packing of these counts fits
         room = std::min(room, heaviest);
-        if (static_cast<std::uint64_t>(room) >= largestExactTable) return false;
+        if (static_cast<std::uint64_t>(room) >= largestExactLayer) return false;
         const auto slots = static_cast<std::size_t>(room) + 1;
         std::size_t cells = groups.light.size() * slots;
-        for (const Reduced& r : clusters)
-            if (r.want > 0) cells += r.open.size() * (r.want + 1) * slots;
+        for (const Reduced& r : clusters) {
+            if (r.want == 0) continue;
+            if ((r.want + 1) * slots > largestExactLayer) return false;
+            cells += r.open.size() * (r.want + 1) * slots;
+        }
         if (cells > largestExactTable) return false;
 
         constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 2;
