@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -115,10 +116,40 @@ std::optional<std::vector<std::size_t>> clusterCuts(const std::vector<OpenChoice
     return std::nullopt;
 }
 
+// A necessary condition for clusters, found in one pass without a sort, so that choices that do
+// not cluster cost next to nothing: weights binned 64 to an octave (a bin spans a 128th to a 64th
+// of its weight), each cluster narrow enough covers at most 5 bins, and the light choices, at
+// most an eighth of the lightest cluster, lie 192 bins or more below it.
+bool mayCluster(const std::vector<OpenChoice>& choices) {
+    constexpr int binsPerOctave = 64;
+    constexpr std::size_t binsPerCluster = 5;
+    constexpr std::size_t lightGap = 3 * binsPerOctave - 1;
+    std::vector<bool> occupied(64 * binsPerOctave, false);
+    for (const OpenChoice& c : choices) {
+        const auto w = static_cast<std::uint64_t>(c.weight);
+        const int octave = 63 - std::countl_zero(w);
+        const std::uint64_t within = octave >= 6 ? w >> (octave - 6) : w << (6 - octave);
+        occupied[static_cast<std::size_t>(octave * binsPerOctave) + (within & 63)] = true;
+    }
+    std::size_t clusterBins = 0;
+    std::size_t emptyRun = 0;
+    for (std::size_t b = occupied.size(); b-- > 0;) {
+        if (!occupied[b]) {
+            emptyRun += clusterBins > 0;
+            continue;
+        }
+        if (clusterBins > 0 && emptyRun >= lightGap) return true;  // the light choices from here
+        if (++clusterBins > (mostClusters + 1) * binsPerCluster) return false;
+        emptyRun = 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices) {
-    if (choices.size() < 2 || choices.size() > mostClusteredChoices) return std::nullopt;
+    if (choices.size() < 2 || choices.size() > mostClusteredChoices || !mayCluster(choices))
+        return std::nullopt;
     std::vector<std::size_t> byWeight(choices.size());
     std::iota(byWeight.begin(), byWeight.end(), std::size_t{0});
     std::sort(byWeight.begin(), byWeight.end(),
