@@ -16,7 +16,8 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-from . import anytime_tables, bounded, checks, cost, directory_lock, grid, optimum_check
+from . import anytime_tables, bounded, checks, cost, directory_lock, grid, mkp_file, mkp_output
+from . import mkp_tables, optimum_check
 from . import options, output_structure, raw, resume_check, runner, seconds, slurm, trajectories
 from . import whole_file
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
@@ -65,7 +66,16 @@ def command_line(words):
         description=__doc__,
     )
     parser.add_argument("files", nargs="*", metavar="FILE",
-                        help="instance files (podaci.txt format)")
+                        help="instance files (podaci.txt format, or OR-Library MKP files with "
+                             "--mkp)")
+    parser.add_argument("--mkp", action="store_true",
+                        help="the files are OR-Library multidimensional knapsack files, run by "
+                             "knapsack-lab --mkp, each problem an instance; quality is the best "
+                             "feasible value, its gap to the LP bound and to the reference value")
+    parser.add_argument("--reference", metavar="CSV",
+                        help="with --mkp: the reference values (columns file, index, "
+                             "chu_beasley_ga_best; default: reference.csv beside each file, "
+                             "where there is one)")
     parser.add_argument("-r", "--repetitions", type=positive, help="runs per file and setting (10)")
     parser.add_argument("-j", "--jobs", type=positive, help="parallel runs (default: the cores)")
     parser.add_argument("-o", "--output", help="result directory (experiment)")
@@ -272,7 +282,7 @@ class Study:
 
     def __init__(self, files, settings, varied, programs, jobs, optima, parameter_place,
                  compress=False, counted=False, targets=None, budget=None, budgets=None,
-                 calibrated=False, groups=None, self_counted=None):
+                 calibrated=False, groups=None, self_counted=None, mkp=False, references=None):
         self.files = files  # as given: the file column names them so
         self.settings = settings  # label, program, words, values
         self.varied = varied  # the varied options' names, in --vary order
@@ -288,13 +298,17 @@ class Study:
         self.calibrated = calibrated  # whether the settings' limits come from the counting runs
         self.groups = groups or {}  # instance file -> group, from --group
         self.self_counted = self_counted or []  # settings of the lab, which count their own runs
+        self.mkp = mkp  # the files are MKP files, each problem an instance
+        self.references = references or {}  # (file number, problem) -> (value, what it is)
 
     def setting(self, label):
         return next(s for s in self.settings if s["label"] == label)
 
     def save(self, output):
         state = dict(vars(self), jobs=[list(job) for job in self.jobs],
-                     optima=[[n, i, v] for (n, i), v in self.optima.items()])
+                     optima=[[n, i, v] for (n, i), v in self.optima.items()],
+                     references=[[n, i, v, kind] for (n, i), (v, kind) in
+                                 self.references.items()])
         whole_file.write(output / STATE, json.dumps(state, indent=1) + "\n")
 
     @classmethod
@@ -304,6 +318,8 @@ class Study:
             resume_check.check(state, output / STATE, run_names, MAX_RUNS)
             state["jobs"] = [Job(*job) for job in state["jobs"]]
             state["optima"] = {(n, i): v for n, i, v in state["optima"]}
+            state["references"] = {(n, i): (v, kind)
+                                   for n, i, v, kind in state.get("references", [])}
             return cls(**state)
         except OSError:
             raise Usage(f"{output}: not an experiment's result directory (no {STATE})") from None
@@ -410,16 +426,21 @@ def run_rows(output, study, instances, stopped_by):
             continue
         else:
             outcome = None
+        references = ({i: r for (n, i), r in study.references.items() if n == job.file_number}
+                      if study.mkp else None)
         rows += finished_rows(run_dir, common, outcome, instances[job.file_number - 1],
-                              {i: v for (n, i), v in study.optima.items() if n == job.file_number})
+                              {i: v for (n, i), v in study.optima.items() if n == job.file_number},
+                              references)
     return rows
 
 
-def finished_rows(run_dir, common, outcome, instances, proven):
+def finished_rows(run_dir, common, outcome, instances, proven, references=None):
+    """The rows of a finished run's instances; with `references` (problem -> reference value) the
+    run is the lab's on an MKP file."""
     stdout, too_long = read_text(run_dir / "stdout")
     stderr = read_text(run_dir / "stderr")[0].strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
-    parsed = parse_output(stdout)
+    parsed = parse_output(stdout) if references is None else mkp_output.parse_output(stdout)
     run_problem = run_failure(status, signal, stderr, parsed.trailer)
     first_error = stderr.splitlines()[0] if stderr else ""
     rows = []
@@ -427,7 +448,8 @@ def finished_rows(run_dir, common, outcome, instances, proven):
         row = dict(common, instance=index, host="local" if host == ":" else host,
                    capacity=instance.capacity, seconds=elapsed, optimum=proven.get(index, ""))
         block = parsed.blocks[index - 1] if index <= len(parsed.blocks) else None
-        problem = describe_block(block, instance, row, proven.get(index))
+        problem = (describe_block(block, instance, row, proven.get(index)) if references is None
+                   else mkp_output.describe(block, index, instance, row, references.get(index)))
         if block is None and parsed.trailer:
             problem += f": {parsed.trailer}"
         problem = too_long or problem or run_problem
@@ -583,10 +605,17 @@ def report(output, study, rows, stopped_by):
         count_runs(output, study, rows, instances_of(output, study))
     wrong = optimum_check.wrong_optima(rows)
     optimum_check.drop_wrong_optima(rows, wrong)
-    whole_file.write_csv(output / "runs.csv", RUN_COLUMNS + varied, rows)
+    whole_file.write_csv(output / "runs.csv",
+                         RUN_COLUMNS + (mkp_output.RUN_COLUMNS if study.mkp else []) + varied, rows)
     whole_file.write_csv(output / "settings.csv", SETTING_COLUMNS + varied, settings_rows(study))
     adjust, compared_at = anytime_tables.budget_comparison(output)
     print(tables.write_tables(output, adjust, compared_at))
+    if study.mkp:
+        kinds = sorted({kind for _, kind in study.references.values()})
+        names = {s["label"]: " ".join(filter(None, [s["label"], s.get("name")]))
+                 for s in study.settings}
+        print(mkp_tables.terminal_text(
+            mkp_tables.write_table(output, list(names)), kinds, names))
     failed = [row for row in rows if row["status"] == "failed"]
     for row in failed:
         warn(f"run failed: {row['run']}: {row['file']} instance {row['instance']} (clock "
@@ -616,8 +645,8 @@ def report(output, study, rows, stopped_by):
 
 
 def instances_of(output, study):
-    return [read_instances(output / "inputs" / f"{n}.txt")
-            for n in range(1, len(study.files) + 1)]
+    read = mkp_file.read_problems if study.mkp else read_instances
+    return [read(output / "inputs" / f"{n}.txt") for n in range(1, len(study.files) + 1)]
 
 
 def failed_runs(output, study):
@@ -798,11 +827,19 @@ def new_study(arguments, stopper):
         raise Usage("no instance file given")
     # A missing or malformed file stops it before anything is made; each is read once.
     contents = [instance_file(path) for path in arguments.files]
-    for path, data in zip(arguments.files, contents):
-        parse_instances(data, path)
+    problems = instance_lists(arguments, contents)
+    if arguments.mkp:
+        mkp_words(arguments)
+    elif arguments.reference:
+        raise Usage("--reference goes with --mkp")
     repetitions = arguments.repetitions or 10
     parameter_place, parameters = parameter_file(arguments.options)
     programs = locate_programs(arguments)
+    if arguments.mkp:
+        for name, place in programs.items():
+            if options.table_kind(place) != "lab":
+                raise Usage(f"--mkp: {place} is not knapsack-lab (its --help lists no "
+                            "constraint handling); name the lab with --knapsack or --program")
     if arguments.slurm:
         slurm.require_commands()
     else:
@@ -835,8 +872,8 @@ def new_study(arguments, stopper):
     count = len(settings) * len(arguments.files) * repetitions
     if arguments.evaluations:
         settings = budgeted(settings, arguments.evaluations)
-    counter = None if arguments.no_count else find_program(None, "knapsack-lab")
-    if counter is None and not arguments.no_count:
+    counter = None if arguments.no_count or arguments.mkp else find_program(None, "knapsack-lab")
+    if counter is None and not (arguments.no_count or arguments.mkp):
         warn("knapsack-lab not found: the runs' evaluations, first hits and courses are not "
              "counted (it counts them in a run beside each)")
     self_counted = []
@@ -850,8 +887,14 @@ def new_study(arguments, stopper):
     if output.exists() and any(output.iterdir()):
         hint = f" (to go on with it: --resume {output})" if (output / STATE).exists() else ""
         raise Usage(f"{output}: exists and is not empty; name another result directory{hint}")
-    optimum = optimum_program(arguments)
+    optimum = None if arguments.mkp else optimum_program(arguments)
     proven = optima(optimum, arguments.files, contents) if optimum else {}
+    references = (mkp_file.references(arguments.files, problems, arguments.reference)
+                  if arguments.mkp else {})
+    if arguments.reference and not any(kind == mkp_file.PUBLISHED
+                                       for _, kind in references.values()):
+        warn(f"--reference {arguments.reference}: it lists no problem of the files (by file name "
+             "and index); no reference value is taken from it")
     stopper.hold()  # from here a signal stops the runs, and the tables are still written
     seconds_needed = count // len(settings) if arguments.common_seconds else count
     first = book_seconds(seconds_needed, output, arguments.first_second)
@@ -863,7 +906,7 @@ def new_study(arguments, stopper):
                   {n: str(p) for n, p in programs.items()}, jobs, proven, parameter_place,
                   arguments.compress, counted=counter is not None, targets=arguments.targets,
                   budget=arguments.evaluations, budgets=arguments.budgets, groups=groups,
-                  self_counted=self_counted)
+                  self_counted=self_counted, mkp=arguments.mkp, references=references)
     made = not output.exists()
     output.mkdir(parents=True, exist_ok=True)
     directory_lock.take(output)
@@ -882,6 +925,46 @@ def new_study(arguments, stopper):
     print(f"knapsack-experiment: {count} runs at clock seconds {first} to "
           f"{first + seconds_needed - 1}, results in {output}", file=sys.stderr)
     return output, study
+
+
+def instance_lists(arguments, contents):
+    """Each file's instances (with --mkp its problems); a file refused as the program's that
+    reads as an MKP file says so."""
+    if arguments.mkp:
+        return [mkp_file.parse_problems(data, path)
+                for path, data in zip(arguments.files, contents)]
+    lists = []
+    for path, data in zip(arguments.files, contents):
+        try:
+            lists.append(parse_instances(data, path))
+        except InputError as error:
+            if mkp_file.looks_like_mkp(data):
+                raise InputError(f"{error} (it reads as an OR-Library MKP file: give --mkp)") \
+                    from None
+            raise
+    return lists
+
+
+def mkp_words(arguments):
+    """The shared words of an MKP study: the run's copy of the file first, the budget as the
+    lab's own; the words the study decides itself are refused where given."""
+    given = [("the options after --", arguments.options)] + [
+        (f"--setting {text}", grid.parse_setting(text).words) for text in arguments.setting] + [
+        (f"--vary {text}", ["--" + text.partition("=")[0]]) for text in arguments.vary
+        + arguments.link]
+    for where, words in given:
+        for token in options.tokens(words):
+            if token.partition("=")[0] in mkp_output.STUDY_OWN:
+                raise Usage(f"{where}: {token.partition('=')[0]} is the study's own with --mkp "
+                            "(every run reads its file, solves every problem of it and takes its "
+                            "clock second as its seed)")
+            if arguments.evaluations and token.partition("=")[0] == "--evaluations":
+                raise Usage(f"{where}: --evaluations is given to the experiment already")
+    arguments.options = [mkp_output.FILE_WORD, *arguments.options]
+    if arguments.evaluations:
+        # The lab counts an MKP run's evaluations exactly: the budget is its own option.
+        arguments.options.append(f"--evaluations={arguments.evaluations}")
+        arguments.evaluations = None
 
 
 def unmake(output, made):
@@ -1004,6 +1087,8 @@ def resumed_study(arguments, stopper):
                                       ("--knapsack", arguments.knapsack),
                                       ("--optimum", arguments.optimum),
                                       ("--no-optimum", arguments.no_optimum),
+                                      ("--mkp", arguments.mkp),
+                                      ("--reference", arguments.reference),
                                       ("--first-second", arguments.first_second is not None),
                                       ("options after --", arguments.given_options)) if value]
     if given:

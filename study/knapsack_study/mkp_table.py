@@ -12,42 +12,16 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from . import whole_file
+from . import mkp_file, whole_file
+from .command import InputError
 
-# A file is read whole only below this size: the largest of the published ones is under 2 MB.
-MOST_BYTES = 64 * 1024 * 1024
 TIGHTNESS = {0: "0.25", 1: "0.50", 2: "0.75"}
 
 
-class Malformed(Exception):
-    pass
-
-
 def read_problems(path):
-    """The problems of an OR-Library MKP file as (values, weight rows, capacities)."""
-    with open(path, "rb") as f:
-        data = f.read(MOST_BYTES + 1)
-    if len(data) > MOST_BYTES:
-        raise Malformed(f"{path}: larger than {MOST_BYTES} bytes")
-    try:
-        numbers = [int(token) for token in data.split()]
-    except ValueError:
-        raise Malformed(f"{path}: a token is not an integer") from None
-    pos = 1
-    problems = []
-    for _ in range(numbers[0] if numbers else 0):
-        n, m = numbers[pos], numbers[pos + 1]
-        pos += 3
-        values = numbers[pos:pos + n]
-        pos += n
-        rows = [numbers[pos + i * n:pos + (i + 1) * n] for i in range(m)]
-        pos += m * n
-        capacities = numbers[pos:pos + m]
-        pos += m
-        if len(capacities) != m:
-            raise Malformed(f"{path}: problem {len(problems) + 1} is cut short")
-        problems.append((values, rows, capacities))
-    return problems
+    """The problems of an OR-Library MKP file as (values, weight rows, capacities), read bounded
+    by the lab's rules."""
+    return [(p.values, p.rows, p.capacities) for p in mkp_file.read_problems(path)]
 
 
 def check_answer(line, problem):
@@ -159,7 +133,7 @@ def run(argv=None):
             rows = [r for r in csv.DictReader(f) if r["problem"].startswith(args.only)]
         problems = {name: read_problems(Path(args.instances) / name)
                     for name in sorted({r["file"] for r in rows})}
-    except (OSError, Malformed, KeyError, IndexError) as e:
+    except (OSError, InputError, KeyError) as e:
         sys.exit(f"knapsack-mkp-table: cannot read the instances: {e}")
     if not rows:
         sys.exit(f"knapsack-mkp-table: no problem's name starts with {args.only!r}")

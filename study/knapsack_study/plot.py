@@ -265,6 +265,8 @@ def reason(block):
 
 EXPERIMENT_TABLE = "a knapsack-experiment table"
 NEEDED_COLUMNS = ("file", "instance", "run")
+MKP_GAP = "lp_gap_percent"
+NUMBER_COLUMNS = ("optimum", "gap_percent", "best_value", MKP_GAP)
 
 
 class Run(NamedTuple):
@@ -285,6 +287,8 @@ class Study:
         self.directory = Path(directory)
         self.penalised = penalised  # draw knapsack-lab's penalised fitness too
         columns, rows = self.read_runs()
+        # knapsack-lab on MKP files: no generation lines, the answers' gaps to the LP bound.
+        self.mkp = MKP_GAP in columns
         setting_columns, setting_rows = self.read_settings()
         run_settings = ordered(r.get("setting", "") for r in rows)
         self.settings = ordered([r["setting"] for r in setting_rows
@@ -329,7 +333,8 @@ class Study:
         return values
 
     def runs_by_instance(self, rows):
-        outputs = {r["run"]: run_blocks(self.directory, r["run"]) for r in rows}
+        outputs = {r["run"]: [] if self.mkp else run_blocks(self.directory, r["run"])
+                   for r in rows}
         instances = {}
         for row in rows:
             block = block_of(outputs[row["run"]], int(row["instance"]))
@@ -355,7 +360,7 @@ def check_runs(path, columns, rows):
     for count, row in enumerate(rows, 1):
         if None in row.values() or None in row or not row["instance"].isdecimal() \
                 or int(row["instance"]) < 1 or not all(valid_number(row.get(c)) for c in
-                                                        ("optimum", "gap_percent", "best_value")):
+                                                        NUMBER_COLUMNS):
             raise InputError(f"{path}: row {count}: not {EXPERIMENT_TABLE}")
 
 
@@ -432,6 +437,13 @@ def draw_study(plt, study, target, formats, scale):
     pictures = []
     for (file, instance), runs in study.instances.items():
         place = f"{printable(file)} instance {instance}"
+        stem, where = f"{study.labels[file]}-{instance}", (file, instance)
+        if study.mkp:
+            figure = gap_box_figure(plt, study, file, instance, runs)
+            if figure:
+                pictures += save(plt, figure, target, f"{stem}-gap-box", formats,
+                                 (*where, "gap-box"))
+            continue
         drawn = [r for r in runs if r.curve]
         for run in drawn:
             if run.cut_short:
@@ -440,8 +452,6 @@ def draw_study(plt, study, target, formats, scale):
         if not drawn:
             note(f"{place}: no run has a generation line; no picture for it")
             continue
-        stem = f"{study.labels[file]}-{instance}"
-        where = (file, instance)
         penalised = any(r.penalised for r in drawn)
         if penalised and not study.penalised:
             # The generation lines' fitness is penalised: above the optimum or far below zero,
@@ -554,9 +564,11 @@ def colours(plt, count):
 
 
 def final_results(runs):
-    """The final gaps of the finished runs, or their final values where no optimum is known."""
+    """The final gaps of the finished runs, or their final values where no optimum is known; on
+    MKP files the gaps to the LP bound."""
     with_gap = any(r.row.get("gap_percent") for r in runs)
-    column = "gap_percent" if with_gap else "best_value"
+    column = MKP_GAP if any(MKP_GAP in r.row for r in runs) else (
+        "gap_percent" if with_gap else "best_value")
     return column, {id(r): number(r.row[column]) for r in runs
                     if r.row.get("status", "ok") == "ok" and r.row.get(column)}
 
@@ -566,7 +578,8 @@ def gap_box_figure(plt, study, file, instance, runs):
     if not results:
         note(f"{printable(file)} instance {instance}: no run finished with a result; no box plot")
         return None
-    what = "final gap" if column == "gap_percent" else "final value (no optimum known)"
+    what = {"gap_percent": "final gap", MKP_GAP: "final gap to the LP bound (an upper bound)"}.get(
+        column, "final value (no optimum known)")
     figure, axes = new_figure(plt, f"{Path(file).name}, instance {instance}: {what} of "
                                    f"{len(results)} finished runs of {len(runs)}")
     for position, setting in enumerate(study.settings, 1):
@@ -581,7 +594,8 @@ def gap_box_figure(plt, study, file, instance, runs):
                      color="tab:blue", zorder=3)
     label_settings(axes, study, study.settings)
     axes.set_xlabel("setting")
-    axes.set_ylabel("gap to the optimum (%)" if column == "gap_percent" else "final value")
+    axes.set_ylabel({"gap_percent": "gap to the optimum (%)",
+                     MKP_GAP: "gap to the LP bound (%)"}.get(column, "final value"))
     if not any(r.held_feasible for r in runs):
         say_on(axes, NO_FEASIBLE)
     return figure

@@ -14,7 +14,8 @@ from pathlib import Path
 
 import dataclasses
 
-from . import anytime_plot, anytime_report, anytime_tables, bounded, options, statistics
+from . import anytime_plot, anytime_report, anytime_tables, bounded, mkp_tables, options
+from . import statistics
 from . import whole_file
 from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
 from .output import InputError
@@ -155,6 +156,8 @@ def render(result_dir, result, rows, pictures):
         command_section(result_dir), settings_section(result),
         ranking_section(result) if kind == "Study" else "",
         anytime_report.section(result_dir, table),
+        (mkp_tables.page_section(rows, {s.label: s.describe() for s in result.settings}, table, e)
+         if is_mkp(rows) else ""),
         pictures_section(pictures, None, f"Pictures of the whole {kind.lower()}"),
     ]
     comparison = statistics.comparison_rows(result)
@@ -162,7 +165,7 @@ def render(result_dir, result, rows, pictures):
         parts.append(f'<div id="{instance_anchor(number)}">'
                      + anytime_report.instance_navigation(number, len(result.instances),
                                                           instance_anchor)
-                     + instance_section(result, key, comparison, pictures) + "</div>")
+                     + instance_section(result, key, comparison, pictures, rows) + "</div>")
     parts += [problems_section(rows), reproduce_section(result_dir, result, rows),
               f"<script>{SORT_SCRIPT}</script></body></html>\n"]
     return "\n".join(part for part in parts if part)
@@ -250,7 +253,11 @@ COMPARISON_SHOWN = ["setting", "options", "rank", "finished", "median", "median_
 PAIRS_SHOWN = ["setting", "versus", "u", "p_value", "p_holm", "a12", "significant", "note"]
 
 
-def instance_section(result, key, comparison, pictures):
+def is_mkp(rows):
+    return bool(rows) and "lp_gap_percent" in rows[0]
+
+
+def instance_section(result, key, comparison, pictures, rows):
     path, index = key
     measure, order, _ = result.instances[key]
     summary = [row for row in result.summary if (row["file"], row["instance"]) == key]
@@ -267,7 +274,9 @@ def instance_section(result, key, comparison, pictures):
                    "A12 is the chance that a run of the setting ends with a smaller gap than a "
                    "run of the best (0.5: no difference).")
     else:
-        reading = ("No optimum known: settings compared on the final value, larger is better. "
+        known = (mkp_tables.reading(rows, (path, str(index))) if is_mkp(rows)
+                 else "No optimum known")
+        reading = (f"{known}: settings compared on the final value, larger is better. "
                    "A12 is the chance that a run of the setting ends with a larger value than a "
                    "run of the best (0.5: no difference).")
     return (f"<section><h2>{e(path)} #{e(index)}</h2>\n<p class=note>{e(reading)}</p>\n"

@@ -6,12 +6,13 @@ import re
 import shutil
 
 from .grid import NAME, PROGRAM_NAME
+from .mkp_file import REFERENCE_KINDS
 from .seconds import LAST_SECOND
 
 FIELDS = {"files", "settings", "varied", "programs", "jobs", "optima", "parameter_place"}
 OPTIONAL_FIELDS = {"compress": bool, "counted": bool, "calibrated": bool, "groups": dict,
                    "self_counted": list, "targets": (str, type(None)), "budget": (int, type(None)),
-                   "budgets": (list, type(None))}
+                   "budgets": (list, type(None)), "mkp": bool, "references": list}
 SETTING_FIELDS = {"label", "program", "words", "values"}
 OPTIONAL_SETTING_FIELDS = {"name": str, "own": list, "control": bool, "limits": dict}
 LARGEST_BUDGET = 10**15  # evaluations: far past what a study of 10^6 runs could spend
@@ -91,6 +92,7 @@ def _check(state, run_names, max_runs):
                              max_runs)
     _check_jobs(state["jobs"], files, labels, run_names, max_runs)
     _check_optima(state["optima"], files)
+    _check_references(state.get("references", []), files)
     _check_budgets(state, files, labels)
 
 
@@ -163,6 +165,18 @@ def _check_jobs(jobs, files, labels, run_names, max_runs):
                                 f"file, setting and repetition ({expected})")
         _need(name not in seen, f"run {number}: name {name!r} is given twice")
         seen.add(name)
+
+
+def _check_references(references, files):
+    seen = set()
+    for number, entry in enumerate(references, 1):
+        _need(type(entry) is list and len(entry) == 4
+              and _whole(entry[0], 1, len(files)) and _whole(entry[1], 1, LARGEST_OPTIMUM)
+              and _whole(entry[2], 0, LARGEST_OPTIMUM) and entry[3] in REFERENCE_KINDS
+              and tuple(entry[:2]) not in seen,
+              f"reference {number}: not a file number, a problem number, a value and what it "
+              "is, of its own")
+        seen.add(tuple(entry[:2]))
 
 
 def _check_optima(optima, files):

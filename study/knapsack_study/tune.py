@@ -15,8 +15,8 @@ import sys
 import time
 from pathlib import Path
 
-from . import (checks, experiment, grid, runner, seconds, space, tune_page, tune_runner,
-               whole_file)
+from . import (checks, experiment, grid, runner, seconds, space, tune_mkp, tune_page,
+               tune_runner, whole_file)
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
                       Unavailable, Usage, cannot_write, run_command)
 from .options import Reading, Table, option_named, tokens
@@ -83,6 +83,10 @@ def command_line(words):
                         help="training instance files (podaci.txt format)")
     parser.add_argument("--test", nargs="+", default=[], metavar="FILE",
                         help="test instance files, none of whose instances is a training one")
+    parser.add_argument("--mkp", action="store_true",
+                        help="the instance files are OR-Library MKP files, each problem an "
+                             "instance, run by knapsack-lab --mkp; a run's cost is its gap to "
+                             "the LP bound")
     parser.add_argument("--budget", type=experiment.positive, metavar="RUNS",
                         help="runs irace may spend on the tuning")
     parser.add_argument("-o", "--output", metavar="DIR", help="result directory (new)")
@@ -213,13 +217,21 @@ def new_tuning(arguments, stopper):
         raise Usage("--forbidden goes with --space")
     if arguments.free_stop and arguments.evaluations:
         raise Usage("--evaluations and --free-stop exclude each other")
+    if arguments.mkp and arguments.free_stop:
+        raise Usage("--free-stop does not go with --mkp: the lab's MKP runs stop at the budget")
     name, program = program_place(arguments)
     options = space.program_options(program)
+    if arguments.mkp:
+        options = tune_mkp.with_long_options(options, program)
     fixed = option_names(arguments.options, options)
     evaluations = None if arguments.free_stop else arguments.evaluations or DEFAULT_EVALUATIONS
-    if evaluations and fixed & set(space.STOP_OPTIONS):
+    if arguments.mkp:
+        tune_mkp.refuse_own(fixed)
+        parameters = tune_mkp.parameters(fixed, evaluations)
+    elif evaluations and fixed & set(space.STOP_OPTIONS):
         raise Usage("the evaluation budget sets -E, -F and -G; drop them or give --free-stop")
-    parameters = space.parameters(options, fixed, evaluations, arguments.free_stop)
+    else:
+        parameters = space.parameters(options, fixed, evaluations, arguments.free_stop)
     if arguments.space_only:
         output.mkdir(parents=True, exist_ok=True)
         write_space(output, parameters)
@@ -230,14 +242,15 @@ def new_tuning(arguments, stopper):
         raise Usage("give the training instances (--train) and the test instances (--test)")
     if not arguments.budget:
         raise Usage("give the budget of runs (--budget RUNS)")
-    train, test = single_instances(arguments.train), single_instances(arguments.test)
+    read = tune_mkp.instances if arguments.mkp else single_instances
+    train, test = read(arguments.train), read(arguments.test)
     refuse_overlap(train, test)
     compared = baselines(arguments.baseline)
     launcher = irace_launcher()
     experiment.require("faketime", "faketime")
     experiment.require("parallel", "parallel")
-    optimum = experiment.optimum_program(argparse.Namespace(no_optimum=False,
-                                                            optimum=arguments.optimum))
+    optimum = None if arguments.mkp else experiment.optimum_program(
+        argparse.Namespace(no_optimum=False, optimum=arguments.optimum))
     state = {
         "program_name": name, "program": "inputs/program", "program_path": str(program),
         "fixed": arguments.options, "evaluations": evaluations,
@@ -246,7 +259,7 @@ def new_tuning(arguments, stopper):
         "run_limit": arguments.run_limit or RUN_LIMIT,
         "optimum_program": str(optimum) if optimum else None,
         "seed": arguments.seed, "given_space": bool(arguments.space), "instances": {},
-        "optima": {}, "phase": "tuning",
+        "optima": {}, "phase": "tuning", "mkp": arguments.mkp,
     }
     refuse_words(state, program, compared)
     output.mkdir(parents=True, exist_ok=True)
@@ -276,7 +289,8 @@ def write_training(output, train, state):
     listing = []
     for index, (path, number, instance) in enumerate(train, 1):
         relative = f"inputs/train/{index}.txt"
-        (output / relative).write_text(instance_text(instance))
+        text = tune_mkp.instance_text(instance) if state["mkp"] else instance_text(instance)
+        (output / relative).write_text(text)
         state["instances"][relative] = {"file": path, "number": number}
         listing.append(relative)
     (output / "instances.txt").write_text("".join(f"{line}\n" for line in listing))
@@ -299,8 +313,8 @@ def write_race_space(output, arguments, parameters):
 
 def refuse_words(state, program, compared):
     """The program checks the defaults' and the baselines' words before anything is made."""
-    settings = [grid.Setting("defaults", "p", setting_words(state, []), {})]
-    settings += [grid.Setting(name, "p", setting_words(state, words), {})
+    settings = [grid.Setting("defaults", "p", run_words(state, []), {})]
+    settings += [grid.Setting(name, "p", run_words(state, words), {})
                  for name, words in compared.items()]
     refused = checks.refusals(settings, {"p": program}, None)
     for setting, message in refused:
@@ -311,6 +325,11 @@ def refuse_words(state, program, compared):
 
 def setting_words(state, words):
     return tune_runner.words_for(state, words)
+
+
+def run_words(state, words):
+    """The words a run is given: on MKP files its copy of the file first."""
+    return tune_mkp.run_words(state, setting_words(state, words))
 
 
 def instance_text(instance):
@@ -590,6 +609,7 @@ def validate(output, state, elites, jobs, stopper):
             command = [sys.executable, str(tool), "-r", str(state["repetitions"]), "-o",
                        str(folder), "--knapsack", str((output / state["program"]).resolve()),
                        "--common-seconds", "--control", "tuned"]
+            command += ["--mkp"] if state.get("mkp") else []
             command += [f"--setting={name}={shlex.join(words)}"
                         for name, words in settings.items()]
             if state["optimum_program"]:
@@ -622,7 +642,7 @@ def resumed(arguments):
         ("-r", arguments.repetitions), ("--first-second", arguments.first_second is not None),
         ("--run-limit", arguments.run_limit), ("--seed", arguments.seed),
         ("--optimum", arguments.optimum), ("--forbidden", arguments.forbidden),
-        ("--space-only", arguments.space_only),
+        ("--space-only", arguments.space_only), ("--mkp", arguments.mkp),
         ("options after --", arguments.given_options)) if value]
     if given:
         raise Usage(f"--resume takes the tuning as it was begun: drop {', '.join(given)}")
@@ -664,7 +684,7 @@ def main(stopper):
     runs = write_tables(output, state, elites)
     if not elites:
         raise IraceFailed("irace returned no elite configuration")
-    refused = checks.refusals([grid.Setting("tuned", "p", setting_words(state, elites[0][1]),
+    refused = checks.refusals([grid.Setting("tuned", "p", run_words(state, elites[0][1]),
                                             {})], {"p": output / state["program"]}, None)
     if refused:
         raise IraceFailed(f"the program refuses the tuned words: {refused[0][1]}")

@@ -215,7 +215,9 @@ def finished_measures(folder, names):
     for row in read_csv(folder / "runs.csv"):
         if row["status"] != "ok":
             continue
-        if row["gap_percent"] != "":
+        if row.get("lp_gap_percent"):  # MKP files: no optimum, the gap to the LP bound
+            measure = float(row["lp_gap_percent"])
+        elif row["gap_percent"] != "":
             measure = float(row["gap_percent"])
         else:
             measure = -float(row["best_value"] or 0) if row["feasible"] == "yes" else 0.0
@@ -239,7 +241,8 @@ def ecdf_picture(folder, names):
         ordered = sorted(values)
         axes.step(ordered, [(k + 1) / len(ordered) for k in range(len(ordered))], where="post",
                   label=name)
-    axes.set_xlabel("final gap to the optimum, % (negated value where none is proven)")
+    axes.set_xlabel("final gap to the optimum, % (to the LP bound on MKP files; negated value "
+                    "where none is proven)")
     axes.set_ylabel("share of the test runs")
     axes.legend(fontsize="small")
     return figure_html(figure, "ECDF of the test runs' final gaps per setting")

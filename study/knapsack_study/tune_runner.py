@@ -17,7 +17,7 @@ import sys
 import time
 from pathlib import Path
 
-from . import cost, experiment, seconds, space
+from . import cost, experiment, mkp_file, seconds, space, tune_mkp
 from .output import read_instances
 
 STATE = "tune.json"
@@ -54,6 +54,8 @@ def words_for(state, configuration_words):
     stop before it, no target fitness) or, with the stop options tuned, no target fitness; then
     the user's fixed options and the configuration's own."""
     words = list(state["fixed"]) + list(configuration_words)
+    if state.get("mkp"):
+        return tune_mkp.words(state["evaluations"], state["fixed"], configuration_words)
     if not state["evaluations"]:
         return [f"-H{space.NO_TARGET}"] + words
     _, limit = cost.budget_words(words, state["evaluations"])
@@ -151,7 +153,10 @@ def remove_work(work):
 
 
 def cost_of(row):
-    """The gap to the proven optimum in percent, else the negated value (0 when overweight)."""
+    """The gap to the proven optimum in percent, on MKP files to the LP bound, else the negated
+    value (0 when overweight)."""
+    if row.get("lp_gap_percent", "") != "":
+        return float(row["lp_gap_percent"])
     if row.get("gap_percent", "") != "":
         return float(row["gap_percent"])
     value = row.get("best_value", "")
@@ -175,15 +180,18 @@ def measure(directory, state, arguments):
         work.mkdir(parents=True, exist_ok=True)
         (work / "podaci.txt").write_bytes((directory / instance).read_bytes())
         for _ in range(CLASH_TRIES):
-            status, killed, elapsed = run_program(work, directory / state["program"], words,
-                                                  second, state["run_limit"])
+            status, killed, elapsed = run_program(work, directory / state["program"],
+                                                  tune_mkp.run_words(state, words), second,
+                                                  state["run_limit"])
             if experiment.SHARED_MEMORY_CLASH not in (work / "stderr").read_text(errors="replace"):
                 break
         optimum = state["optima"].get(instance)
+        read = mkp_file.read_problems if state.get("mkp") else read_instances
         row = experiment.finished_rows(work, {"file": label["file"]},
                                        (-1 if status is None else status, killed, ":", ""),
-                                       read_instances(work / "podaci.txt"),
-                                       {} if optimum is None else {1: optimum})[0]
+                                       read(work / "podaci.txt"),
+                                       {} if optimum is None else {1: optimum},
+                                       {} if state.get("mkp") else None)[0]
         if status is None:
             row["problem"] = f"the run took longer than {state['run_limit']} s and was killed"
         if row["problem"]:  # its output kept to look into

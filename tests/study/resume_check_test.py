@@ -98,6 +98,10 @@ class TamperedRecord(ScratchTest):
             (lambda state: state.pop("optima"), "its fields are not"),
             (lambda state: state.__setitem__("extra", 1), "its fields are not"),
             (top("compress", 1), "its fields are not"),
+            (top("mkp", "yes"), "its fields are not"),
+            (top("references", [[1, 1, 110, "the optimum"]]), "reference 1: not a file number"),
+            (top("references", [[3, 1, 110, "the value the file states (not proven here)"]]),
+             "reference 1: not a file number"),
         ]
         for number, (tamper, message) in enumerate(cases):
             with self.subTest(message=message):
