@@ -11,6 +11,9 @@
 #include <sstream>
 
 #include "optimum/capacityTable.h"
+#include "optimum/coreStates.h"
+#include "optimum/groupCounts.h"
+#include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
 #include "optimum/solveKnapsack.h"
 
@@ -50,6 +53,28 @@ std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const Kn
     const auto room = static_cast<std::int64_t>(problem.remainingCapacity());
     const auto table = CapacityTable::solve(problem.choices(), room, none);
     return table && problem.settledValue() + table->value == s.value ? "agrees" : "DIFFERS";
+}
+
+std::string secondCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s,
+                        SecondMethod method, double seconds, std::uint64_t bytes) {
+    if (method == SecondMethod::none || s.status != KnapsackSolution::Status::optimal) return "";
+    const ReducedProblem problem(items, capacity);
+    if (!problem.narrow()) return "";
+    const Deadline deadline(seconds);
+    const auto room = static_cast<std::int64_t>(problem.remainingCapacity());
+    ChoiceSearch found;
+    if (method == SecondMethod::core) {
+        const RatioSortedChoices sorted(problem.choices());
+        found = CoreStates::solve(sorted, room, sorted.greedy(room), deadline, bytes);
+    } else {
+        const auto groups = GroupCounts::of(problem.choices());
+        if (!groups) return "open";
+        ChoiceSearch none{false, 0, std::numeric_limits<std::int64_t>::max(), {}};
+        none.taken.assign(problem.choices().size(), false);
+        found = groups->search(room, none, deadline).search;
+    }
+    if (!found.proven) return "open";
+    return problem.settledValue() + found.value == s.value ? "agrees" : "DIFFERS";
 }
 
 void writeInstance(const std::string& folder, const std::string& name, const FamilyItems& items,

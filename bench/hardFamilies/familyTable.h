@@ -32,6 +32,14 @@ constexpr double defaultCheckBytes = 6.4e7;
 std::string crossCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s,
                        double tableBytes = defaultCheckBytes);
 
+// "agrees" or "DIFFERS" where one method of the solver alone proves a proven instance within
+// `seconds` (and, for the core states, `bytes`), else "open": the core states from the greedy
+// packing, which know nothing of clusters, or the count vectors over clusters from no packing,
+// which know nothing of the core, each a second answer for instances too large for the table.
+enum class SecondMethod { none, core, groups };
+std::string secondCheck(const FamilyItems& items, std::int64_t capacity, const KnapsackSolution& s,
+                        SecondMethod method, double seconds, std::uint64_t bytes);
+
 void writeInstance(const std::string& folder, const std::string& name, const FamilyItems& items,
                    std::int64_t capacity);
 

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ struct Options {
     int instances = 1;
     int repeats = 1;
     double checkBytes = defaultCheckBytes;
+    SecondMethod second = SecondMethod::none;
+    double secondSeconds = 60;
+    std::uint64_t secondBytes = std::uint64_t{4096} << 20;
     std::string writeFolder;
 };
 
@@ -93,6 +97,7 @@ const char* const usage =
     "usage: group_family [--time-limit=S] [--sizes=N,..] [--capacities=C,..] [--groups=G,..]\n"
     "                    [--small-tenths=F,..] [--eps-steps=E,..] [--spreads=S,..]\n"
     "                    [--instances=K] [--repeat=K] [--check-memory=MIB] [--write=FOLDER]\n"
+    "                    [--second-method=core|groups] [--second-time=S] [--second-memory=MIB]\n"
     "f is given in tenths (1 = 0.1), eps in steps of 10^-5 (10000 = 0.1).\n";
 
 bool parse(int argc, char** argv, Options& options) {
@@ -120,6 +125,14 @@ bool parse(int argc, char** argv, Options& options) {
                 options.repeats = std::stoi(v);
             else if (const char* v = value("--check-memory="))
                 options.checkBytes = std::stod(v) * 1048576;
+            else if (const char* v = value("--second-method="))
+                options.second = std::string(v) == "core"     ? SecondMethod::core
+                                 : std::string(v) == "groups" ? SecondMethod::groups
+                                                              : throw std::invalid_argument(v);
+            else if (const char* v = value("--second-time="))
+                options.secondSeconds = std::stod(v);
+            else if (const char* v = value("--second-memory="))
+                options.secondBytes = std::stoull(v) << 20;
             else if (const char* v = value("--write="))
                 options.writeFolder = v;
             else
@@ -156,7 +169,7 @@ int main(int argc, char** argv) {
     FamilyTallies byGroups;
     FamilyTallies bySize;
     if (options.writeFolder.empty())
-        std::cout << "n,c,g,f,eps,s,instance,status,value,upper_bound,seconds,check\n";
+        std::cout << "n,c,g,f,eps,s,instance,status,value,upper_bound,seconds,check,second\n";
     forEachCell(options, [&](const Cell& cell) {
         const FamilyItems items = generate(cell);
         const std::int64_t capacity = cell.capacity;
@@ -167,17 +180,20 @@ int main(int argc, char** argv) {
         const TimedSolution timed = solveTimed(items, capacity, options.seconds, options.repeats);
         const KnapsackSolution& s = timed.solution;
         const std::string check = crossCheck(items, capacity, s, options.checkBytes);
-        byCapacity.add("c=" + std::to_string(cell.capacity), timed, check);
-        byGroups.add("g=" + std::to_string(cell.groups), timed, check);
-        bySize.add("n=" + std::to_string(cell.n), timed, check);
-        std::printf("%lld,%lld,%lld,0.%lld,%g,%lld,%d,%s,%s,%s,%.4f,%s\n",
+        const std::string second = secondCheck(items, capacity, s, options.second,
+                                               options.secondSeconds, options.secondBytes);
+        const std::string verdict = second == "DIFFERS" ? second : check;
+        byCapacity.add("c=" + std::to_string(cell.capacity), timed, verdict);
+        byGroups.add("g=" + std::to_string(cell.groups), timed, verdict);
+        bySize.add("n=" + std::to_string(cell.n), timed, verdict);
+        std::printf("%lld,%lld,%lld,0.%lld,%g,%lld,%d,%s,%s,%s,%.4f,%s,%s\n",
                     static_cast<long long>(cell.n), static_cast<long long>(cell.capacity),
                     static_cast<long long>(cell.groups), static_cast<long long>(cell.smallTenths),
                     static_cast<double>(cell.epsSteps) / epsUnit,
                     static_cast<long long>(cell.spread), cell.instance,
                     s.status == KnapsackSolution::Status::optimal ? "optimal" : "unproven",
                     decimalText(s.value).c_str(), decimalText(s.upperBound).c_str(), timed.seconds,
-                    check.c_str());
+                    check.c_str(), second.c_str());
         std::fflush(stdout);
     });
     if (!options.writeFolder.empty()) return 0;

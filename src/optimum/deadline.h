@@ -15,6 +15,13 @@ class Deadline {
 
     bool passed() const { return Clock::now() >= end; }
 
+    // This one, or `seconds` from now where that comes first.
+    Deadline capped(double seconds) const {
+        Deadline sooner(seconds);
+        sooner.end = std::min(sooner.end, end);
+        return sooner;
+    }
+
   private:
     Clock::time_point end;
 };

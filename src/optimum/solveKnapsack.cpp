@@ -1,7 +1,9 @@
 #include "optimum/solveKnapsack.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "optimum/cardinalityBound.h"
 #include "optimum/coreStates.h"
 #include "optimum/deadline.h"
+#include "optimum/groupCounts.h"
 #include "optimum/narrowedChoices.h"
 #include "optimum/ratioSortedChoices.h"
 #include "optimum/reducedProblem.h"
@@ -68,8 +71,28 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
     // would have ended at once: each round the branch-and-bound starts again with four times the
     // nodes, the same core states go on with four times the memory, and the capacity table is
     // built in the first round whose memory it fits. What time is left after the last round
-    // goes to the branch-and-bound alone.
+    // goes to the count vectors where the choices cluster and they have not ended, then to the
+    // branch-and-bound alone.
     const double tableBytes = CapacityTable::bytesNeeded(choices.size(), capacity);
+    // Where the choices cluster, each round the enumeration of their count vectors starts again
+    // with as much time as the search has taken so far, until it runs to the end: then its bound
+    // holds and it has nothing more to give. The clusters are looked for only once a round has
+    // not ended the search, so that the instances the first round proves pay nothing for them.
+    std::optional<GroupCounts> groups;
+    bool groupsLookedFor = false;
+    const Deadline::Clock::time_point start = Deadline::Clock::now();
+    const auto countGroups = [&](double seconds) {
+        if (!groupsLookedFor) groups = GroupCounts::of(choices);
+        groupsLookedFor = true;
+        if (!groups) return;
+        const GroupCounts::Outcome outcome =
+            groups->search(capacity, best, deadline.capped(seconds));
+        best = outcome.search;
+        if (outcome.ended) groups.reset();
+    };
+    const auto secondsSoFar = [&] {
+        return std::chrono::duration<double>(Deadline::Clock::now() - start).count();
+    };
     std::uint64_t nodes = firstRoundNodes;
     std::uint64_t bytes = firstRoundBytes;
     bool tableTried = false;
@@ -84,6 +107,8 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
         if (best.proven) return best;
         best = core.advance(best, deadline, roundBytes);
         if (best.proven || deadline.passed()) return best;
+        countGroups(secondsSoFar());
+        if (best.proven || deadline.passed()) return best;
         if (tableTried || tableBytes > static_cast<double>(roundBytes)) continue;
         tableTried = true;
         try {
@@ -93,6 +118,8 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
             // A limit above what the machine can give: search without the table.
         }
     }
+    countGroups(std::numeric_limits<double>::infinity());
+    if (best.proven || deadline.passed()) return best;
     return BranchAndBound::solve(sorted, capacity, best, deadline);
 }
 

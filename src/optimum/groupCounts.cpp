@@ -1,0 +1,638 @@
+#include "optimum/groupCounts.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+// Each cluster's values and weights lie within this share of its least; the light choices weigh
+// at most this share of the lightest cluster's least.
+constexpr std::int64_t clusterWidthShare = 32;
+constexpr std::int64_t lightShare = 8;
+constexpr std::size_t mostClusters = 32;
+constexpr std::size_t gappedSize = 8;
+// Each choice is kept in every multiplier's order with its sums, some 600 bytes a choice: beyond
+// this many the orders alone would take a good part of the memory limit.
+constexpr std::size_t mostClusteredChoices = std::size_t{1} << 16;
+
+// Multipliers a / 8 of the room: the best one for a count vector depends on how tight its room
+// is, from none (room to spare) to many times the spreads' ratio (a room barely above the least
+// weights). The last order, lightest first, bounds nothing but finds a packing that fits
+// wherever one of those counts does.
+constexpr std::int64_t multiplierDenominator = 8;
+constexpr std::array<std::int64_t, 13> multiplierNumerators = {0,  2,  4,  6,  8,   10,  12,
+                                                               16, 24, 32, 64, 256, 4096};
+constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
+constexpr std::size_t lightestOrder = multiplierNumerators.size();
+
+// The count vectors whose bound beats the best packing kept for an exact solution, and the
+// most cells (choice, count and room) of the table that solves one: 16 MB of flags.
+constexpr std::size_t mostOpenVectors = 1 << 16;
+constexpr std::size_t largestExactTable = std::size_t{1} << 27;
+// And the most values by count and room it holds at once: 32 MB.
+constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
+// The last clusters' count vectors are listed by weight, as many clusters as give at most this
+// many, so that the walk joins each vector of the others to the few of them that nearly fill
+// its room instead of walking them all.
+constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 19;
+
+// Dominance is counted pair by pair, for clusters of at most this many choices.
+constexpr std::size_t largestDominanceCount = 4096;
+
+// How often the deadline is looked at, in the walk's steps and count vectors.
+constexpr std::uint64_t nodesPerClockCheck = 4096;
+
+__extension__ typedef __int128 Wide;
+
+Wide keyOf(std::size_t order, std::int64_t valueAbove, std::int64_t weightAbove) {
+    if (order == lightestOrder) return -Wide(weightAbove);
+    return Wide(multiplierDenominator) * valueAbove -
+           Wide(multiplierNumerators[order]) * weightAbove;
+}
+
+Wide floorDivided(Wide x, std::int64_t d) { return x >= 0 ? x / d : -((-x + d - 1) / d); }
+
+struct Span {
+    std::int64_t leastValue, mostValue, leastWeight, mostWeight;
+};
+
+Span spanOf(const std::vector<OpenChoice>& c, const std::vector<std::size_t>& byWeight,
+            std::size_t first, std::size_t end) {
+    Span s{std::numeric_limits<std::int64_t>::max(), 0, std::numeric_limits<std::int64_t>::max(),
+           0};
+    for (std::size_t i = first; i < end; ++i) {
+        const OpenChoice& x = c[byWeight[i]];
+        s.leastValue = std::min(s.leastValue, x.value);
+        s.mostValue = std::max(s.mostValue, x.value);
+        s.leastWeight = std::min(s.leastWeight, x.weight);
+        s.mostWeight = std::max(s.mostWeight, x.weight);
+    }
+    return s;
+}
+
+bool narrowEnough(const Span& s) {
+    return (s.mostWeight - s.leastWeight) * clusterWidthShare <= s.leastWeight &&
+           (s.mostValue - s.leastValue) * clusterWidthShare <= s.leastValue;
+}
+
+// The cuts in weight order, each the first choice of a cluster, the light choices (if any)
+// before the first: the fewest cuts at the largest gaps between weights that leave every
+// cluster narrow, with no gap inside one of `gappedSize` or more above half its width (clusters
+// close in weight but apart taken as one would loosen every bound by the gap; a few choices
+// drawn alike may well leave such a gap), and the light choices far lighter.
+std::optional<std::vector<std::size_t>> clusterCuts(const std::vector<OpenChoice>& choices,
+                                                    const std::vector<std::size_t>& byWeight) {
+    std::vector<std::pair<std::int64_t, std::size_t>> gaps;
+    for (std::size_t i = 1; i < byWeight.size(); ++i)
+        gaps.push_back({choices[byWeight[i]].weight - choices[byWeight[i - 1]].weight, i});
+    const std::size_t tried = std::min(gaps.size(), mostClusters);
+    std::partial_sort(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(tried), gaps.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto weightOf = [&](std::size_t i) { return choices[byWeight[i]].weight; };
+    const auto clustersFit = [&](const std::vector<std::size_t>& cuts) {
+        for (std::size_t c = 0; c < cuts.size(); ++c) {
+            const std::size_t end = c + 1 < cuts.size() ? cuts[c + 1] : byWeight.size();
+            const Span span = spanOf(choices, byWeight, cuts[c], end);
+            if (!narrowEnough(span)) return false;
+            for (std::size_t i = cuts[c] + 1; i < end && end - cuts[c] >= gappedSize; ++i)
+                if (2 * (weightOf(i) - weightOf(i - 1)) > span.mostWeight - span.leastWeight)
+                    return false;
+        }
+        return cuts[0] == 0 || weightOf(cuts[0] - 1) * lightShare <= weightOf(cuts[0]);
+    };
+    for (std::size_t cutCount = 1; cutCount <= tried && gaps[cutCount - 1].first > 0; ++cutCount) {
+        std::vector<std::size_t> cuts = {0};
+        for (std::size_t i = 0; i < cutCount; ++i) cuts.push_back(gaps[i].second);
+        std::sort(cuts.begin(), cuts.end());
+        if (clustersFit(cuts)) return cuts;
+        cuts.erase(cuts.begin());  // the first choices light instead
+        if (clustersFit(cuts)) return cuts;
+    }
+    return std::nullopt;
+}
+
+// A necessary condition for clusters, found in one pass without a sort, so that choices that do
+// not cluster cost next to nothing: weights binned 64 to an octave (a bin spans a 128th to a 64th
+// of its weight), each cluster narrow enough covers at most 5 bins, and the light choices, at
+// most an eighth of the lightest cluster, lie 192 bins or more below it.
+bool mayCluster(const std::vector<OpenChoice>& choices) {
+    constexpr int binsPerOctave = 64;
+    constexpr std::size_t binsPerCluster = 5;
+    constexpr std::size_t lightGap = 3 * binsPerOctave - 1;
+    std::vector<bool> occupied(64 * binsPerOctave, false);
+    for (const OpenChoice& c : choices) {
+        const auto w = static_cast<std::uint64_t>(c.weight);
+        const int octave = 63 - std::countl_zero(w);
+        const std::uint64_t within = octave >= 6 ? w >> (octave - 6) : w << (6 - octave);
+        occupied[static_cast<std::size_t>(octave * binsPerOctave) + (within & 63)] = true;
+    }
+    std::size_t clusterBins = 0;
+    std::size_t emptyRun = 0;
+    for (std::size_t b = occupied.size(); b-- > 0;) {
+        if (!occupied[b]) {
+            emptyRun += clusterBins > 0;
+            continue;
+        }
+        if (clusterBins > 0 && emptyRun >= lightGap) return true;  // the light choices from here
+        if (++clusterBins > (mostClusters + 1) * binsPerCluster) return false;
+        emptyRun = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices) {
+    if (choices.size() < 2 || choices.size() > mostClusteredChoices || !mayCluster(choices))
+        return std::nullopt;
+    std::vector<std::size_t> byWeight(choices.size());
+    std::iota(byWeight.begin(), byWeight.end(), std::size_t{0});
+    std::sort(byWeight.begin(), byWeight.end(),
+              [&](std::size_t a, std::size_t b) { return choices[a].weight < choices[b].weight; });
+    const std::optional<std::vector<std::size_t>> cuts = clusterCuts(choices, byWeight);
+    if (!cuts) return std::nullopt;
+
+    GroupCounts groups;
+    groups.choiceCount = choices.size();
+    for (const OpenChoice& c : choices) {
+        groups.values.push_back(c.value);
+        groups.weights.push_back(c.weight);
+    }
+    for (std::size_t c = cuts->size(); c-- > 0;) {
+        const std::size_t first = (*cuts)[c];
+        const std::size_t end = c + 1 < cuts->size() ? (*cuts)[c + 1] : byWeight.size();
+        const Span span = spanOf(choices, byWeight, first, end);
+        Cluster cluster{span.leastValue, span.leastWeight, span.mostValue, {}};
+        for (std::size_t order = 0; order < orderCount; ++order) {
+            Ordered o;
+            o.choices.assign(byWeight.begin() + static_cast<std::ptrdiff_t>(first),
+                             byWeight.begin() + static_cast<std::ptrdiff_t>(end));
+            const auto key = [&](std::size_t k) {
+                return keyOf(order, choices[k].value - span.leastValue,
+                             choices[k].weight - span.leastWeight);
+            };
+            std::stable_sort(o.choices.begin(), o.choices.end(),
+                             [&](std::size_t a, std::size_t b) { return key(a) > key(b); });
+            o.valueAbove = {0};
+            o.weightAbove = {0};
+            o.key = {0};
+            for (std::size_t k : o.choices) {
+                o.valueAbove.push_back(o.valueAbove.back() + choices[k].value - span.leastValue);
+                o.weightAbove.push_back(o.weightAbove.back() + choices[k].weight -
+                                        span.leastWeight);
+                o.key.push_back(o.key.back() + key(k));
+            }
+            cluster.byMultiplier.push_back(std::move(o));
+        }
+        groups.clusters.push_back(std::move(cluster));
+    }
+    // Richer per weight compared exactly: a's most value over its least weight against b's.
+    const auto richer = [&](std::size_t a, std::size_t b) {
+        return Wide(groups.clusters[a].mostValue) * groups.clusters[b].leastWeight >
+               Wide(groups.clusters[b].mostValue) * groups.clusters[a].leastWeight;
+    };
+    groups.richestFrom.resize(groups.clusters.size() + 1, 0);
+    for (std::size_t j = groups.clusters.size(); j-- > 0;)
+        groups.richestFrom[j] =
+            j + 1 < groups.clusters.size() && richer(groups.richestFrom[j + 1], j)
+                ? groups.richestFrom[j + 1]
+                : j;
+
+    groups.light.assign(byWeight.begin(),
+                        byWeight.begin() + static_cast<std::ptrdiff_t>((*cuts)[0]));
+    std::stable_sort(groups.light.begin(), groups.light.end(), [&](std::size_t a, std::size_t b) {
+        return Wide(choices[a].value) * choices[b].weight >
+               Wide(choices[b].value) * choices[a].weight;
+    });
+    groups.lightWeightBefore = {0};
+    groups.lightValueBefore = {0};
+    for (std::size_t k : groups.light) {
+        groups.lightWeightBefore.push_back(groups.lightWeightBefore.back() + choices[k].weight);
+        groups.lightValueBefore.push_back(groups.lightValueBefore.back() + choices[k].value);
+    }
+    for (std::size_t order = 0; order < lightestOrder; ++order) {
+        Wide sum = 0;
+        for (std::size_t k : groups.light)
+            sum += std::max<Wide>(0, keyOf(order, choices[k].value, choices[k].weight));
+        groups.lightKey.push_back(sum);
+    }
+    return groups;
+}
+
+const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const {
+    if (tails && tails->capacity == capacity) return *tails;
+    Tails t;
+    t.capacity = capacity;
+    t.first = clusters.size();
+    std::uint64_t vectors = 1;
+    while (t.first > 0 &&
+           vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <= mostTailVectors)
+        vectors *= clusters[--t.first].byMultiplier[0].choices.size() + 1;
+    const std::size_t size = clusters.size() - t.first;
+    struct Entry {
+        std::int64_t weight, value, reach;
+        std::size_t counts;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> now(size, 0);
+    // Every count vector of the tail that fits, its counts kept in `counts`.
+    const auto walk = [&](const auto& self, std::size_t j, std::int64_t weight, std::int64_t value,
+                          std::int64_t reach) -> void {
+        if (j == clusters.size()) {
+            entries.push_back({weight, value, reach, counts.size()});
+            counts.insert(counts.end(), now.begin(), now.end());
+            return;
+        }
+        const Cluster& c = clusters[j];
+        const Ordered& byValue = c.byMultiplier[0];
+        for (std::size_t k = 0; k <= byValue.choices.size(); ++k) {
+            const auto n = static_cast<std::int64_t>(k);
+            if (weight + n * c.leastWeight > capacity) break;
+            now[j - t.first] = static_cast<std::uint32_t>(k);
+            self(self, j + 1, weight + n * c.leastWeight, value + n * c.leastValue,
+                 reach + n * c.leastValue + byValue.valueAbove[k]);
+        }
+    };
+    if (size > 0) walk(walk, t.first, 0, 0, 0);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.weight < b.weight; });
+    for (const Entry& e : entries) {
+        t.weight.push_back(e.weight);
+        t.value.push_back(e.value);
+        t.reach.push_back(e.reach);
+        t.reachBefore.push_back(t.reachBefore.empty() ? e.reach
+                                                      : std::max(t.reachBefore.back(), e.reach));
+        t.counts.insert(t.counts.end(), counts.begin() + static_cast<std::ptrdiff_t>(e.counts),
+                        counts.begin() + static_cast<std::ptrdiff_t>(e.counts + size));
+    }
+    tails = std::move(t);
+    return *tails;
+}
+
+// The depth-first walk over the count vectors, the best packing and the largest bound of the
+// vectors that could beat it. Vectors whose bound beats the best are kept (as many as
+// `mostOpenVectors`) and, once the walk has ended, solved exactly in decreasing order of bound
+// where their room is small enough for a table by room.
+class GroupCounts::Enumeration {
+  public:
+    Enumeration(const GroupCounts& groups, std::int64_t capacity, std::int64_t incumbent,
+                const Deadline& deadline)
+        : groups(groups),
+          capacity(capacity),
+          deadline(deadline),
+          best(incumbent),
+          counts(groups.clusters.size(), 0),
+          dominance(groups.clusters.size()),
+          tails(groups.tailsWithin(capacity)) {}
+
+    // False where the deadline stopped the walk; the vectors it kept are solved after it.
+    bool run() {
+        visit(0, 0, 0, 0);
+        if (stopped) return false;
+        solveOpenVectors();
+        return true;
+    }
+
+    // Whether every vector kept was solved or its table would be too large: where the deadline
+    // cut that short, more time could still lower the bound.
+    bool settled() const { return !cutShort; }
+
+    bool improved() const { return !bestTaken.empty(); }
+    std::int64_t bestValue() const { return best; }
+    // No packing is worth more than the larger of this and the best, where the walk ended.
+    std::int64_t largestBound() const { return static_cast<std::int64_t>(bound); }
+
+    std::vector<bool> taken() const {
+        std::vector<bool> flags(groups.choiceCount, false);
+        for (std::size_t k : bestTaken) flags[k] = true;
+        return flags;
+    }
+
+  private:
+    struct OpenVector {
+        std::vector<std::size_t> counts;
+        std::int64_t room;
+        std::int64_t value;  // at the clusters' least
+        Wide bound;
+    };
+
+    // Clusters before j have their counts, weighing `weight` at their least and worth `value`
+    // at their least, `above` more at most.
+    void visit(std::size_t j, std::int64_t weight, std::int64_t value, std::int64_t above) {
+        if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+        if (stopped) return;
+        const std::int64_t room = capacity - weight;
+        if (hopeless(j, room, value + above)) return;
+        if (j == groups.clusters.size()) {
+            leaf(room, value);
+            return;
+        }
+        if (j == tails.first) {
+            joinTails(room, value, above);
+            return;
+        }
+        const Cluster& c = groups.clusters[j];
+        const Ordered& byValue = c.byMultiplier[0];
+        const std::size_t most = std::min<std::size_t>(
+            byValue.choices.size(), static_cast<std::size_t>(room / c.leastWeight));
+        for (std::size_t k = most + 1; k-- > 0 && !stopped;) {
+            counts[j] = k;
+            const auto n = static_cast<std::int64_t>(k);
+            visit(j + 1, weight + n * c.leastWeight, value + n * c.leastValue,
+                  above + byValue.valueAbove[k]);
+        }
+    }
+
+    // The tails that fit in the room, heaviest first, as long as one could still beat the best
+    // with the most its choices can be worth and all the light ones.
+    void joinTails(std::int64_t room, std::int64_t value, std::int64_t above) {
+        const auto& weights = tails.weight;
+        auto t = static_cast<std::size_t>(std::upper_bound(weights.begin(), weights.end(), room) -
+                                          weights.begin());
+        const std::size_t size = groups.clusters.size() - tails.first;
+        const auto short_ = [&] { return best - value - above - groups.lightValueBefore.back(); };
+        while (t-- > 0 && !stopped && tails.reachBefore[t] > short_()) {
+            if (tails.reach[t] <= short_()) continue;
+            std::copy_n(tails.counts.begin() + static_cast<std::ptrdiff_t>(t * size), size,
+                        counts.begin() + static_cast<std::ptrdiff_t>(tails.first));
+            leaf(room - tails.weight[t], value + tails.value[t]);
+        }
+    }
+
+    // Whether no vector going on from here beats the best: the clusters from j on give at most
+    // their richest ratio of most value to least weight per unit of room, the light choices
+    // all their value.
+    bool hopeless(std::size_t j, std::int64_t room, std::int64_t valueSoFar) const {
+        Wide reach = Wide(valueSoFar) + groups.lightValueBefore.back();
+        if (j < groups.clusters.size()) {
+            const Cluster& r = groups.clusters[groups.richestFrom[j]];
+            reach += Wide(room) * r.mostValue / r.leastWeight;
+        }
+        return reach <= best;
+    }
+
+    // Every packing of these counts weighs each cluster's least times its count plus what its
+    // choices weigh above that, and the light ones, within the capacity: with R the room the
+    // counts leave and m >= 0 a multiplier, what they are worth above the clusters' least is
+    // m R + (its value above less m times its weight above) <= m R + the counts' best keys +
+    // the light choices' positive keys, each key in units of 1/8.
+    void leaf(std::int64_t room, std::int64_t value) {
+        if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+        if (stopped) return;
+        Wide least = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t order = 0; order < orderCount; ++order) {
+            std::int64_t weightAbove = 0;
+            std::int64_t valueAbove = 0;
+            Wide key = order < lightestOrder
+                           ? Wide(multiplierNumerators[order]) * room + groups.lightKey[order]
+                           : 0;
+            for (std::size_t j = 0; j < counts.size(); ++j) {
+                const Ordered& o = groups.clusters[j].byMultiplier[order];
+                weightAbove += o.weightAbove[counts[j]];
+                valueAbove += o.valueAbove[counts[j]];
+                key += o.key[counts[j]];
+            }
+            if (order < lightestOrder)
+                least = std::min(least, floorDivided(key, multiplierDenominator));
+            if (weightAbove <= room) complete(order, value + valueAbove, room - weightAbove);
+        }
+        if (value + least <= best) return;
+        if (open.size() < mostOpenVectors)
+            open.push_back({counts, room, value, value + least});
+        else
+            bound = std::max<Wide>(bound, value + least);
+    }
+
+    // The packing of the counts in `order` with the light choices that fit, richest first.
+    void complete(std::size_t order, std::int64_t value, std::int64_t room) {
+        const auto& before = groups.lightWeightBefore;
+        const auto fitting = static_cast<std::size_t>(
+            std::upper_bound(before.begin(), before.end(), room) - before.begin() - 1);
+        const std::int64_t total = value + groups.lightValueBefore[fitting];
+        if (total <= best) return;
+        best = total;
+        bestTaken.clear();
+        for (std::size_t j = 0; j < counts.size(); ++j) {
+            const Ordered& o = groups.clusters[j].byMultiplier[order];
+            bestTaken.insert(bestTaken.end(), o.choices.begin(),
+                             o.choices.begin() + static_cast<std::ptrdiff_t>(counts[j]));
+        }
+        bestTaken.insert(bestTaken.end(), groups.light.begin(),
+                         groups.light.begin() + static_cast<std::ptrdiff_t>(fitting));
+    }
+
+    // Highest bound first, each vector that could still beat the best solved exactly where it
+    // can be; the bound of every other one stays.
+    void solveOpenVectors() {
+        std::sort(open.begin(), open.end(),
+                  [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
+        for (const OpenVector& v : open) {
+            if (v.bound <= best) break;
+            if (!cutShort && deadline.passed()) cutShort = true;
+            if (cutShort || !solveExactly(v)) bound = std::max(bound, v.bound);
+        }
+    }
+
+    // A cluster's choices for a count of them: by exchange, some best packing of the count
+    // takes a choice wherever it takes one the choice dominates (worth no less above the least
+    // and weighing no more, ties by place), so a choice with `count` dominators or more is never
+    // taken, and one that dominates all but `count - 1` others or more always is.
+    struct Reduced {
+        std::vector<std::size_t> open;  // places in the lightest-first order
+        std::vector<std::size_t> forced;
+        std::size_t want;  // of the open ones
+    };
+
+    Reduced reduced(std::size_t j, std::size_t want) {
+        const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+        const std::size_t n = o.choices.size();
+        Reduced r{{}, {}, want};
+        if (n > largestDominanceCount) {
+            for (std::size_t i = 0; i < n; ++i) r.open.push_back(i);
+            return r;
+        }
+        std::vector<Dominance>& d = dominance[j];
+        if (d.empty()) d = dominanceOf(o);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (d[i].dominators >= want) continue;
+            if (d[i].dominated + want >= n) {
+                r.forced.push_back(i);
+                continue;
+            }
+            r.open.push_back(i);
+        }
+        r.want = want - r.forced.size();
+        return r;
+    }
+
+    struct Dominance {
+        std::size_t dominators = 0, dominated = 0;
+    };
+
+    static std::vector<Dominance> dominanceOf(const Ordered& o) {
+        const std::size_t n = o.choices.size();
+        std::vector<Dominance> d(n);
+        const auto above = [&](std::size_t i) {
+            return std::pair(o.valueAbove[i + 1] - o.valueAbove[i],
+                             o.weightAbove[i + 1] - o.weightAbove[i]);
+        };
+        for (std::size_t x = 0; x < n; ++x)
+            for (std::size_t y = 0; y < n; ++y) {
+                const auto [ux, vx] = above(x);
+                const auto [uy, vy] = above(y);
+                const bool alike = ux == uy && vx == vy;
+                if (x == y || ux < uy || vx > vy || (alike && x > y)) continue;
+                ++d[x].dominated;
+                ++d[y].dominators;
+            }
+        return d;
+    }
+
+    // Dynamic programming by the room taken above the clusters' least: the best value of each
+    // room with exactly the vector's count from each cluster, then any light choices, with a
+    // flag per choice, count and room to recover the packing. False where the table would be
+    // too large.
+    bool solveExactly(const OpenVector& v) {
+        std::vector<Reduced> clusters;
+        std::int64_t room = v.room;
+        std::int64_t value = v.value;
+        std::int64_t heaviest = groups.lightWeightBefore.back();  // what can fill the room
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            clusters.push_back(reduced(j, v.counts[j]));
+            const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+            std::vector<std::int64_t> open;
+            for (std::size_t i : clusters.back().forced) {
+                value += o.valueAbove[i + 1] - o.valueAbove[i];
+                room -= o.weightAbove[i + 1] - o.weightAbove[i];
+            }
+            for (std::size_t i : clusters.back().open)
+                open.push_back(o.weightAbove[i + 1] - o.weightAbove[i]);
+            std::sort(open.begin(), open.end(), std::greater<>());
+            heaviest += std::accumulate(
+                open.begin(), open.begin() + static_cast<std::ptrdiff_t>(clusters.back().want),
+                std::int64_t{0});
+        }
+        if (room < 0) return true;  // no packing of these counts fits
+        room = std::min(room, heaviest);
+        if (static_cast<std::uint64_t>(room) >= largestExactLayer) return false;
+        const auto slots = static_cast<std::size_t>(room) + 1;
+        std::size_t cells = groups.light.size() * slots;
+        for (const Reduced& r : clusters) {
+            if (r.want == 0) continue;
+            if ((r.want + 1) * slots > largestExactLayer) return false;
+            cells += r.open.size() * (r.want + 1) * slots;
+        }
+        if (cells > largestExactTable) return false;
+
+        constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 2;
+        constexpr std::size_t lightStep = std::numeric_limits<std::size_t>::max();
+        std::vector<std::int64_t> byRoom(slots, none);
+        byRoom[0] = 0;
+        struct Step {
+            std::size_t choice;
+            std::int64_t value, weight;
+            std::size_t cluster;  // lightStep for a light choice
+            std::size_t flags;    // where its flags begin: one per count and room
+        };
+        std::vector<Step> steps;
+        std::vector<bool> tookIt;
+        std::vector<std::int64_t> layers;
+        for (std::size_t j = 0; j < clusters.size(); ++j) {
+            const std::size_t want = clusters[j].want;
+            if (want == 0) continue;
+            const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+            // layers[c * slots + r]: exactly c of the cluster's choices so far, room r in all.
+            layers.assign((want + 1) * slots, none);
+            std::copy(byRoom.begin(), byRoom.end(), layers.begin());
+            for (std::size_t i = 0; i < clusters[j].open.size(); ++i) {
+                const std::size_t place = clusters[j].open[i];
+                const std::int64_t worth = o.valueAbove[place + 1] - o.valueAbove[place];
+                const std::int64_t weight = o.weightAbove[place + 1] - o.weightAbove[place];
+                steps.push_back({o.choices[place], worth, weight, j, tookIt.size()});
+                tookIt.resize(tookIt.size() + (want + 1) * slots, false);
+                const std::size_t flags = steps.back().flags;
+                // A count that the choices left could no longer make up to `want` is never used.
+                const std::size_t after = clusters[j].open.size() - i - 1;
+                const std::size_t fewest = want > after ? want - after : 1;
+                for (std::size_t c = std::min(want, i + 1); c >= fewest; --c)
+                    for (std::size_t r = slots; r-- > static_cast<std::size_t>(weight);) {
+                        const std::int64_t from = layers[(c - 1) * slots + r - weight];
+                        if (from == none || from + worth <= layers[c * slots + r]) continue;
+                        layers[c * slots + r] = from + worth;
+                        tookIt[flags + c * slots + r] = true;
+                    }
+            }
+            std::copy(layers.begin() + static_cast<std::ptrdiff_t>(want * slots), layers.end(),
+                      byRoom.begin());
+        }
+        for (std::size_t k : groups.light) {
+            const std::int64_t worth = groups.choiceValue(k);
+            const std::int64_t weight = groups.choiceWeight(k);
+            steps.push_back({k, worth, weight, lightStep, tookIt.size()});
+            tookIt.resize(tookIt.size() + slots, false);
+            for (std::size_t r = slots; r-- > static_cast<std::size_t>(weight);) {
+                const std::int64_t from = byRoom[r - weight];
+                if (from == none || from + worth <= byRoom[r]) continue;
+                byRoom[r] = from + worth;
+                tookIt[steps.back().flags + r] = true;
+            }
+        }
+        const auto top = std::max_element(byRoom.begin(), byRoom.end());
+        if (*top == none || value + *top <= best) return true;
+        best = value + *top;
+        bestTaken.clear();
+        for (std::size_t j = 0; j < clusters.size(); ++j)
+            for (std::size_t i : clusters[j].forced)
+                bestTaken.push_back(groups.clusters[j].byMultiplier[lightestOrder].choices[i]);
+        // Back from the last choice, each cluster's count going down as its choices are taken.
+        auto r = static_cast<std::size_t>(top - byRoom.begin());
+        std::vector<std::size_t> left;
+        for (const Reduced& c : clusters) left.push_back(c.want);
+        for (std::size_t s = steps.size(); s-- > 0;) {
+            const Step& step = steps[s];
+            const std::size_t c = step.cluster == lightStep ? 0 : left[step.cluster];
+            if (!tookIt[step.flags + c * slots + r]) continue;
+            bestTaken.push_back(step.choice);
+            r -= static_cast<std::size_t>(step.weight);
+            if (step.cluster != lightStep) --left[step.cluster];
+        }
+        return true;
+    }
+
+    const GroupCounts& groups;
+    std::int64_t capacity;
+    const Deadline& deadline;
+    std::uint64_t nodes = 0;  // the walk's and its vectors'
+    bool stopped = false;
+    bool cutShort = false;
+    std::int64_t best;
+    Wide bound = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::size_t> counts;
+    std::vector<std::size_t> bestTaken;  // the choices of the best packing found here
+    std::vector<OpenVector> open;
+    std::vector<std::vector<Dominance>> dominance;  // per cluster, once an exact solution needs it
+    const Tails& tails;
+};
+
+GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSearch& incumbent,
+                                         const Deadline& deadline) const {
+    Enumeration walk(*this, capacity, incumbent.value, deadline);
+    const bool complete = walk.run();
+    ChoiceSearch result = incumbent;
+    if (walk.improved()) {
+        result.value = walk.bestValue();
+        result.taken = walk.taken();
+    }
+    if (complete)
+        result.upperBound =
+            std::min(result.upperBound,
+                     static_cast<std::int64_t>(std::max<Wide>(result.value, walk.largestBound())));
+    result.proven = result.value >= result.upperBound;
+    return {result, complete && walk.settled()};
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "optimum/choiceSearch.h"
+#include "optimum/deadline.h"
+#include "optimum/reducedProblem.h"
+
+// Choices that fall into a few clusters of nearly equal value and weight (each within a 32nd of
+// its lightest) above a set of light ones: a packing is then mostly a count per cluster, and the
+// LP bound, which may fill the capacity with a fraction of one, is loose by most of a cluster's
+// spread. Every vector of counts that fits is enumerated, heaviest cluster first, each bounded by
+// what its room leaves the clusters' spreads and the light choices (Lagrangian bounds at a few
+// multipliers) and completed greedily into a packing.
+class GroupCounts {
+  public:
+    // None where the choices do not cluster so.
+    static std::optional<GroupCounts> of(const std::vector<OpenChoice>& choices);
+
+    struct Outcome {
+        ChoiceSearch search;
+        bool ended;  // the enumeration and its exact solutions ran to their end: more time
+                     // would not lower the bound
+    };
+
+    // `incumbent` with a better packing where one is found, and, where the enumeration ends
+    // before the deadline, its bound (the exact solutions after it may be cut short).
+    Outcome search(std::int64_t capacity, const ChoiceSearch& incumbent,
+                   const Deadline& deadline) const;
+
+    std::size_t clusterCount() const { return clusters.size(); }
+
+  private:
+    __extension__ typedef __int128 Wide;
+
+    // The choices of a cluster in one order, with the sums of the first so many of them: their
+    // values and weights above the cluster's least, and the Lagrangian key of those.
+    struct Ordered {
+        std::vector<std::size_t> choices;
+        std::vector<std::int64_t> valueAbove, weightAbove;
+        std::vector<Wide> key;
+    };
+
+    struct Cluster {
+        std::int64_t leastValue, leastWeight, mostValue;
+        std::vector<Ordered> byMultiplier;  // one per multiplier
+    };
+
+    class Enumeration;
+
+    // The count vectors of the clusters from `first` on that fit in `capacity`, lightest first,
+    // each with its value at the clusters' least, the most it can be worth (`reach`), the
+    // largest reach up to it, and its counts (`first` on) side by side.
+    struct Tails {
+        std::int64_t capacity = -1;
+        std::size_t first = 0;
+        std::vector<std::int64_t> weight, value, reach, reachBefore;
+        std::vector<std::uint32_t> counts;
+    };
+    const Tails& tailsWithin(std::int64_t capacity) const;
+    mutable std::optional<Tails> tails;
+
+    std::int64_t choiceValue(std::size_t k) const { return values[k]; }
+    std::int64_t choiceWeight(std::size_t k) const { return weights[k]; }
+
+    std::size_t choiceCount = 0;
+    std::vector<std::int64_t> values, weights;  // of each choice, in the order given
+    std::vector<Cluster> clusters;              // heaviest first
+    std::vector<std::size_t> richestFrom;       // the cluster of most value per weight from j on
+    std::vector<std::size_t> light;             // in decreasing order of value per weight
+    std::vector<std::int64_t> lightWeightBefore, lightValueBefore;
+    std::vector<Wide> lightKey;  // per multiplier: the light choices' positive keys summed
+};
