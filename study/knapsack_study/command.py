@@ -1,6 +1,7 @@
 """The ends every study command shares: each problem it can meet ends it with one message on the
 error stream and an exit status of its own, never a traceback."""
 
+import argparse
 import sys
 
 EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 2, 64, 69, 73
@@ -8,6 +9,13 @@ EXIT_BAD_INPUT, EXIT_USAGE, EXIT_UNAVAILABLE, EXIT_CANNOT_WRITE = 2, 64, 69, 73
 
 class Usage(Exception):
     """A bad command line: said with a pointer to the command's --help."""
+
+
+class Parser(argparse.ArgumentParser):
+    """A command line parser that raises Usage instead of exiting, so each tool ends its own way."""
+
+    def error(self, message):
+        raise Usage(message)
 
 
 class Unavailable(Exception):

@@ -20,7 +20,7 @@ from . import anytime_tables, bounded, checks, cost, directory_lock, grid, mkp_f
 from . import mkp_tables, optimum_check
 from . import options, output_structure, raw, resume_check, runner, seconds, slurm, trajectories
 from . import whole_file
-from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
+from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE, Parser,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
 from .output import InputError, instance_file, parse_instances, parse_output, read_instances
@@ -48,11 +48,6 @@ SETTING_COLUMNS = ["setting", "program", "program_path", "options", "name", "own
 
 class Refused(Exception):
     """The program refused options before anything ran; each problem has been named."""
-
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise Usage(message)
 
 
 def command_line(words):

@@ -5,7 +5,6 @@ In the IOHprofiler form each instance of the study is a function (numbered in th
 order), its item count the dimension, each setting an algorithm in a folder of its own; the
 runtime is the evaluations, f(x) the best value that fitted (0 before one did), maximised."""
 
-import argparse
 import csv
 import io
 import os
@@ -15,8 +14,8 @@ import tempfile
 from collections import defaultdict
 from pathlib import Path
 
-from . import anytime_plot, trajectories, whole_file
-from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command)
+from . import anytime_plot, whole_file
+from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Parser, Usage, cannot_write, run_command
 from .output import InputError, read_instances
 from .statistics import read_table
 
@@ -24,11 +23,6 @@ FORMATS = ("ioh", "csv", "latex")
 DAT_HEADER = '"function evaluation" "best-so-far f(x)"'
 TIDY_COLUMNS = ["algorithm", "options", "function", "file", "instance", "dimension", "run",
                 "evaluations", "best_value", "gap_percent", "final"]
-
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise Usage(message)
 
 
 def command_line(words, version=""):

@@ -4,7 +4,6 @@ result directory, the median best of its repetitions with their spread; for a st
 settings, per instance the final gaps and the median convergence of every setting, and over the
 whole study the median gap against the varied options."""
 
-import argparse
 import csv
 import io
 import sys
@@ -12,7 +11,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 from . import bounded, raw
-from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Unavailable,
+from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Parser, Unavailable,
                       Usage, run_command)
 from .output import InputError, parse_output, read_instances
 
@@ -33,11 +32,6 @@ class Picture(NamedTuple):
 
 class WriteFailed(Exception):
     pass
-
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise Usage(message)
 
 
 def command_line():

@@ -2,7 +2,6 @@
 summary, the comparison and the pictures, the runs that failed and the command that reproduces each
 run. One self-contained HTML file (pictures embedded, a few lines of script to sort the tables)."""
 
-import argparse
 import base64
 import csv
 import html
@@ -17,7 +16,7 @@ import dataclasses
 from . import anytime_plot, anytime_report, anytime_tables, bounded, mkp_tables, options
 from . import statistics
 from . import whole_file
-from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Usage, cannot_write, run_command
+from .command import EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, Parser, cannot_write, run_command
 from .output import InputError
 
 REPORT_NAME, COMMAND_NAME = "report.html", "command.txt"
@@ -419,11 +418,6 @@ def quoted_words(options):
 
 
 # --- the command --------------------------------------------------------------------------------
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise Usage(message)
-
 
 def main():
     parser = Parser(prog="knapsack-report", description=__doc__)

@@ -17,7 +17,7 @@ from pathlib import Path
 
 from . import (checks, directory_lock, experiment, grid, runner, seconds, slurm, space,
                tune_mkp, tune_page, tune_runner, tune_seconds, tune_slurm, whole_file)
-from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE,
+from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE, Parser,
                       Unavailable, Usage, cannot_write, run_command)
 from .options import Reading, Table, option_named, tokens
 from .output import InputError, read_instances
@@ -72,11 +72,6 @@ irace, faketime, parallel, the program or Slurm's commands not found, or Slurm r
 70 irace or the validation failed (their logs say why); 73 the result directory cannot be
 written (on Slurm: from the node); 75 try again later: Slurm's controller did not answer (go
 on with --collect), or another knapsack-tune is at work in the result directory."""
-
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise Usage(message)
 
 
 def command_line(words):
