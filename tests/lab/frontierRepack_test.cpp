@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -93,6 +94,125 @@ TEST(FrontierRepack, HoldsAsManyPackedItemsAsItsWidth) {
         EXPECT_EQ(std::string(after) != "110", repack(s, totals)) << width;
         EXPECT_EQ(after, genesOf(s)) << width;
         EXPECT_EQ(knapsackTotals(s).value, totals.value) << width;
+    }
+}
+
+// The re-pack by its definition, over every pair of a packed side's subset kept and an unpacked
+// side's subset added: the best total that fits the room, taken only when it beats the packing;
+// of the kept subsets reaching it the first by weight then member mask (bit k: the k-th worst
+// ratio packed), with it the added subset worth the most that fits, the last by weight then mask
+// (bit k: the k-th best ratio unpacked). Then the greedy fill.
+struct Window {
+    std::vector<std::uint32_t> packed;
+    std::vector<std::uint32_t> unpacked;
+};
+
+Window windowOf(const LabInstance& lab, const Selection& s, unsigned width) {
+    Window window;
+    const auto& order = lab.ratioOrder();
+    for (std::size_t r = order.size(); r-- > 0 && window.packed.size() < width;)
+        if (s[order[r]] && lab.items()[order[r]].weight > 0) window.packed.push_back(order[r]);
+    for (std::uint32_t i : order) {
+        const KnapsackItem& item = lab.items()[i];
+        if (window.unpacked.size() < width && !s[i] && item.weight > 0 && item.value > 0 &&
+            item.weight <= lab.capacity())
+            window.unpacked.push_back(i);
+    }
+    return window;
+}
+
+KnapsackTotals subsetTotals(const LabInstance& lab, const std::vector<std::uint32_t>& side,
+                            std::uint32_t members) {
+    KnapsackTotals totals;
+    for (std::size_t k = 0; k < side.size(); ++k)
+        if (members >> k & 1u) {
+            totals.value += lab.items()[side[k]].value;
+            totals.weight += lab.items()[side[k]].weight;
+        }
+    return totals;
+}
+
+bool repackedByDefinition(const LabInstance& lab, Selection& s, KnapsackTotals& totals,
+                          unsigned width) {
+    const Window window = windowOf(lab, s, width);
+    const std::uint32_t allPacked = (1u << window.packed.size()) - 1;
+    const KnapsackTotals frontier = subsetTotals(lab, window.packed, allPacked);
+    const std::int64_t room = lab.capacity() - (totals.weight - frontier.weight);
+    std::vector<KnapsackTotals> added;
+    for (std::uint32_t q = 0; q < (1u << window.unpacked.size()); ++q)
+        added.push_back(subsetTotals(lab, window.unpacked, q));
+    const auto byWeightThenMask = [](const KnapsackTotals& a, std::uint32_t am,
+                                     const KnapsackTotals& b, std::uint32_t bm) {
+        return a.weight != b.weight ? a.weight < b.weight : am < bm;
+    };
+    std::int64_t best = frontier.value;
+    std::optional<std::uint32_t> keep;
+    std::uint32_t add = 0;
+    for (std::uint32_t p = 0; p <= allPacked; ++p) {
+        const KnapsackTotals kept = subsetTotals(lab, window.packed, p);
+        if (kept.weight > room) continue;
+        std::optional<std::uint32_t> fill;
+        for (std::uint32_t q = 0; q < added.size(); ++q) {
+            if (added[q].weight > room - kept.weight) continue;
+            if (!fill || added[q].value > added[*fill].value ||
+                (added[q].value == added[*fill].value &&
+                 byWeightThenMask(added[*fill], *fill, added[q], q)))
+                fill = q;
+        }
+        const std::int64_t total = kept.value + added[*fill].value;
+        if (total > best ||
+            (keep && total == best &&
+             byWeightThenMask(kept, p, subsetTotals(lab, window.packed, *keep), *keep))) {
+            best = total;
+            keep = p;
+            add = *fill;
+        }
+    }
+    if (!keep) return false;
+    for (std::size_t k = 0; k < window.packed.size(); ++k)
+        if (!(*keep >> k & 1u))
+            pack(s, totals, lab.items()[window.packed[k]], window.packed[k], false);
+    for (std::size_t k = 0; k < window.unpacked.size(); ++k)
+        if (add >> k & 1u)
+            pack(s, totals, lab.items()[window.unpacked[k]], window.unpacked[k], true);
+    fillGreedily(lab, s, totals);
+    return true;
+}
+
+// Small numbers make many ties in value, weight and ratio; the items outside the window, of
+// value 0 or less, weightless or too heavy for the knapsack, stay out of it. Packings that fit,
+// not always filled, as the decoder's first fit leaves them.
+TEST(FrontierRepack, PicksWhatItsDefinitionPicksAmongTies) {
+    InstanceGuard guard;
+    rng.setSeed(29);
+    for (int trial = 0; trial < 400; ++trial) {
+        const unsigned width = trial % 4 == 0 ? 1 + rng.indexBelow(8) : 8;
+        const unsigned n = 2 * width + rng.indexBelow(20);
+        const unsigned spread = trial % 2 == 0 ? 6 : 300;
+        std::vector<KnapsackItem> items(n);
+        std::int64_t total = 0;
+        for (KnapsackItem& item : items) {
+            item.value = static_cast<std::int32_t>(rng.indexBelow(spread + 2)) - 1;
+            item.weight =
+                rng.chance(0.05) ? 0 : 1 + static_cast<std::int32_t>(rng.indexBelow(spread));
+            total += item.weight;
+        }
+        loadInstance(items, static_cast<std::int32_t>(total / (2 + rng.indexBelow(3))));
+        const LabInstance lab = LabInstance::loaded();
+        Selection s(n, false);
+        KnapsackTotals totals;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (rng.chance(0.6) && totals.weight + items[i].weight <= lab.capacity())
+                pack(s, totals, items[i], i, true);
+        if (rng.chance(0.5)) fillGreedily(lab, s, totals);
+        Selection expected = s;
+        KnapsackTotals expectedTotals = totals;
+        const bool expectedChange = repackedByDefinition(lab, expected, expectedTotals, width);
+        FrontierRepack repack(lab, width);
+        EXPECT_EQ(expectedChange, repack(s, totals)) << trial;
+        EXPECT_EQ(genesOf(expected), genesOf(s)) << trial;
+        EXPECT_EQ(expectedTotals.value, totals.value) << trial;
+        EXPECT_EQ(expectedTotals.weight, totals.weight) << trial;
     }
 }
 
