@@ -51,6 +51,107 @@ void FrontierRepack::collectFrontier(const RankedGenes& ranked) {
         }
 }
 
+// Both sides by rank, merged, are in the ratio order the bound needs. A packed item worth nothing
+// or less is dropped by every best subset, an unpacked one heavier than the room never fits.
+void FrontierRepack::makeWindow(std::int64_t room) {
+    windowSize = 0;
+    std::size_t k = packedSide.size();
+    std::size_t j = 0;
+    while (k > 0 || j < unpackedSide.size()) {
+        if (j == unpackedSide.size() ||
+            (k > 0 && packedSide[k - 1].place < unpackedSide[j].place)) {
+            --k;
+            const KnapsackItem& item = packedSide[k].item;
+            if (item.value > 0) window[windowSize++] = {item.weight, item.value, 1u << k, 0};
+        } else {
+            const KnapsackItem& item = unpackedSide[j].item;
+            if (item.weight <= room) window[windowSize++] = {item.weight, item.value, 0, 1u << j};
+            ++j;
+        }
+    }
+    weightBefore[0] = 0;
+    valueBefore[0] = 0;
+    for (std::size_t i = 0; i < windowSize; ++i) {
+        weightBefore[i + 1] = weightBefore[i] + window[i].weight;
+        valueBefore[i + 1] = valueBefore[i] + window[i].value;
+    }
+    addableWeightFrom[windowSize] = 0;
+    addableFrom[windowSize] = 0;
+    for (std::size_t i = windowSize; i-- > 0;) {
+        const bool added = window[i].addedBit != 0;
+        addableWeightFrom[i] = addableWeightFrom[i + 1] + (added ? window[i].weight : 0);
+        addableFrom[i] = addableFrom[i + 1] | window[i].addedBit;
+    }
+}
+
+FrontierRepack::Reach FrontierRepack::reach(std::size_t next, std::int64_t room,
+                                            std::size_t from) const {
+    const std::int64_t limit = room + weightBefore[next];
+    std::size_t stop = from;
+    while (stop < windowSize && weightBefore[stop + 1] <= limit) ++stop;
+    std::int64_t value = valueBefore[stop] - valueBefore[next];
+    if (stop < windowSize)
+        value += (limit - weightBefore[stop]) * window[stop].value / window[stop].weight;
+    return {stop, value};
+}
+
+bool FrontierRepack::beatsBest(const Choice& c) const {
+    if (c.value != best.value) return c.value > best.value;
+    if (bestIsPacking) return false;
+    if (c.keptWeight != best.keptWeight) return c.keptWeight < best.keptWeight;
+    if (c.kept != best.kept) return c.kept < best.kept;
+    if (c.addedWeight != best.addedWeight) return c.addedWeight > best.addedWeight;
+    return c.added > best.added;
+}
+
+// Reaching the bound, a subset can still win on the order among equal values: what it has decided
+// is fixed, and at best it adds every unpacked item left and keeps no more packed ones.
+bool FrontierRepack::canBeatBest(const Choice& at, std::size_t next, std::int64_t more) const {
+    return beatsBest({at.value + more, at.keptWeight, at.kept,
+                      at.addedWeight + addableWeightFrom[next], at.added | addableFrom[next]});
+}
+
+// Items worth something each: where the bound adds nothing, no item left fits.
+void FrontierRepack::search(std::size_t next, std::int64_t room, const Choice& at, Reach bound) {
+    if (nodesLeft == 0) return;
+    --nodesLeft;
+    if (bound.value == 0) {
+        if (beatsBest(at)) {
+            best = at;
+            bestIsPacking = false;
+        }
+        return;
+    }
+    const WindowItem& item = window[next];
+    if (bound.stop > next) {
+        Choice with = at;
+        with.value += item.value;
+        if (item.keptBit != 0) {
+            with.keptWeight += item.weight;
+            with.kept |= item.keptBit;
+        } else {
+            with.addedWeight += item.weight;
+            with.added |= item.addedBit;
+        }
+        const Reach rest{bound.stop, bound.value - item.value};
+        if (canBeatBest(with, next + 1, rest.value))
+            search(next + 1, room - item.weight, with, rest);
+    }
+    const Reach without = reach(next + 1, room, std::max(bound.stop, next + 1));
+    if (canBeatBest(at, next + 1, without.value)) search(next + 1, room, at, without);
+}
+
+FrontierRepack::Found FrontierRepack::searchWindow(std::int64_t room, std::int64_t frontierValue) {
+    makeWindow(room);
+    best = Choice{frontierValue};
+    bestIsPacking = true;
+    nodesLeft = searchNodes;
+    const Reach whole = reach(0, room, 0);
+    if (canBeatBest(Choice{}, 0, whole.value)) search(0, room, Choice{}, whole);
+    if (nodesLeft == 0) return Found::unknown;
+    return bestIsPacking ? Found::packing : Found::better;
+}
+
 // The subsets with item k sort after those without it at equal weight, and among themselves as
 // before: merging keeps the order by weight then mask.
 void FrontierRepack::recordsByWeight(const std::vector<PlacedItem>& side, std::int64_t room,
@@ -81,17 +182,11 @@ void FrontierRepack::recordsByWeight(const std::vector<PlacedItem>& side, std::i
     }
 }
 
-bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked) {
-    collectFrontier(ranked);
-    std::int64_t frontierValue = 0;
-    std::int64_t frontierWeight = 0;
-    for (const PlacedItem& p : packedSide) {
-        frontierValue += p.item.value;
-        frontierWeight += p.item.weight;
-    }
-    const std::int64_t room = instance.capacity() - (totals.weight - frontierWeight);
-    // The first packed subset of the best total is never one worth no more than an earlier one,
-    // and the unpacked subset the scan takes for a room is the last worth the most that fits it.
+// The first packed subset of the best total is never one worth no more than an earlier one, and
+// the unpacked subset the scan takes for a room is the last worth the most that fits it: the
+// order among equal values the search keeps.
+FrontierRepack::Found FrontierRepack::meetInTheMiddle(std::int64_t room,
+                                                      std::int64_t frontierValue) {
     recordsByWeight(packedSide, room, Ties::drop, packedSubsets);
     recordsByWeight(unpackedSide, room, Ties::keep, unpackedSubsets);
     // Packed subsets lightest first leave ever less room: the unpacked pointer only falls.
@@ -109,12 +204,29 @@ bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, Ra
             add = &q;
         }
     }
-    if (!keep) return false;
+    if (!keep) return Found::packing;
+    best.kept = keep->members;
+    best.added = add->members;
+    return Found::better;
+}
+
+bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked) {
+    collectFrontier(ranked);
+    std::int64_t frontierValue = 0;
+    std::int64_t frontierWeight = 0;
+    for (const PlacedItem& p : packedSide) {
+        frontierValue += p.item.value;
+        frontierWeight += p.item.weight;
+    }
+    const std::int64_t room = instance.capacity() - (totals.weight - frontierWeight);
+    Found found = searchWindow(room, frontierValue);
+    if (found == Found::unknown) found = meetInTheMiddle(room, frontierValue);
+    if (found == Found::packing) return false;
     for (std::uint32_t k = 0; k < packedSide.size(); ++k)
-        if (!(keep->members >> k & 1u))
+        if (!(best.kept >> k & 1u))
             packRank(instance, selection, ranked, totals, packedSide[k].place, false);
     for (std::uint32_t k = 0; k < unpackedSide.size(); ++k)
-        if (add->members >> k & 1u)
+        if (best.added >> k & 1u)
             packRank(instance, selection, ranked, totals, unpackedSide[k].place, true);
     return true;
 }

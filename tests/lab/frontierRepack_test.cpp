@@ -97,6 +97,32 @@ TEST(FrontierRepack, HoldsAsManyPackedItemsAsItsWidth) {
     }
 }
 
+// Equal totals where the lighter subset has the higher mask, which random windows seldom meet.
+// Kept: of 14 + 10 and 4 + 1 (value 14 either way, beside the 100 that needs 20 of the 30 units)
+// the lighter, though it keeps the worst ratio; added: of 14 and 10 + 4 (value 14) the heavier.
+TEST(FrontierRepack, AmongEqualTotalsKeepsTheLightestAndAddsTheHeaviest) {
+    struct Case {
+        std::vector<KnapsackItem> items;
+        std::int32_t capacity;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {{{4, 3}, {14, 10}, {10, 1}, {100, 20}}, 30, "1110", "1011"},
+        {{{10, 1}, {14, 10}, {4, 3}}, 10, "000", "010"},
+    };
+    InstanceGuard guard;
+    for (const Case& c : cases) {
+        loadInstance(c.items, c.capacity);
+        const LabInstance lab = LabInstance::loaded();
+        Selection s = bitsFrom(c.before);
+        KnapsackTotals totals = knapsackTotals(s);
+        FrontierRepack repack(lab, 8);
+        EXPECT_TRUE(repack(s, totals)) << c.before;
+        EXPECT_EQ(c.after, genesOf(s)) << c.before;
+    }
+}
+
 // The re-pack by its definition, over every pair of a packed side's subset kept and an unpacked
 // side's subset added: the best total that fits the room, taken only when it beats the packing;
 // of the kept subsets reaching it the first by weight then member mask (bit k: the k-th worst
@@ -179,22 +205,27 @@ bool repackedByDefinition(const LabInstance& lab, Selection& s, KnapsackTotals& 
     return true;
 }
 
-// Small numbers make many ties in value, weight and ratio; the items outside the window, of
-// value 0 or less, weightless or too heavy for the knapsack, stay out of it. Packings that fit,
-// not always filled, as the decoder's first fit leaves them.
+// Small numbers make many ties in value, weight and ratio; values of weight plus a constant make
+// many subsets about as good, which the search leaves to the meeting in the middle. The items
+// outside the window, of value 0 or less, weightless or too heavy for the knapsack, stay out of
+// it. Packings that fit, not always filled, as the decoder's first fit leaves them.
 TEST(FrontierRepack, PicksWhatItsDefinitionPicksAmongTies) {
+    enum class Kind { smallNumbers, independent, weightPlusConstant };
     InstanceGuard guard;
     rng.setSeed(29);
-    for (int trial = 0; trial < 400; ++trial) {
+    for (int trial = 0; trial < 600; ++trial) {
         const unsigned width = trial % 4 == 0 ? 1 + rng.indexBelow(8) : 8;
         const unsigned n = 2 * width + rng.indexBelow(20);
-        const unsigned spread = trial % 2 == 0 ? 6 : 300;
+        const auto kind = static_cast<Kind>(trial % 3);
+        const unsigned spread = kind == Kind::smallNumbers ? 6 : 300;
         std::vector<KnapsackItem> items(n);
         std::int64_t total = 0;
         for (KnapsackItem& item : items) {
-            item.value = static_cast<std::int32_t>(rng.indexBelow(spread + 2)) - 1;
             item.weight =
                 rng.chance(0.05) ? 0 : 1 + static_cast<std::int32_t>(rng.indexBelow(spread));
+            item.value = kind == Kind::weightPlusConstant
+                             ? item.weight + 30
+                             : static_cast<std::int32_t>(rng.indexBelow(spread + 2)) - 1;
             total += item.weight;
         }
         loadInstance(items, static_cast<std::int32_t>(total / (2 + rng.indexBelow(3))));
