@@ -36,8 +36,15 @@ void FrontierRepack::collectFrontier(const RankedGenes& ranked) {
     const auto& weighing = instance.weighingRanks();
     const auto& candidates = instance.frontierCandidates();
     const auto& items = instance.itemsByRatio();
-    for (std::size_t w = words.size(); w-- > 0 && packedSide.size() < width;)
-        for (std::uint64_t bits = words[w] & weighing[w]; bits != 0 && packedSide.size() < width;) {
+    // Past the last packed item four words a step: the ranks of the worst ratios are mostly
+    // unpacked, and a long instance has many of them.
+    std::size_t end = words.size();
+    const auto packedIn = [&](std::size_t w) { return words[w] & weighing[w]; };
+    while (end >= 4 &&
+           (packedIn(end - 1) | packedIn(end - 2) | packedIn(end - 3) | packedIn(end - 4)) == 0)
+        end -= 4;
+    for (std::size_t w = end; w-- > 0 && packedSide.size() < width;)
+        for (std::uint64_t bits = packedIn(w); bits != 0 && packedSide.size() < width;) {
             const int top = 63 - std::countl_zero(bits);
             bits &= ~(std::uint64_t(1) << top);
             const auto r = static_cast<std::uint32_t>(w * 64 + top);
@@ -111,8 +118,14 @@ bool FrontierRepack::canBeatBest(const Choice& at, std::size_t next, std::int64_
                       at.addedWeight + addableWeightFrom[next], at.added | addableFrom[next]});
 }
 
-// Items worth something each: where the bound adds nothing, no item left fits.
-void FrontierRepack::search(std::size_t next, std::int64_t room, const Choice& at, Reach bound) {
+// Items worth something each: where the bound adds nothing, no item left fits. An item that does
+// not fit is left out without a branch.
+void FrontierRepack::search(std::size_t next, std::int64_t room, Reach bound) {
+    while (bound.value != 0 && bound.stop == next) {
+        bound = reach(next + 1, room, next + 1);
+        ++next;
+        if (!canBeatBest(at, next, bound.value)) return;
+    }
     if (nodesLeft == 0) return;
     --nodesLeft;
     if (bound.value == 0) {
@@ -123,22 +136,19 @@ void FrontierRepack::search(std::size_t next, std::int64_t room, const Choice& a
         return;
     }
     const WindowItem& item = window[next];
-    if (bound.stop > next) {
-        Choice with = at;
-        with.value += item.value;
-        if (item.keptBit != 0) {
-            with.keptWeight += item.weight;
-            with.kept |= item.keptBit;
-        } else {
-            with.addedWeight += item.weight;
-            with.added |= item.addedBit;
-        }
-        const Reach rest{bound.stop, bound.value - item.value};
-        if (canBeatBest(with, next + 1, rest.value))
-            search(next + 1, room - item.weight, with, rest);
-    }
-    const Reach without = reach(next + 1, room, std::max(bound.stop, next + 1));
-    if (canBeatBest(at, next + 1, without.value)) search(next + 1, room, at, without);
+    at.value += item.value;
+    std::int64_t& weight = item.keptBit != 0 ? at.keptWeight : at.addedWeight;
+    weight += item.weight;
+    at.kept |= item.keptBit;
+    at.added |= item.addedBit;
+    const Reach rest{bound.stop, bound.value - item.value};
+    if (canBeatBest(at, next + 1, rest.value)) search(next + 1, room - item.weight, rest);
+    at.value -= item.value;
+    weight -= item.weight;
+    at.kept &= ~item.keptBit;
+    at.added &= ~item.addedBit;
+    const Reach without = reach(next + 1, room, bound.stop);
+    if (canBeatBest(at, next + 1, without.value)) search(next + 1, room, without);
 }
 
 FrontierRepack::Found FrontierRepack::searchWindow(std::int64_t room, std::int64_t frontierValue) {
@@ -146,8 +156,9 @@ FrontierRepack::Found FrontierRepack::searchWindow(std::int64_t room, std::int64
     best = Choice{frontierValue};
     bestIsPacking = true;
     nodesLeft = searchNodes;
+    at = Choice{};
     const Reach whole = reach(0, room, 0);
-    if (canBeatBest(Choice{}, 0, whole.value)) search(0, room, Choice{}, whole);
+    if (canBeatBest(at, 0, whole.value)) search(0, room, whole);
     if (nodesLeft == 0) return Found::unknown;
     return bestIsPacking ? Found::packing : Found::better;
 }

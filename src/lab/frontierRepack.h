@@ -72,7 +72,9 @@ class FrontierRepack {
     // The frontier's items that can be part of the best subset, by value per unit of weight.
     void makeWindow(std::int64_t room);
     Reach reach(std::size_t next, std::int64_t room, std::size_t from) const;
-    void search(std::size_t next, std::int64_t room, const Choice& at, Reach bound);
+    // From the subset `at` holds, which the search changes and restores on its way back: copies of
+    // it per step cost more than the step.
+    void search(std::size_t next, std::int64_t room, Reach bound);
     // Whether a subset with `at` decided up to `next` can beat the best, adding at most `more`.
     bool canBeatBest(const Choice& at, std::size_t next, std::int64_t more) const;
     bool beatsBest(const Choice& c) const;
@@ -103,6 +105,7 @@ class FrontierRepack {
     std::array<std::int64_t, windowLength + 1> valueBefore;
     std::array<std::int64_t, windowLength + 1> addableWeightFrom;
     std::array<std::uint32_t, windowLength + 1> addableFrom;
+    Choice at;
     Choice best;
     // The best is the packing itself: only a higher value replaces it.
     bool bestIsPacking = true;
