@@ -6,11 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-FrontierRepack::FrontierRepack(const LabInstance& instance, unsigned width)
+FrontierRepack::FrontierRepack(const LabInstance& instance, unsigned width, std::size_t remembering)
     : instance(instance), width(width) {
     if (width > widest)
         throw std::invalid_argument("the frontier is at most " + std::to_string(widest) +
                                     " items wide");
+    if (width > 0) remembered.resize(std::max<std::size_t>(1, remembering));
 }
 
 bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals) {
@@ -221,6 +222,31 @@ FrontierRepack::Found FrontierRepack::meetInTheMiddle(std::int64_t room,
     return Found::better;
 }
 
+// The ranks each times a constant of its own, summed: independent products, no chain of mixes.
+FrontierRepack::Remembered& FrontierRepack::slotOf(std::int64_t room) {
+    std::uint64_t hash = static_cast<std::uint64_t>(room) * 0x9E3779B97F4A7C15u;
+    std::uint64_t factor = 0xD6E8FEB86659FD93u;
+    for (const auto* side : {&packedSide, &unpackedSide}) {
+        for (const PlacedItem& p : *side) {
+            hash += (p.place + 1) * factor;
+            factor += 0x9E3779B97F4A7C16u;
+        }
+        hash ^= hash >> 29;
+    }
+    return remembered[(hash * 0xBF58476D1CE4E5B9u >> 32) % remembered.size()];
+}
+
+bool FrontierRepack::holds(const Remembered& slot, std::int64_t room) const {
+    if (slot.room != room || slot.packedCount != packedSide.size() ||
+        slot.unpackedCount != unpackedSide.size())
+        return false;
+    for (std::size_t k = 0; k < packedSide.size(); ++k)
+        if (slot.ranks[k] != packedSide[k].place) return false;
+    for (std::size_t k = 0; k < unpackedSide.size(); ++k)
+        if (slot.ranks[widest + k] != unpackedSide[k].place) return false;
+    return true;
+}
+
 bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked) {
     collectFrontier(ranked);
     std::int64_t frontierValue = 0;
@@ -230,14 +256,26 @@ bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, Ra
         frontierWeight += p.item.weight;
     }
     const std::int64_t room = instance.capacity() - (totals.weight - frontierWeight);
-    Found found = searchWindow(room, frontierValue);
-    if (found == Found::unknown) found = meetInTheMiddle(room, frontierValue);
-    if (found == Found::packing) return false;
+    Remembered& slot = slotOf(room);
+    if (!holds(slot, room)) {
+        Found found = searchWindow(room, frontierValue);
+        if (found == Found::unknown) found = meetInTheMiddle(room, frontierValue);
+        slot.room = room;
+        slot.packedCount = static_cast<std::uint8_t>(packedSide.size());
+        slot.unpackedCount = static_cast<std::uint8_t>(unpackedSide.size());
+        for (std::size_t k = 0; k < packedSide.size(); ++k) slot.ranks[k] = packedSide[k].place;
+        for (std::size_t k = 0; k < unpackedSide.size(); ++k)
+            slot.ranks[widest + k] = unpackedSide[k].place;
+        slot.better = found == Found::better;
+        slot.kept = best.kept;
+        slot.added = best.added;
+    }
+    if (!slot.better) return false;
     for (std::uint32_t k = 0; k < packedSide.size(); ++k)
-        if (!(best.kept >> k & 1u))
+        if (!(slot.kept >> k & 1u))
             packRank(instance, selection, ranked, totals, packedSide[k].place, false);
     for (std::uint32_t k = 0; k < unpackedSide.size(); ++k)
-        if (best.added >> k & 1u)
+        if (slot.added >> k & 1u)
             packRank(instance, selection, ranked, totals, unpackedSide[k].place, true);
     return true;
 }

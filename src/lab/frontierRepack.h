@@ -12,7 +12,9 @@
 // fits the room they and the slack leave, found exactly: by a depth-first branch and bound, or
 // where that meets too many subsets near its bound (values about weights plus a constant, where
 // the room is to be filled to the unit) by meeting in the middle; then the others that fit are
-// packed greedily. Greedy packings miss optima by such few-for-few moves
+// packed greedily. The re-packs of the frontiers met last are remembered: a population that
+// gathers about a few packings repairs and decodes many children to the same frontier. Greedy
+// packings miss optima by such few-for-few moves
 // about the break item, which one exchange at a time cannot make. One round per call: from a
 // packing far from the greedy one every further round costs another pass over the items, and the
 // generations repeat the move anyway.
@@ -20,8 +22,9 @@ class FrontierRepack {
   public:
     static constexpr unsigned widest = 12;
 
-    // A width of 0 leaves every packing as it is.
-    FrontierRepack(const LabInstance& instance, unsigned width);
+    // A width of 0 leaves every packing as it is. It remembers the re-packs of up to `remembering`
+    // frontiers.
+    FrontierRepack(const LabInstance& instance, unsigned width, std::size_t remembering = 256);
     // Whether the selection changed; the totals follow it.
     bool operator()(Selection& selection, KnapsackTotals& totals);
     // The same with the selection's ranked genes, kept in step.
@@ -56,6 +59,16 @@ class FrontierRepack {
         std::int64_t value;
     };
 
+    // A frontier by the ranks of its sides and its room, and what the re-pack made of it.
+    struct Remembered {
+        std::array<std::uint32_t, 2 * widest> ranks;
+        std::int64_t room = -1;
+        std::uint8_t packedCount = 0;
+        std::uint8_t unpackedCount = 0;
+        bool better = false;
+        std::uint32_t kept = 0;
+        std::uint32_t added = 0;
+    };
     struct Subset {
         std::int64_t weight;
         std::int64_t value;
@@ -64,6 +77,9 @@ class FrontierRepack {
     enum class Found { packing, better, unknown };
 
     bool repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
+    // Where the frontier just collected is remembered, if it is, and whether it is.
+    Remembered& slotOf(std::int64_t room);
+    bool holds(const Remembered& slot, std::int64_t room) const;
     void collectFrontier(const RankedGenes& ranked);
     // Both leave the kept and added members of the best subset in `best` when it beats the
     // packing; the search gives up after `searchNodes` steps.
@@ -110,6 +126,8 @@ class FrontierRepack {
     // The best is the packing itself: only a higher value replaces it.
     bool bestIsPacking = true;
     unsigned nodesLeft = 0;
+    // By a hash of their ranks and room.
+    std::vector<Remembered> remembered;
     std::vector<Subset> packedSubsets;
     std::vector<Subset> unpackedSubsets;
     std::vector<Subset> shifted;

@@ -205,15 +205,37 @@ bool repackedByDefinition(const LabInstance& lab, Selection& s, KnapsackTotals& 
     return true;
 }
 
+// A packing that fits, not always filled, as the decoder's first fit leaves them.
+Selection randomPacking(const LabInstance& lab, KnapsackTotals& totals) {
+    Selection s(static_cast<unsigned>(lab.items().size()), false);
+    totals = KnapsackTotals{};
+    for (std::uint32_t i = 0; i < s.size(); ++i)
+        if (rng.chance(0.6) && totals.weight + lab.items()[i].weight <= lab.capacity())
+            pack(s, totals, lab.items()[i], i, true);
+    if (rng.chance(0.5)) fillGreedily(lab, s, totals);
+    return s;
+}
+
+void expectRepackedByDefinition(const LabInstance& lab, FrontierRepack& repack, unsigned width,
+                                Selection s, KnapsackTotals totals, int trial) {
+    Selection expected = s;
+    KnapsackTotals expectedTotals = totals;
+    const bool expectedChange = repackedByDefinition(lab, expected, expectedTotals, width);
+    EXPECT_EQ(expectedChange, repack(s, totals)) << trial;
+    EXPECT_EQ(genesOf(expected), genesOf(s)) << trial;
+    EXPECT_EQ(expectedTotals.value, totals.value) << trial;
+    EXPECT_EQ(expectedTotals.weight, totals.weight) << trial;
+}
+
 // Small numbers make many ties in value, weight and ratio; values of weight plus a constant make
 // many subsets about as good, which the search leaves to the meeting in the middle. The items
 // outside the window, of value 0 or less, weightless or too heavy for the knapsack, stay out of
-// it. Packings that fit, not always filled, as the decoder's first fit leaves them.
+// it. Each re-pack sees a few packings, each twice: the second time from what it remembers.
 TEST(FrontierRepack, PicksWhatItsDefinitionPicksAmongTies) {
     enum class Kind { smallNumbers, independent, weightPlusConstant };
     InstanceGuard guard;
     rng.setSeed(29);
-    for (int trial = 0; trial < 600; ++trial) {
+    for (int trial = 0; trial < 300; ++trial) {
         const unsigned width = trial % 4 == 0 ? 1 + rng.indexBelow(8) : 8;
         const unsigned n = 2 * width + rng.indexBelow(20);
         const auto kind = static_cast<Kind>(trial % 3);
@@ -230,20 +252,53 @@ TEST(FrontierRepack, PicksWhatItsDefinitionPicksAmongTies) {
         }
         loadInstance(items, static_cast<std::int32_t>(total / (2 + rng.indexBelow(3))));
         const LabInstance lab = LabInstance::loaded();
-        Selection s(n, false);
-        KnapsackTotals totals;
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (rng.chance(0.6) && totals.weight + items[i].weight <= lab.capacity())
-                pack(s, totals, items[i], i, true);
-        if (rng.chance(0.5)) fillGreedily(lab, s, totals);
-        Selection expected = s;
-        KnapsackTotals expectedTotals = totals;
-        const bool expectedChange = repackedByDefinition(lab, expected, expectedTotals, width);
         FrontierRepack repack(lab, width);
-        EXPECT_EQ(expectedChange, repack(s, totals)) << trial;
-        EXPECT_EQ(genesOf(expected), genesOf(s)) << trial;
-        EXPECT_EQ(expectedTotals.value, totals.value) << trial;
-        EXPECT_EQ(expectedTotals.weight, totals.weight) << trial;
+        for (int packing = 0; packing < 3; ++packing) {
+            KnapsackTotals totals;
+            const Selection s = randomPacking(lab, totals);
+            expectRepackedByDefinition(lab, repack, width, s, totals, trial);
+            expectRepackedByDefinition(lab, repack, width, s, totals, trial);
+        }
+    }
+}
+
+// Remembering one frontier, it meets after each packing one like it: the same but for an item
+// that adds room (the same sides, more room), or for one packed item swapped for an unpacked one
+// of the same weight (the same room, sides that may differ), and the first again.
+TEST(FrontierRepack, TellsApartTheFrontiersItRemembers) {
+    InstanceGuard guard;
+    rng.setSeed(31);
+    std::vector<KnapsackItem> items(40);
+    std::int64_t total = 0;
+    for (KnapsackItem& item : items) {
+        item.weight = 1 + static_cast<std::int32_t>(rng.indexBelow(5));
+        item.value = 1 + static_cast<std::int32_t>(rng.indexBelow(50));
+        total += item.weight;
+    }
+    items[7] = {4, -3};
+    loadInstance(items, static_cast<std::int32_t>(total / 3));
+    const LabInstance lab = LabInstance::loaded();
+    FrontierRepack repack(lab, 8, 1);
+    for (int trial = 0; trial < 1000; ++trial) {
+        KnapsackTotals totals;
+        const Selection s = randomPacking(lab, totals);
+        Selection like = s;
+        KnapsackTotals likeTotals = totals;
+        if (trial % 2 == 0) {
+            pack(like, likeTotals, items[7], 7, !like[7]);
+        } else {
+            const std::uint32_t in = rng.indexBelow(40);
+            for (std::uint32_t out = 0; out < 40; ++out)
+                if (like[in] && !like[out] && items[out].weight == items[in].weight) {
+                    pack(like, likeTotals, items[in], in, false);
+                    pack(like, likeTotals, items[out], out, true);
+                    break;
+                }
+        }
+        if (likeTotals.weight > lab.capacity()) continue;
+        expectRepackedByDefinition(lab, repack, 8, s, totals, trial);
+        expectRepackedByDefinition(lab, repack, 8, like, likeTotals, trial);
+        expectRepackedByDefinition(lab, repack, 8, s, totals, trial);
     }
 }
 
