@@ -258,7 +258,14 @@ bool FrontierRepack::repackOnce(Selection& selection, KnapsackTotals& totals, Ra
     const std::int64_t room = instance.capacity() - (totals.weight - frontierWeight);
     Remembered& slot = slotOf(room);
     if (!holds(slot, room)) {
-        Found found = searchWindow(room, frontierValue);
+        Found found = Found::unknown;
+        if (middleOnly > 0) {
+            --middleOnly;
+        } else {
+            found = searchWindow(room, frontierValue);
+            hardInARow = found == Found::unknown ? std::min(hardInARow + 1, 4u) : 0;
+            middleOnly = (1u << hardInARow) - 1;
+        }
         if (found == Found::unknown) found = meetInTheMiddle(room, frontierValue);
         slot.room = room;
         slot.packedCount = static_cast<std::uint8_t>(packedSide.size());

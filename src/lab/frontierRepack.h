@@ -128,6 +128,11 @@ class FrontierRepack {
     unsigned nodesLeft = 0;
     // By a hash of their ranks and room.
     std::vector<Remembered> remembered;
+    // Where values are about weights plus a constant most frontiers of the instance are too hard
+    // for the search: after it gave up that many times in a row, the next 2^n - 1 frontiers not
+    // remembered go straight to meeting in the middle.
+    unsigned hardInARow = 0;
+    unsigned middleOnly = 0;
     std::vector<Subset> packedSubsets;
     std::vector<Subset> unpackedSubsets;
     std::vector<Subset> shifted;
