@@ -114,9 +114,10 @@ bool FrontierRepack::beatsBest(const Choice& c) const {
 
 // Reaching the bound, a subset can still win on the order among equal values: what it has decided
 // is fixed, and at best it adds every unpacked item left and keeps no more packed ones.
-bool FrontierRepack::canBeatBest(const Choice& at, std::size_t next, std::int64_t more) const {
-    return beatsBest({at.value + more, at.keptWeight, at.kept,
-                      at.addedWeight + addableWeightFrom[next], at.added | addableFrom[next]});
+bool FrontierRepack::canBeatBest(const Choice& decided, std::size_t next, std::int64_t more) const {
+    return beatsBest({decided.value + more, decided.keptWeight, decided.kept,
+                      decided.addedWeight + addableWeightFrom[next],
+                      decided.added | addableFrom[next]});
 }
 
 // Items worth something each: where the bound adds nothing, no item left fits. An item that does

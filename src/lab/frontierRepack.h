@@ -14,10 +14,9 @@
 // the room is to be filled to the unit) by meeting in the middle; then the others that fit are
 // packed greedily. The re-packs of the frontiers met last are remembered: a population that
 // gathers about a few packings repairs and decodes many children to the same frontier. Greedy
-// packings miss optima by such few-for-few moves
-// about the break item, which one exchange at a time cannot make. One round per call: from a
-// packing far from the greedy one every further round costs another pass over the items, and the
-// generations repeat the move anyway.
+// packings miss optima by such few-for-few moves about the break item, which one exchange at a
+// time cannot make. One round per call: from a packing far from the greedy one every further
+// round costs another pass over the items, and the generations repeat the move anyway.
 class FrontierRepack {
   public:
     static constexpr unsigned widest = 12;
@@ -77,7 +76,7 @@ class FrontierRepack {
     enum class Found { packing, better, unknown };
 
     bool repackOnce(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
-    // Where the frontier just collected is remembered, if it is, and whether it is.
+    // The slot the frontier just collected is remembered in, and whether the slot holds it.
     Remembered& slotOf(std::int64_t room);
     bool holds(const Remembered& slot, std::int64_t room) const;
     void collectFrontier(const RankedGenes& ranked);
@@ -91,8 +90,8 @@ class FrontierRepack {
     // From the subset `at` holds, which the search changes and restores on its way back: copies of
     // it per step cost more than the step.
     void search(std::size_t next, std::int64_t room, Reach bound);
-    // Whether a subset with `at` decided up to `next` can beat the best, adding at most `more`.
-    bool canBeatBest(const Choice& at, std::size_t next, std::int64_t more) const;
+    // Whether a subset with `decided` up to `next` can beat the best, adding at most `more`.
+    bool canBeatBest(const Choice& decided, std::size_t next, std::int64_t more) const;
     bool beatsBest(const Choice& c) const;
     // Whether a subset worth as much as one before it in the scan's order stays.
     enum class Ties { drop, keep };
