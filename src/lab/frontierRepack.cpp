@@ -14,21 +14,16 @@ FrontierRepack::FrontierRepack(const LabInstance& instance, unsigned width, std:
     if (width > 0) remembered.resize(std::max<std::size_t>(1, remembering));
 }
 
-bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals, Filled filled) {
+bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals) {
     if (width == 0 || totals.weight > instance.capacity()) return false;
     genes.read(instance, selection);
-    return (*this)(selection, totals, genes, filled);
+    return (*this)(selection, totals, genes);
 }
 
-// The best subset of the frontier leaves none of its items that fits the slack; an item outside it
-// that did not fit the slack before does not fit one no larger.
-bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked,
-                                Filled filled) {
+bool FrontierRepack::operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked) {
     if (width == 0 || totals.weight > instance.capacity()) return false;
-    const std::int64_t packedWeight = totals.weight;
     if (!repackOnce(selection, totals, ranked)) return false;
-    if (filled == Filled::no || totals.weight < packedWeight)
-        fillGreedily(instance, selection, ranked, totals);
+    fillGreedily(instance, selection, ranked, totals);
     return true;
 }
 

@@ -24,15 +24,10 @@ class FrontierRepack {
     // A width of 0 leaves every packing as it is. It remembers the re-packs of up to `remembering`
     // frontiers.
     FrontierRepack(const LabInstance& instance, unsigned width, std::size_t remembering = 256);
-    // Whether no unpacked item worth something fits the packing's slack, as after a greedy fill (a
-    // first fit in another order is not: an item that adds room may come after one that did not
-    // fit): a re-pack that leaves no more slack then needs no fill after it.
-    enum class Filled { no, yes };
     // Whether the selection changed; the totals follow it.
-    bool operator()(Selection& selection, KnapsackTotals& totals, Filled filled = Filled::no);
+    bool operator()(Selection& selection, KnapsackTotals& totals);
     // The same with the selection's ranked genes, kept in step.
-    bool operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked,
-                    Filled filled = Filled::no);
+    bool operator()(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
 
   private:
     // An item of the frontier that may be part of the best subset, with its bit among the kept

@@ -182,7 +182,7 @@ bool GreedyRepair::operator()(Selection& selection) {
         ranked.read(instance, selection);
     changed |= fillGreedily(instance, selection, ranked, totals);
     changed |= improve(selection, totals, ranked);
-    changed |= repack(selection, totals, ranked, FrontierRepack::Filled::yes);
+    changed |= repack(selection, totals, ranked);
     return changed;
 }
 

@@ -205,30 +205,23 @@ bool repackedByDefinition(const LabInstance& lab, Selection& s, KnapsackTotals& 
     return true;
 }
 
-// A packing that fits, filled greedily or not (as the decoder's first fit may leave it).
-Selection randomPacking(const LabInstance& lab, KnapsackTotals& totals,
-                        FrontierRepack::Filled filled) {
+// A packing that fits, not always filled, as the decoder's first fit leaves them.
+Selection randomPacking(const LabInstance& lab, KnapsackTotals& totals) {
     Selection s(static_cast<unsigned>(lab.items().size()), false);
     totals = KnapsackTotals{};
     for (std::uint32_t i = 0; i < s.size(); ++i)
         if (rng.chance(0.6) && totals.weight + lab.items()[i].weight <= lab.capacity())
             pack(s, totals, lab.items()[i], i, true);
-    if (filled == FrontierRepack::Filled::yes) fillGreedily(lab, s, totals);
+    if (rng.chance(0.5)) fillGreedily(lab, s, totals);
     return s;
 }
 
-FrontierRepack::Filled eitherFilling() {
-    return rng.chance(0.5) ? FrontierRepack::Filled::yes : FrontierRepack::Filled::no;
-}
-
-// A packing told filled is re-packed as one that is not.
 void expectRepackedByDefinition(const LabInstance& lab, FrontierRepack& repack, unsigned width,
-                                Selection s, KnapsackTotals totals, FrontierRepack::Filled filled,
-                                int trial) {
+                                Selection s, KnapsackTotals totals, int trial) {
     Selection expected = s;
     KnapsackTotals expectedTotals = totals;
     const bool expectedChange = repackedByDefinition(lab, expected, expectedTotals, width);
-    EXPECT_EQ(expectedChange, repack(s, totals, filled)) << trial;
+    EXPECT_EQ(expectedChange, repack(s, totals)) << trial;
     EXPECT_EQ(genesOf(expected), genesOf(s)) << trial;
     EXPECT_EQ(expectedTotals.value, totals.value) << trial;
     EXPECT_EQ(expectedTotals.weight, totals.weight) << trial;
@@ -238,7 +231,6 @@ void expectRepackedByDefinition(const LabInstance& lab, FrontierRepack& repack, 
 // many subsets about as good, which the search leaves to the meeting in the middle. The items
 // outside the window, of value 0 or less, weightless or too heavy for the knapsack, stay out of
 // it. Each re-pack sees a few packings, each twice: the second time from what it remembers.
-// Packings filled greedily are told so.
 TEST(FrontierRepack, PicksWhatItsDefinitionPicksAmongTies) {
     enum class Kind { smallNumbers, independent, weightPlusConstant };
     InstanceGuard guard;
@@ -263,10 +255,9 @@ TEST(FrontierRepack, PicksWhatItsDefinitionPicksAmongTies) {
         FrontierRepack repack(lab, width);
         for (int packing = 0; packing < 3; ++packing) {
             KnapsackTotals totals;
-            const FrontierRepack::Filled filled = eitherFilling();
-            const Selection s = randomPacking(lab, totals, filled);
-            expectRepackedByDefinition(lab, repack, width, s, totals, filled, trial);
-            expectRepackedByDefinition(lab, repack, width, s, totals, filled, trial);
+            const Selection s = randomPacking(lab, totals);
+            expectRepackedByDefinition(lab, repack, width, s, totals, trial);
+            expectRepackedByDefinition(lab, repack, width, s, totals, trial);
         }
     }
 }
@@ -290,8 +281,7 @@ TEST(FrontierRepack, TellsApartTheFrontiersItRemembers) {
     FrontierRepack repack(lab, 8, 1);
     for (int trial = 0; trial < 1000; ++trial) {
         KnapsackTotals totals;
-        const FrontierRepack::Filled filled = eitherFilling();
-        const Selection s = randomPacking(lab, totals, filled);
+        const Selection s = randomPacking(lab, totals);
         Selection like = s;
         KnapsackTotals likeTotals = totals;
         if (trial % 2 == 0) {
@@ -306,11 +296,9 @@ TEST(FrontierRepack, TellsApartTheFrontiersItRemembers) {
                 }
         }
         if (likeTotals.weight > lab.capacity()) continue;
-        // Swapped or with more room, a filled packing may no longer be one.
-        using Filled = FrontierRepack::Filled;
-        expectRepackedByDefinition(lab, repack, 8, s, totals, filled, trial);
-        expectRepackedByDefinition(lab, repack, 8, like, likeTotals, Filled::no, trial);
-        expectRepackedByDefinition(lab, repack, 8, s, totals, filled, trial);
+        expectRepackedByDefinition(lab, repack, 8, s, totals, trial);
+        expectRepackedByDefinition(lab, repack, 8, like, likeTotals, trial);
+        expectRepackedByDefinition(lab, repack, 8, s, totals, trial);
     }
 }
 
