@@ -65,17 +65,26 @@ void FrontierRepack::makeWindow(std::int64_t room) {
     windowSize = 0;
     std::size_t k = packedSide.size();
     std::size_t j = 0;
-    while (k > 0 || j < unpackedSide.size()) {
-        if (j == unpackedSide.size() ||
-            (k > 0 && packedSide[k - 1].place < unpackedSide[j].place)) {
-            --k;
-            const KnapsackItem& item = packedSide[k].item;
-            if (item.value > 0) window[windowSize++] = {item.weight, item.value, 1u << k, 0};
-        } else {
-            const KnapsackItem& item = unpackedSide[j].item;
-            if (item.weight <= room) window[windowSize++] = {item.weight, item.value, 0, 1u << j};
-            ++j;
-        }
+    const std::size_t unpacked = unpackedSide.size();
+    // Both sides at once without a branch on which comes first: the order is as good as random.
+    while (k > 0 && j < unpacked) {
+        const PlacedItem& p = packedSide[k - 1];
+        const PlacedItem& u = unpackedSide[j];
+        const bool packedFirst = p.place < u.place;
+        const KnapsackItem item = packedFirst ? p.item : u.item;
+        window[windowSize] = {item.weight, item.value, packedFirst ? 1u << (k - 1) : 0,
+                              packedFirst ? 0 : 1u << j};
+        windowSize += packedFirst ? item.value > 0 : item.weight <= room;
+        k -= packedFirst;
+        j += !packedFirst;
+    }
+    for (; k > 0; --k) {
+        const KnapsackItem& item = packedSide[k - 1].item;
+        if (item.value > 0) window[windowSize++] = {item.weight, item.value, 1u << (k - 1), 0};
+    }
+    for (; j < unpacked; ++j) {
+        const KnapsackItem& item = unpackedSide[j].item;
+        if (item.weight <= room) window[windowSize++] = {item.weight, item.value, 0, 1u << j};
     }
     weightBefore[0] = 0;
     valueBefore[0] = 0;
