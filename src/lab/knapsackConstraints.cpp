@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -91,35 +91,46 @@ bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& total
     return true;
 }
 
-// A byte per place rather than a bit: the marks are stores that do not wait on one another. Eight
-// marks of 0 or 1 become eight bits by one product, each mark landing on a bit of its own.
-void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
-    const auto& words = ranked.words();
-    const auto& weighing = instance.weighingRanks();
-    const auto& lightPlace = instance.lightPlaceOfRank();
+ExchangeImprovement::ExchangeImprovement(const LabInstance& instance)
+    : instance(instance), worth((instance.lightestFirst().size() + 63) / 64, 0) {
     const auto& light = instance.lightestFirst();
-    packedMarks.assign((light.size() + 63) / 64 * 64, 0);
-    for (std::size_t w = 0; w < words.size(); ++w)
+    for (std::size_t j = 0; j < light.size(); ++j)
+        if (light[j].item.value > 0) worth[j / 64] |= std::uint64_t(1) << (j % 64);
+}
+
+// Read from the heaviest down, a packed item is a record where it is cheaper than all seen before;
+// ties go to the heavier one, as the search takes the cheapest heavy enough.
+void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
+    const std::uint64_t* words = ranked.words().data();
+    const std::uint64_t* weighing = instance.weighingRanks().data();
+    const std::uint32_t* lightPlace = instance.lightPlaceOfRank().data();
+    const std::size_t rankWords = ranked.words().size();
+    marks.assign(worth.size() * 64, 0);
+    std::uint8_t* mark = marks.data();
+    for (std::size_t w = 0; w < rankWords; ++w)
         for (std::uint64_t bits = words[w] & weighing[w]; bits != 0; bits &= bits - 1)
-            packedMarks[lightPlace[w * 64 + std::countr_zero(bits)]] = 1;
-    packed.clear();
-    for (std::size_t at = 0; at < packedMarks.size(); at += 64) {
-        std::uint64_t bits = 0;
-        for (std::size_t eighth = 0; eighth < 8; ++eighth) {
-            std::uint64_t marks;
-            std::memcpy(&marks, packedMarks.data() + at + 8 * eighth, sizeof marks);
-            bits |= (marks * 0x0102040810204080u) >> 56 << (8 * eighth);
+            mark[lightPlace[w * 64 + std::countr_zero(bits)]] = 1;
+    packedLight.resize(worth.size());
+    for (std::size_t w = 0; w < packedLight.size(); ++w) packedLight[w] = markedWord(mark + 64 * w);
+    records.clear();
+    const PlacedItem* light = instance.lightestFirst().data();
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t w = packedLight.size(); w-- > 0;)
+        for (std::uint64_t bits = packedLight[w]; bits != 0;) {
+            const int top = 63 - std::countl_zero(bits);
+            bits &= ~(std::uint64_t(1) << top);
+            const auto j = static_cast<std::uint32_t>(w * 64 + top);
+            if (light[j].item.value < least) {
+                least = light[j].item.value;
+                records.push_back({j, light[j].item.weight, least});
+            }
         }
-        for (; bits != 0; bits &= bits - 1) {
-            const auto j = static_cast<std::uint32_t>(at + std::countr_zero(bits));
-            packed.push_back({j, light[j].item.weight});
-        }
-    }
+    std::reverse(records.begin(), records.end());
 }
 
 // Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
-// room left, and that need only grows: one forward pointer into the packed items finds, for each
-// unpacked one, the cheapest packed item heavy enough. The cheapest only grows with the pointer,
+// room left, and that need only grows: one forward pointer into the records finds, for each
+// unpacked item, the cheapest packed item heavy enough. The cheapest only grows with the pointer,
 // so a block whose most valuable item less the cheapest at its start gains no more than the best
 // so far holds no better exchange.
 bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& totals,
@@ -127,44 +138,39 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
     const std::int64_t room = instance.capacity() - totals.weight;
     if (room < 0) return false;
     collectPacked(ranked);
-    if (packed.empty()) return false;
-    const auto& light = instance.lightestFirst();
-    const auto valueAt = [&](std::uint32_t j) { return std::int64_t(light[j].item.value); };
-    cheapestFrom.resize(packed.size());
-    Cheapest cheapest{packed.back().place, valueAt(packed.back().place)};
-    for (std::size_t k = packed.size(); k-- > 0;) {
-        if (valueAt(packed[k].place) < cheapest.value)
-            cheapest = {packed[k].place, valueAt(packed[k].place)};
-        cheapestFrom[k] = cheapest;
-    }
+    if (records.empty()) return false;
+    const PlacedItem* light = instance.lightestFirst().data();
+    const std::int64_t* top = instance.lightBlockTopValue().data();
+    const Record* record = records.data();
+    const std::size_t recordCount = records.size();
     std::size_t k = 0;
     const auto reach = [&](std::int64_t need) {
-        while (k < packed.size() && packed[k].weight < need) ++k;
-        return k < packed.size();
+        while (k < recordCount && record[k].weight < need) ++k;
+        return k < recordCount;
     };
-    const auto& top = instance.lightBlockTopValue();
-    const auto n = static_cast<std::uint32_t>(light.size());
+    constexpr std::uint32_t block = LabInstance::blockLength;
+    static_assert(64 % block == 0);
+    const auto n = static_cast<std::uint32_t>(instance.lightestFirst().size());
     std::int64_t bestGain = 0;
     std::uint32_t in = 0;
     std::uint32_t out = 0;
-    for (std::uint32_t j = 0; j < n;) {
-        if (j % LabInstance::blockLength == 0) {
+    for (std::uint32_t start = 0; start < n; start += block) {
+        if (!reach(light[start].item.weight - room)) break;
+        if (top[start / block] - record[k].value <= bestGain) continue;
+        const std::uint32_t w = start / 64;
+        const std::uint64_t slice = (std::uint64_t(1) << block) - 1;
+        std::uint64_t open = (worth[w] & ~packedLight[w]) >> (start % 64) & slice;
+        for (; open != 0; open &= open - 1) {
+            const std::uint32_t j = start + std::countr_zero(open);
             if (!reach(light[j].item.weight - room)) break;
-            if (top[j / LabInstance::blockLength] - cheapestFrom[k].value <= bestGain) {
-                j += LabInstance::blockLength;
-                continue;
-            }
-        }
-        if (light[j].item.value > 0 && packedMarks[j] == 0) {
-            if (!reach(light[j].item.weight - room)) break;
-            const std::int64_t gain = valueAt(j) - cheapestFrom[k].value;
+            const std::int64_t gain = light[j].item.value - record[k].value;
             if (gain > bestGain) {
                 bestGain = gain;
                 in = j;
-                out = cheapestFrom[k].place;
+                out = record[k].place;
             }
         }
-        ++j;
+        if (k == recordCount) break;
     }
     if (bestGain == 0) return false;
     const auto& rankOf = instance.rankOf();

@@ -75,7 +75,7 @@ class RandomRepair : public eoMonOp<Selection> {
 // valuable item would not gain more than the best exchange found.
 class ExchangeImprovement {
   public:
-    explicit ExchangeImprovement(const LabInstance& instance) : instance(instance) {}
+    explicit ExchangeImprovement(const LabInstance& instance);
     // Whether the selection changed; the totals follow it.
     bool operator()(Selection& selection, KnapsackTotals& totals);
     // The same with the selection's ranked genes, kept in step.
@@ -83,25 +83,25 @@ class ExchangeImprovement {
 
   private:
     bool exchangeBest(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
-    // The packed items that weigh something, by their places lightest first.
+    // The packed items that weigh something as bits by their places lightest first, and those of
+    // them cheaper than every heavier one.
     void collectPacked(const RankedGenes& ranked);
 
     const LabInstance& instance;
     RankedGenes genes;
-    // 1 at the places lightest first of the packed items. A packed item by its place, with its
-    // weight; the place and value of the
-    // packed item of least value among it and the heavier ones.
-    struct Packed {
+    // Bits by place lightest first: the item is worth something; it is packed.
+    std::vector<std::uint64_t> worth;
+    std::vector<std::uint64_t> packedLight;
+    // The packed ones as a byte a place, on the way to the bits.
+    std::vector<std::uint8_t> marks;
+    // A packed item no heavier one undercuts, by its place lightest first: the cheapest packed
+    // item at least as heavy as any weight above the previous record's and up to its own.
+    struct Record {
         std::uint32_t place;
         std::int32_t weight;
-    };
-    struct Cheapest {
-        std::uint32_t place;
         std::int64_t value;
     };
-    std::vector<std::uint8_t> packedMarks;
-    std::vector<Packed> packed;
-    std::vector<Cheapest> cheapestFrom;
+    std::vector<Record> records;
 };
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the

@@ -1,6 +1,7 @@
 #include "lab/rankedGenes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/bitWords.h"
 #include "core/vectorLanes.h"
@@ -70,8 +71,35 @@ __attribute__((target("avx2"))) std::uint64_t kept256(const std::uint32_t* keys,
     }
     return word;
 }
+
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t marked512(const std::uint8_t* marks) {
+    const __m512i bytes = _mm512_loadu_si512(marks);
+    return _mm512_test_epi8_mask(bytes, bytes);
+}
+
+__attribute__((target("avx2"))) std::uint64_t marked256(const std::uint8_t* marks) {
+    std::uint64_t word = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks) + half);
+        const __m256i zero = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
+        word |= std::uint64_t(~static_cast<std::uint32_t>(_mm256_movemask_epi8(zero)))
+                << (32 * half);
+    }
+    return word;
+}
 #define RANKED_GENES_GATHER 1
 #endif
+
+// Eight marks of 0 or 1 become eight bits by one product, each mark landing on a bit of its own.
+std::uint64_t markedOneByOne(const std::uint8_t* marks) {
+    std::uint64_t word = 0;
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        std::uint64_t eight;
+        std::memcpy(&eight, marks + 8 * eighth, sizeof eight);
+        word |= (eight * 0x0102040810204080u) >> 56 << (8 * eighth);
+    }
+    return word;
+}
 
 std::uint64_t keptOneByOne(const std::uint32_t* keys, std::size_t count, std::uint32_t stop) {
     std::uint64_t word = 0;
@@ -120,6 +148,16 @@ void dropRanksFrom(const LabInstance& instance, Selection& selection, std::uint3
             kept = keptOneByOne(keys, count, stop);
         bitWords::storeWord(selection, w, bitWords::loadWord(selection, w) & kept);
     }
+}
+
+std::uint64_t markedWord(const std::uint8_t* marks) {
+#if defined(RANKED_GENES_GATHER)
+    static const bool bytes512 = vectorLanes::has512HalfWords();
+    static const bool bytes256 = vectorLanes::has256();
+    if (bytes512) return marked512(marks);
+    if (bytes256) return marked256(marks);
+#endif
+    return markedOneByOne(marks);
 }
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {
