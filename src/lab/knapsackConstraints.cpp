@@ -92,14 +92,20 @@ bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& total
 }
 
 ExchangeImprovement::ExchangeImprovement(const LabInstance& instance)
-    : instance(instance), worth((instance.lightestFirst().size() + 63) / 64, 0) {
+    : instance(instance),
+      worth((instance.lightestFirst().size() + 63) / 64, 0),
+      lightValues(worth.size() * 64, 0) {
     const auto& light = instance.lightestFirst();
-    for (std::size_t j = 0; j < light.size(); ++j)
+    for (std::size_t j = 0; j < light.size(); ++j) {
+        lightValues[j] = light[j].item.value;
         if (light[j].item.value > 0) worth[j / 64] |= std::uint64_t(1) << (j % 64);
+    }
 }
 
 // Read from the heaviest down, a packed item is a record where it is cheaper than all seen before;
-// ties go to the heavier one, as the search takes the cheapest heavy enough.
+// ties go to the heavier one, as the search takes the cheapest heavy enough. A word of places
+// holds a record only where one of its packed items is cheaper than the last record, which 64
+// compares at once tell.
 void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
     const std::uint64_t* words = ranked.words().data();
     const std::uint64_t* weighing = instance.weighingRanks().data();
@@ -114,17 +120,19 @@ void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
     for (std::size_t w = 0; w < packedLight.size(); ++w) packedLight[w] = markedWord(mark + 64 * w);
     records.clear();
     const PlacedItem* light = instance.lightestFirst().data();
+    const std::int32_t* values = lightValues.data();
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t w = packedLight.size(); w-- > 0;)
-        for (std::uint64_t bits = packedLight[w]; bits != 0;) {
-            const int top = 63 - std::countl_zero(bits);
-            bits &= ~(std::uint64_t(1) << top);
+    for (std::size_t w = packedLight.size(); w-- > 0;) {
+        std::uint64_t cheaper = packedLight[w];
+        if (cheaper != 0) cheaper &= belowWord(values + 64 * w, least);
+        while (cheaper != 0) {
+            const int top = 63 - std::countl_zero(cheaper);
             const auto j = static_cast<std::uint32_t>(w * 64 + top);
-            if (light[j].item.value < least) {
-                least = light[j].item.value;
-                records.push_back({j, light[j].item.weight, least});
-            }
+            least = values[j];
+            records.push_back({j, light[j].item.weight, least});
+            cheaper &= ((std::uint64_t(1) << top) - 1) & belowWord(values + 64 * w, least);
         }
+    }
     std::reverse(records.begin(), records.end());
 }
 
@@ -235,6 +243,18 @@ bool GreedyRepair::dropWorstRatios(Selection& selection, KnapsackTotals& totals)
     return true;
 }
 
+OrderingDecoder::OrderingDecoder(const LabInstance& instance, LabAnswer& answer, Exchange exchange,
+                                 unsigned frontierWidth)
+    : instance(instance),
+      answer(answer),
+      exchange(exchange),
+      improve(instance),
+      repack(instance, frontierWidth),
+      fillByItem(instance.items().size()) {
+    const auto& fill = instance.fillWeights();
+    for (std::uint32_t r = 0; r < fill.size(); ++r) fillByItem[instance.ratioOrder()[r]] = fill[r];
+}
+
 void ThinnedInit::operator()(Selection& selection) {
     random(selection);
     thin(selection);
@@ -242,25 +262,34 @@ void ThinnedInit::operator()(Selection& selection) {
 }
 
 // An arbitrary order reads every item until the room left is below the lightest item worth
-// something, after which nothing fits.
+// something, after which nothing fits. The sums stay in registers over the reading: kept in the
+// totals, each packed item stored them and read them back.
 void OrderingDecoder::operator()(Ordering& ordering) {
     if (!ordering.isInvalid()) return;
     const auto& items = instance.items();
-    const auto& rankOf = instance.rankOf();
+    const std::size_t n = items.size();
     const std::int64_t lightest =
         instance.fillFloorFrom().empty() ? 0 : instance.fillFloorFrom()[0];
-    packing.resize(items.size());
-    for (std::size_t w = 0; w < (items.size() + 63) / 64; ++w) bitWords::storeWord(packing, w, 0);
-    ranked.clear(items.size());
-    KnapsackTotals totals;
-    std::int64_t room = instance.capacity();
+    packing.resize(n);
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) bitWords::storeWord(packing, w, 0);
+    ranked.clear(n);
+    const std::int64_t* fill = fillByItem.data();
+    const std::uint32_t* rankOf = instance.rankOf().data();
+    const std::int64_t capacity = instance.capacity();
+    std::int64_t value = 0;
+    std::int64_t weight = 0;
+    std::int64_t room = capacity;
     for (unsigned i : ordering) {
         if (room < lightest) break;
-        if (i < items.size() && items[i].value > 0 && items[i].weight <= room) {
-            packRank(instance, packing, ranked, totals, rankOf[i], true);
-            room = instance.capacity() - totals.weight;
+        if (i < n && fill[i] <= room) {
+            ranked.set(rankOf[i], true);
+            packing[i] = true;
+            value += items[i].value;
+            weight += items[i].weight;
+            room = capacity - weight;
         }
     }
+    KnapsackTotals totals{value, weight};
     if (exchange == Exchange::yes) improve(packing, totals, ranked);
     repack(packing, totals, ranked);
     answer.consider(packing, totals);

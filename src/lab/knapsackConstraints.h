@@ -92,6 +92,8 @@ class ExchangeImprovement {
     // Bits by place lightest first: the item is worth something; it is packed.
     std::vector<std::uint64_t> worth;
     std::vector<std::uint64_t> packedLight;
+    // The values lightest first, 64 a word.
+    std::vector<std::int32_t> lightValues;
     // The packed ones as a byte a place, on the way to the bits.
     std::vector<std::uint8_t> marks;
     // A packed item no heavier one undercuts, by its place lightest first: the cheapest packed
@@ -142,12 +144,7 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
   public:
     enum class Exchange { no, yes };
     OrderingDecoder(const LabInstance& instance, LabAnswer& answer,
-                    Exchange exchange = Exchange::no, unsigned frontierWidth = 0)
-        : instance(instance),
-          answer(answer),
-          exchange(exchange),
-          improve(instance),
-          repack(instance, frontierWidth) {}
+                    Exchange exchange = Exchange::no, unsigned frontierWidth = 0);
     void operator()(Ordering& ordering) override;
 
   private:
@@ -158,6 +155,8 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
     FrontierRepack repack;
     Selection packing;
     RankedGenes ranked;
+    // By item, the weight the reading compares with the room (see the instance's fill weights).
+    std::vector<std::int64_t> fillByItem;
 };
 
 // The first ordering it makes is the order by value per unit of weight, which decodes to the

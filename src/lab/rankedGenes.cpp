@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/bitWords.h"
 #include "core/vectorLanes.h"
@@ -87,6 +88,28 @@ __attribute__((target("avx2"))) std::uint64_t marked256(const std::uint8_t* mark
     }
     return word;
 }
+
+__attribute__((target("avx512f"))) std::uint64_t below512(const std::int32_t* values,
+                                                          std::int32_t bound) {
+    std::uint64_t word = 0;
+    const __m512i limit = _mm512_set1_epi32(bound);
+    for (int q = 0; q < 4; ++q)
+        word |= std::uint64_t(_mm512_cmplt_epi32_mask(_mm512_loadu_si512(values + 16 * q), limit))
+                << (16 * q);
+    return word;
+}
+
+__attribute__((target("avx2"))) std::uint64_t below256(const std::int32_t* values,
+                                                       std::int32_t bound) {
+    std::uint64_t word = 0;
+    const __m256i limit = _mm256_set1_epi32(bound);
+    for (int q = 0; q < 8; ++q) {
+        const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * q));
+        const __m256i below = _mm256_cmpgt_epi32(limit, value);
+        word |= std::uint64_t(_mm256_movemask_ps(_mm256_castsi256_ps(below))) << (8 * q);
+    }
+    return word;
+}
 #define RANKED_GENES_GATHER 1
 #endif
 
@@ -158,6 +181,20 @@ std::uint64_t markedWord(const std::uint8_t* marks) {
     if (bytes256) return marked256(marks);
 #endif
     return markedOneByOne(marks);
+}
+
+std::uint64_t belowWord(const std::int32_t* values, std::int64_t bound) {
+    if (bound > std::numeric_limits<std::int32_t>::max()) return ~std::uint64_t(0);
+    if (bound <= std::numeric_limits<std::int32_t>::min()) return 0;
+    const auto limit = static_cast<std::int32_t>(bound);
+#if defined(RANKED_GENES_GATHER)
+    static const Path path = vectorLanes::chosenPath();
+    if (path == Path::lanes512) return below512(values, limit);
+    if (path == Path::lanes256) return below256(values, limit);
+#endif
+    std::uint64_t word = 0;
+    for (int k = 0; k < 64; ++k) word |= std::uint64_t(values[k] < limit) << k;
+    return word;
 }
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {

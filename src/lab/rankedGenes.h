@@ -35,6 +35,9 @@ std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection
 // that do not wait on one another, where setting bits of words would.
 std::uint64_t markedWord(const std::uint8_t* marks);
 
+// The 64 values from `values` on as one word, bit k set where value k is below `bound`.
+std::uint64_t belowWord(const std::int32_t* values, std::int64_t bound);
+
 // Takes out of the selection the items that weigh something of rank `stop` or worse, a word of
 // genes against 64 keys at a time (16 or 8 a step on the vector paths).
 void dropRanksFrom(const LabInstance& instance, Selection& selection, std::uint32_t stop);
