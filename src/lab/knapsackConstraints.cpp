@@ -127,10 +127,11 @@ void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
         if (cheaper != 0) cheaper &= belowWord(values + 64 * w, least);
         while (cheaper != 0) {
             const int top = 63 - std::countl_zero(cheaper);
+            cheaper &= ~(std::uint64_t(1) << top);
             const auto j = static_cast<std::uint32_t>(w * 64 + top);
+            if (values[j] >= least) continue;
             least = values[j];
             records.push_back({j, light[j].item.weight, least});
-            cheaper &= ((std::uint64_t(1) << top) - 1) & belowWord(values + 64 * w, least);
         }
     }
     std::reverse(records.begin(), records.end());
@@ -188,12 +189,8 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
 }
 
 bool GreedyRepair::operator()(Selection& selection) {
-    KnapsackTotals totals = sums.totals(selection);
-    bool changed = false;
-    if (totals.weight > instance.capacity())
-        changed = dropWorstRatios(selection, totals);
-    else
-        ranked.read(instance, selection);
+    KnapsackTotals totals;
+    bool changed = dropWorstRatios(selection, totals);
     changed |= fillGreedily(instance, selection, ranked, totals);
     changed |= improve(selection, totals, ranked);
     changed |= repack(selection, totals, ranked);
@@ -203,43 +200,47 @@ bool GreedyRepair::operator()(Selection& selection) {
 // Dropping the worst ratios first until the selection fits keeps the longest run of the best
 // ratios among the packed items that weigh something that fits beside those that weigh nothing or
 // add room, which dropping cannot help: the walk goes from the best ratio and stops at the first
-// packed item that no longer fits, reading the genes of the ranks before it only. The selection
-// then loses, word by word, the items of that rank and worse that weigh something.
+// packed item that no longer fits, reading the genes of the ranks before it only, a word whose
+// items all fit at once. The selection then loses, word by word, the items of that rank and worse
+// that weigh something. A selection that fits is read whole, which sums it.
 bool GreedyRepair::dropWorstRatios(Selection& selection, KnapsackTotals& totals) {
     const auto& order = instance.ratioOrder();
     const auto& items = instance.itemsByRatio();
     const auto& weighing = instance.weighingRanks();
+    const std::int64_t capacity = instance.capacity();
     const std::size_t n = order.size();
     KnapsackTotals kept;
-    const auto keep = [&](std::size_t r) {
-        kept.value += items[r].value;
-        kept.weight += items[r].weight;
+    const auto keep = [&](const KnapsackTotals& more) {
+        kept.value += more.value;
+        kept.weight += more.weight;
     };
     for (std::uint32_t r : instance.weightlessRanks())
-        if (selection[order[r]]) keep(r);
+        if (selection[order[r]]) keep({items[r].value, items[r].weight});
     ranked.clear(n);
     auto& words = ranked.words();
     std::size_t stop = n;
     for (std::size_t w = 0; w < words.size() && stop == n; ++w) {
-        std::uint64_t word = rankedWord(instance, selection, w);
-        for (std::uint64_t bits = word & weighing[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t r = w * 64 + std::countr_zero(bits);
-            if (kept.weight + items[r].weight > instance.capacity()) {
+        std::uint64_t bits = rankedWord(instance, selection, w) & weighing[w];
+        const KnapsackTotals whole = rankedTotals(instance, w, bits);
+        if (kept.weight + whole.weight <= capacity) {
+            keep(whole);
+            words[w] = bits;
+            continue;
+        }
+        for (std::uint64_t left = bits; left != 0; left &= left - 1) {
+            const std::size_t r = w * 64 + std::countr_zero(left);
+            if (kept.weight + items[r].weight > capacity) {
                 stop = r;
-                word &= (std::uint64_t(1) << (r % 64)) - 1;
                 break;
             }
-            keep(r);
+            keep({items[r].value, items[r].weight});
         }
-        words[w] = word & weighing[w];
-    }
-    if (stop == n) {
-        ranked.read(instance, selection);
-        return false;
+        words[w] = bits & ((std::uint64_t(1) << (stop % 64)) - 1);
     }
     for (std::uint32_t r : instance.weightlessRanks()) ranked.set(r, selection[order[r]]);
-    dropRanksFrom(instance, selection, static_cast<std::uint32_t>(stop));
     totals = kept;
+    if (stop == n) return false;
+    dropRanksFrom(instance, selection, static_cast<std::uint32_t>(stop));
     return true;
 }
 

@@ -116,13 +116,12 @@ class GreedyRepair : public eoMonOp<Selection> {
     bool operator()(Selection& selection) override;
 
   private:
-    // Whether any item was dropped; reads the ranked genes on the way.
+    // Whether any item was dropped; reads the ranked genes on the way and sums what is left.
     bool dropWorstRatios(Selection& selection, KnapsackTotals& totals);
 
     const LabInstance& instance;
     ExchangeImprovement improve;
     FrontierRepack repack;
-    KnapsackEval sums;
     RankedGenes ranked;
 };
 

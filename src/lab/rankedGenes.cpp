@@ -1,6 +1,7 @@
 #include "lab/rankedGenes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -110,6 +111,34 @@ __attribute__((target("avx2"))) std::uint64_t below256(const std::int32_t* value
     }
     return word;
 }
+
+// An item is a 64-bit lane, its value the low half and its weight the high one, each widened with
+// its sign; masked loads read nothing past the last item. Zero-masking forms and sums through
+// memory, as above.
+__attribute__((target("avx512f"))) KnapsackTotals totals512(const KnapsackItem* items,
+                                                            std::uint64_t bits) {
+    constexpr __mmask8 all = 0xFF;
+    __m512i values = _mm512_setzero_si512();
+    __m512i weights = _mm512_setzero_si512();
+    for (int q = 0; q < 8; ++q) {
+        const auto lanes = static_cast<__mmask8>(bits >> (8 * q));
+        const __m512i pair = _mm512_maskz_loadu_epi64(lanes, items + 8 * q);
+        const __m512i value =
+            _mm512_maskz_srai_epi64(all, _mm512_maskz_slli_epi64(all, pair, 32), 32);
+        values = _mm512_maskz_add_epi64(all, values, value);
+        weights = _mm512_maskz_add_epi64(all, weights, _mm512_maskz_srai_epi64(all, pair, 32));
+    }
+    std::int64_t valueLanes[8];
+    std::int64_t weightLanes[8];
+    _mm512_storeu_si512(valueLanes, values);
+    _mm512_storeu_si512(weightLanes, weights);
+    KnapsackTotals totals;
+    for (int k = 0; k < 8; ++k) {
+        totals.value += valueLanes[k];
+        totals.weight += weightLanes[k];
+    }
+    return totals;
+}
 #define RANKED_GENES_GATHER 1
 #endif
 
@@ -195,6 +224,21 @@ std::uint64_t belowWord(const std::int32_t* values, std::int64_t bound) {
     std::uint64_t word = 0;
     for (int k = 0; k < 64; ++k) word |= std::uint64_t(values[k] < limit) << k;
     return word;
+}
+
+KnapsackTotals rankedTotals(const LabInstance& instance, std::size_t w, std::uint64_t bits) {
+    const KnapsackItem* items = instance.itemsByRatio().data() + w * 64;
+#if defined(RANKED_GENES_GATHER)
+    static const bool lanes512 = vectorLanes::has512();
+    if (lanes512) return totals512(items, bits);
+#endif
+    KnapsackTotals totals;
+    for (; bits != 0; bits &= bits - 1) {
+        const KnapsackItem& item = items[std::countr_zero(bits)];
+        totals.value += item.value;
+        totals.weight += item.weight;
+    }
+    return totals;
 }
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {

@@ -31,6 +31,10 @@ class RankedGenes {
 // 16 or 8 a step on the 512-bit and 256-bit paths where the genes are words in place.
 std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection, std::size_t w);
 
+// The totals of the items of ranks 64 w + k for the bits k set in `bits`, on the 512-bit path 8
+// items a step.
+KnapsackTotals rankedTotals(const LabInstance& instance, std::size_t w, std::uint64_t bits);
+
 // The 64 marks of 0 or 1 from `marks` on as one word, bit k set where mark k is: marks are stores
 // that do not wait on one another, where setting bits of words would.
 std::uint64_t markedWord(const std::uint8_t* marks);
