@@ -100,6 +100,19 @@ ExchangeImprovement::ExchangeImprovement(const LabInstance& instance)
         lightValues[j] = light[j].item.value;
         if (light[j].item.value > 0) worth[j / 64] |= std::uint64_t(1) << (j % 64);
     }
+    constexpr std::uint32_t block = LabInstance::blockLength;
+    byValue.resize(light.size());
+    for (std::size_t start = 0; start < light.size(); start += block) {
+        const std::size_t end = std::min(light.size(), start + block);
+        for (std::size_t j = start; j < end; ++j) byValue[j] = static_cast<std::uint8_t>(j - start);
+        std::stable_sort(byValue.begin() + start, byValue.begin() + end,
+                         [&](std::uint8_t a, std::uint8_t b) {
+                             return light[start + a].item.value > light[start + b].item.value;
+                         });
+    }
+    topFrom = instance.lightBlockTopValue();
+    for (std::size_t b = topFrom.size(); b-- > 1;)
+        topFrom[b - 1] = std::max(topFrom[b - 1], topFrom[b]);
 }
 
 // Read from the heaviest down, a packed item is a record where it is cheaper than all seen before;
@@ -138,10 +151,11 @@ void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
 }
 
 // Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
-// room left, and that need only grows: one forward pointer into the records finds, for each
-// unpacked item, the cheapest packed item heavy enough. The cheapest only grows with the pointer,
-// so a block whose most valuable item less the cheapest at its start gains no more than the best
-// so far holds no better exchange.
+// room left, and that need only grows: one forward pointer into the records finds the cheapest
+// packed item heavy enough for the lightest item of each block. The cheapest only grows with the
+// pointer, so the block's items are read most valuable first, as far as one of them could gain as
+// much as the best so far, and the search ends where no later block's most valuable item could.
+// Of equal gains the lightest first wins, as in a reading lightest first.
 bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& totals,
                                        RankedGenes& ranked) {
     const std::int64_t room = instance.capacity() - totals.weight;
@@ -152,10 +166,9 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
     const std::int64_t* top = instance.lightBlockTopValue().data();
     const Record* record = records.data();
     const std::size_t recordCount = records.size();
-    std::size_t k = 0;
-    const auto reach = [&](std::int64_t need) {
-        while (k < recordCount && record[k].weight < need) ++k;
-        return k < recordCount;
+    const auto heavyEnough = [&](std::size_t from, std::int64_t need) {
+        while (from < recordCount && record[from].weight < need) ++from;
+        return from;
     };
     constexpr std::uint32_t block = LabInstance::blockLength;
     static_assert(64 % block == 0);
@@ -163,23 +176,30 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
     std::int64_t bestGain = 0;
     std::uint32_t in = 0;
     std::uint32_t out = 0;
+    std::size_t k = 0;
     for (std::uint32_t start = 0; start < n; start += block) {
-        if (!reach(light[start].item.weight - room)) break;
-        if (top[start / block] - record[k].value <= bestGain) continue;
+        k = heavyEnough(k, light[start].item.weight - room);
+        if (k == recordCount) break;
+        const std::int64_t cheapest = record[k].value;
+        if (topFrom[start / block] - cheapest <= bestGain) break;
+        if (top[start / block] - cheapest <= bestGain) continue;
         const std::uint32_t w = start / 64;
-        const std::uint64_t slice = (std::uint64_t(1) << block) - 1;
-        std::uint64_t open = (worth[w] & ~packedLight[w]) >> (start % 64) & slice;
-        for (; open != 0; open &= open - 1) {
-            const std::uint32_t j = start + std::countr_zero(open);
-            if (!reach(light[j].item.weight - room)) break;
-            const std::int64_t gain = light[j].item.value - record[k].value;
-            if (gain > bestGain) {
+        const std::uint64_t open = (worth[w] & ~packedLight[w]) >> (start % 64);
+        for (std::uint32_t t = start; t < std::min(n, start + block); ++t) {
+            const std::uint32_t offset = byValue[t];
+            if ((open >> offset & 1u) == 0) continue;
+            const std::uint32_t j = start + offset;
+            const std::int64_t value = light[j].item.value;
+            if (value - cheapest < bestGain) break;
+            const std::size_t fit = heavyEnough(k, light[j].item.weight - room);
+            if (fit == recordCount) continue;
+            const std::int64_t gain = value - record[fit].value;
+            if (gain > bestGain || (gain == bestGain && gain > 0 && j < in)) {
                 bestGain = gain;
                 in = j;
-                out = record[k].place;
+                out = record[fit].place;
             }
         }
-        if (k == recordCount) break;
     }
     if (bestGain == 0) return false;
     const auto& rankOf = instance.rankOf();
@@ -252,8 +272,10 @@ OrderingDecoder::OrderingDecoder(const LabInstance& instance, LabAnswer& answer,
       improve(instance),
       repack(instance, frontierWidth),
       fillByItem(instance.items().size()) {
-    const auto& fill = instance.fillWeights();
-    for (std::uint32_t r = 0; r < fill.size(); ++r) fillByItem[instance.ratioOrder()[r]] = fill[r];
+    const auto& items = instance.items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        fillByItem[i] =
+            items[i].value > 0 ? items[i].weight : std::numeric_limits<std::int32_t>::max();
 }
 
 void ThinnedInit::operator()(Selection& selection) {
@@ -264,7 +286,9 @@ void ThinnedInit::operator()(Selection& selection) {
 
 // An arbitrary order reads every item until the room left is below the lightest item worth
 // something, after which nothing fits. The sums stay in registers over the reading: kept in the
-// totals, each packed item stored them and read them back.
+// totals, each packed item stored them and read them back. Once 16 items in a row packed nothing,
+// runs of items none of which fits are passed over whole; the items after one that may fit are
+// read one by one, as an item that adds room lets earlier ones fit again.
 void OrderingDecoder::operator()(Ordering& ordering) {
     if (!ordering.isInvalid()) return;
     const auto& items = instance.items();
@@ -274,20 +298,28 @@ void OrderingDecoder::operator()(Ordering& ordering) {
     packing.resize(n);
     for (std::size_t w = 0; w < (n + 63) / 64; ++w) bitWords::storeWord(packing, w, 0);
     ranked.clear(n);
-    const std::int64_t* fill = fillByItem.data();
+    const std::int32_t* fill = fillByItem.data();
     const std::uint32_t* rankOf = instance.rankOf().data();
+    const unsigned* places = ordering.data();
+    const std::size_t count = ordering.size();
     const std::int64_t capacity = instance.capacity();
+    constexpr std::int32_t never = std::numeric_limits<std::int32_t>::max();
     std::int64_t value = 0;
     std::int64_t weight = 0;
     std::int64_t room = capacity;
-    for (unsigned i : ordering) {
-        if (room < lightest) break;
-        if (i < n && fill[i] <= room) {
+    bool packedSome = true;
+    for (std::size_t k = 0; k < count && room >= lightest;) {
+        if (!packedSome) k += unfitRun(fillByItem, places + k, count - k, room);
+        packedSome = false;
+        for (const std::size_t end = std::min(count, k + 16); k < end && room >= lightest; ++k) {
+            const unsigned i = places[k];
+            if (i >= n || fill[i] > room || (fill[i] == never && items[i].value <= 0)) continue;
             ranked.set(rankOf[i], true);
             packing[i] = true;
             value += items[i].value;
             weight += items[i].weight;
             room = capacity - weight;
+            packedSome = true;
         }
     }
     KnapsackTotals totals{value, weight};

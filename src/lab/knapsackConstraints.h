@@ -94,6 +94,10 @@ class ExchangeImprovement {
     std::vector<std::uint64_t> packedLight;
     // The values lightest first, 64 a word.
     std::vector<std::int32_t> lightValues;
+    // Per block of places lightest first, its places most valuable first (as offsets in the
+    // block), and the largest value in it or any later block.
+    std::vector<std::uint8_t> byValue;
+    std::vector<std::int64_t> topFrom;
     // The packed ones as a byte a place, on the way to the bits.
     std::vector<std::uint8_t> marks;
     // A packed item no heavier one undercuts, by its place lightest first: the cheapest packed
@@ -154,8 +158,9 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
     FrontierRepack repack;
     Selection packing;
     RankedGenes ranked;
-    // By item, the weight the reading compares with the room (see the instance's fill weights).
-    std::vector<std::int64_t> fillByItem;
+    // By item, the weight the reading compares with the room: its weight where its value is
+    // positive, else the largest weight, which only a knapsack of that room left reaches.
+    std::vector<std::int32_t> fillByItem;
 };
 
 // The first ordering it makes is the order by value per unit of weight, which decodes to the

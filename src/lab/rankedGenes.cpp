@@ -139,6 +139,41 @@ __attribute__((target("avx512f"))) KnapsackTotals totals512(const KnapsackItem* 
     }
     return totals;
 }
+
+// Places at or past `items` name no item and fit nowhere; masked gathers do not read for them.
+__attribute__((target("avx512f"))) std::size_t unfit512(const std::int32_t* fill,
+                                                        const unsigned* places, std::size_t count,
+                                                        std::uint32_t items, std::int32_t room) {
+    const __m512i limit = _mm512_set1_epi32(static_cast<int>(items));
+    const __m512i left = _mm512_set1_epi32(room);
+    std::size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512i place = _mm512_loadu_si512(places + k);
+        const __mmask16 named = _mm512_cmplt_epu32_mask(place, limit);
+        const __m512i weight =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), named, place, fill, 4);
+        if (_mm512_mask_cmple_epi32_mask(named, weight, left) != 0) break;
+    }
+    return k;
+}
+
+__attribute__((target("avx2"))) std::size_t unfit256(const std::int32_t* fill,
+                                                     const unsigned* places, std::size_t count,
+                                                     std::uint32_t items, std::int32_t room) {
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(items - 1));
+    const __m256i left = _mm256_set1_epi32(room);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i place = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(places + k));
+        // Unsigned place <= items - 1, as min(place, items - 1) == place.
+        const __m256i named = _mm256_cmpeq_epi32(_mm256_min_epu32(place, top), place);
+        const __m256i weight = _mm256_mask_i32gather_epi32(
+            _mm256_setzero_si256(), reinterpret_cast<const int*>(fill), place, named, 4);
+        const __m256i fits = _mm256_andnot_si256(_mm256_cmpgt_epi32(weight, left), named);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(fits)) != 0) break;
+    }
+    return k;
+}
 #define RANKED_GENES_GATHER 1
 #endif
 
@@ -239,6 +274,20 @@ KnapsackTotals rankedTotals(const LabInstance& instance, std::size_t w, std::uin
         totals.weight += item.weight;
     }
     return totals;
+}
+
+std::size_t unfitRun(const std::vector<std::int32_t>& fill, const unsigned* places,
+                     std::size_t count, std::int64_t room) {
+    const auto items = static_cast<std::uint32_t>(fill.size());
+    if (items == 0) return count;
+#if defined(RANKED_GENES_GATHER)
+    const auto left = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        room, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    static const Path path = vectorLanes::chosenPath();
+    if (path == Path::lanes512) return unfit512(fill.data(), places, count, items, left);
+    if (path == Path::lanes256) return unfit256(fill.data(), places, count, items, left);
+#endif
+    return 0;
 }
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {

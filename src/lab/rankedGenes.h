@@ -35,6 +35,12 @@ std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection
 // items a step.
 KnapsackTotals rankedTotals(const LabInstance& instance, std::size_t w, std::uint64_t bits);
 
+// How many of the `count` places from `places` on can be passed over as naming no item whose fill
+// weight (`fill`, by item) is at most `room`: whole runs of 16 or 8 on the vector paths, none on
+// the portable one. Every place it passes fits nowhere; it may stop before one that does not fit.
+std::size_t unfitRun(const std::vector<std::int32_t>& fill, const unsigned* places,
+                     std::size_t count, std::int64_t room);
+
 // The 64 marks of 0 or 1 from `marks` on as one word, bit k set where mark k is: marks are stores
 // that do not wait on one another, where setting bits of words would.
 std::uint64_t markedWord(const std::uint8_t* marks);
