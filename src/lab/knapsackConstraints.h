@@ -71,8 +71,9 @@ class RandomRepair : public eoMonOp<Selection> {
 
 // Improves a selection that fits by the best exchange of one packed item for one unpacked item
 // that still fits, then packs the others of most value per unit of weight that still fit. The
-// search reads the items lightest first and skips a block of them whole where even its most
-// valuable item would not gain more than the best exchange found.
+// search reads the items lightest first by blocks, each most valuable first, skips a block whole
+// where even its most valuable item would not gain more than the best exchange found, and ends
+// where no later block's could.
 class ExchangeImprovement {
   public:
     explicit ExchangeImprovement(const LabInstance& instance);
@@ -112,7 +113,7 @@ class ExchangeImprovement {
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the
 // others of most value per unit of weight that still fit, makes the best exchange that gains and,
-// given a width, re-packs the frontier. Made while its instance is loaded, as the score.
+// given a width, re-packs the frontier.
 class GreedyRepair : public eoMonOp<Selection> {
   public:
     explicit GreedyRepair(const LabInstance& instance, unsigned frontierWidth = 0)
