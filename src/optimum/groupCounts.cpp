@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -25,8 +26,8 @@ constexpr std::size_t mostClusteredChoices = std::size_t{1} << 16;
 // weights). The last order, lightest first, bounds nothing but finds a packing that fits
 // wherever one of those counts does.
 constexpr std::int64_t multiplierDenominator = 8;
-constexpr std::array<std::int64_t, 13> multiplierNumerators = {0,  2,  4,  6,  8,   10,  12,
-                                                               16, 24, 32, 64, 256, 4096};
+constexpr std::array<std::int64_t, 21> multiplierNumerators = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24, 32, 64, 256, 4096};
 constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
 constexpr std::size_t lightestOrder = multiplierNumerators.size();
 
@@ -39,13 +40,20 @@ constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
 // The last clusters' count vectors are listed by weight, as many clusters as give at most this
 // many, so that the walk joins each vector of the others to the few of them that nearly fill
 // its room instead of walking them all.
-constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 19;
+constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 20;
+// The clusters before those are walked as layers of distinct weights at their least, as long as
+// all the layers hold at most this many (about 110 bytes each).
+constexpr std::size_t mostLayerStates = std::size_t{1} << 19;
 
 // Dominance is counted pair by pair, for clusters of at most this many choices.
 constexpr std::size_t largestDominanceCount = 4096;
 
 // How often the deadline is looked at, in the walk's steps and count vectors.
 constexpr std::uint64_t nodesPerClockCheck = 4096;
+
+// The first pass over the layers takes the vectors within this many halvings of the gap
+// between the best and the bound below the bound.
+constexpr int firstPassHalving = 12;
 
 __extension__ typedef __int128 Wide;
 
@@ -162,6 +170,8 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     for (const OpenChoice& c : choices) {
         groups.values.push_back(c.value);
         groups.weights.push_back(c.weight);
+        groups.totalValue += c.value;
+        groups.totalWeight += c.weight;
     }
     for (std::size_t c = cuts->size(); c-- > 0;) {
         const std::size_t first = (*cuts)[c];
@@ -224,6 +234,12 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     return groups;
 }
 
+bool GroupCounts::keysFitIn64Bits(std::int64_t capacity) const {
+    const Wide most = Wide(multiplierDenominator + multiplierNumerators.back()) *
+                      (totalValue + totalWeight + capacity);
+    return most < Wide(1) << 62;
+}
+
 const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const {
     if (tails && tails->capacity == capacity) return *tails;
     Tails t;
@@ -281,19 +297,23 @@ const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const 
 // where their room is small enough for a table by room.
 class GroupCounts::Enumeration {
   public:
-    Enumeration(const GroupCounts& groups, std::int64_t capacity, std::int64_t incumbent,
+    Enumeration(const GroupCounts& groups, std::int64_t capacity, const ChoiceSearch& incumbent,
                 const Deadline& deadline)
         : groups(groups),
           capacity(capacity),
           deadline(deadline),
-          best(incumbent),
+          best(incumbent.value),
+          upperBound(incumbent.upperBound),
           counts(groups.clusters.size(), 0),
           dominance(groups.clusters.size()),
           tails(groups.tailsWithin(capacity)) {}
 
     // False where the deadline stopped the walk; the vectors it kept are solved after it.
     bool run() {
-        visit(0, 0, 0, 0);
+        if (buildLayers())
+            joinLayersByPasses();
+        else if (!stopped)
+            visit(0, 0, 0, 0);
         if (stopped) return false;
         solveOpenVectors();
         return true;
@@ -315,6 +335,227 @@ class GroupCounts::Enumeration {
     }
 
   private:
+    static_assert(std::tuple_size_v<Keys> == lightestOrder);
+
+    static Keys keysOf(const Cluster& c, std::size_t count) {
+        Keys keys;
+        for (std::size_t order = 0; order < lightestOrder; ++order)
+            keys[order] = static_cast<std::int64_t>(
+                Wide(multiplierDenominator) * static_cast<std::int64_t>(count) * c.leastValue +
+                c.byMultiplier[order].key[count]);
+        return keys;
+    }
+
+    static Keys sum(Keys a, const Keys& b) {
+        for (std::size_t order = 0; order < lightestOrder; ++order) a[order] += b[order];
+        return a;
+    }
+
+    static void raise(Keys& kept, const Keys& keys) {
+        for (std::size_t order = 0; order < lightestOrder; ++order)
+            kept[order] = std::max(kept[order], keys[order]);
+    }
+
+    // No vector whose keys are at most these, leaving at most this room, is worth more.
+    Wide boundOf(const Keys& keys, std::int64_t room) const {
+        Wide least = std::numeric_limits<Wide>::max();
+        for (std::size_t order = 0; order < lightestOrder; ++order)
+            least = std::min(
+                least, floorDivided(Wide(keys[order]) + Wide(multiplierNumerators[order]) * room +
+                                        groups.lightKey[order],
+                                    multiplierDenominator));
+        return least;
+    }
+
+    // Many count vectors of the heavy clusters weigh alike or nearly so at their least (at
+    // eps = 0 every way of writing a weight in halving sizes), and one state per bucket of
+    // weights, with the most keys of any of them and room for the lightest, bounds them all:
+    // the clusters before the tails become layers of such states, so that the walk looks at a
+    // vector only where its state joined to a tail could beat the best. Buckets are single
+    // weights where the states are few enough, and wider until they are. False where the keys
+    // could pass 64 bits or the deadline passed.
+    bool buildLayers() {
+        const std::size_t front = tails.first;
+        if (front < 2 || front == groups.clusters.size() || !groups.keysFitIn64Bits(capacity))
+            return false;
+        FrontLayers& cache = groups.frontLayers;
+        if (cache.capacity != capacity || cache.toBeat > best) cache = {capacity, best, 0, {}};
+        std::vector<Layer>& layers = cache.layers;
+        if (layers.empty()) layers.push_back(Layer{0, {0}, {0}, {0}, {Keys{}}, 0});
+        std::size_t states = 0;
+        for (const Layer& layer : layers) states += layer.bucket.size();
+        while (layers.size() <= front) {
+            std::optional<Layer> next =
+                layerAfter(layers.size() - 1, cache.shift,
+                           mostLayerStates - std::min(states, mostLayerStates));
+            if (stopped) return false;
+            if (!next) {  // all the layers in wider buckets
+                cache.shift += 2;
+                if (cache.shift >= 62) return false;
+                layers.resize(1);
+                states = 1;
+                continue;
+            }
+            states += next->bucket.size();
+            cache.toBeat = std::max(cache.toBeat, best);
+            layers.push_back(std::move(*next));
+        }
+        return true;
+    }
+
+    // The states of the clusters before j + 1 from those before j, in buckets of 2^shift units;
+    // none where they would be more than `most`.
+    std::optional<Layer> layerAfter(std::size_t j, int shift, std::size_t most) {
+        const Cluster& c = groups.clusters[j];
+        const Layer& from = groups.frontLayers.layers[j];
+        std::vector<Keys> byCount;
+        for (std::size_t k = 0; k <= c.byMultiplier[0].choices.size(); ++k)
+            byCount.push_back(keysOf(c, k));
+        Layer to{shift, {}, {}, {}, {}, 0};
+        std::unordered_map<std::int64_t, std::size_t> at;
+        for (std::size_t s = 0; s < from.bucket.size(); ++s)
+            for (std::size_t k = 0; k < byCount.size(); ++k) {
+                const std::int64_t step = static_cast<std::int64_t>(k) * c.leastWeight;
+                const std::int64_t least = from.least[s] + step;
+                if (least > capacity) break;
+                const std::int64_t mostWeight = std::min(capacity, from.most[s] + step);
+                if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+                if (stopped) return std::nullopt;
+                const Keys keys = sum(from.keys[s], byCount[k]);
+                const auto [place, fresh] = at.try_emplace(least >> shift, to.bucket.size());
+                if (fresh) {
+                    if (to.bucket.size() == most) return std::nullopt;
+                    to.bucket.push_back(least >> shift);
+                    to.least.push_back(least);
+                    to.most.push_back(mostWeight);
+                    to.keys.push_back(keys);
+                    continue;
+                }
+                const std::size_t t = place->second;
+                to.least[t] = std::min(to.least[t], least);
+                to.most[t] = std::max(to.most[t], mostWeight);
+                raise(to.keys[t], keys);
+            }
+        return sortedHopeful(to, j + 1);
+    }
+
+    // The layer by bucket, without the states from which no vector could beat the best.
+    Layer sortedHopeful(const Layer& layer, std::size_t next) const {
+        std::vector<std::size_t> byBucket(layer.bucket.size());
+        std::iota(byBucket.begin(), byBucket.end(), std::size_t{0});
+        std::sort(byBucket.begin(), byBucket.end(),
+                  [&](std::size_t a, std::size_t b) { return layer.bucket[a] < layer.bucket[b]; });
+        Layer sorted{layer.shift, {}, {}, {}, {}, 0};
+        for (std::size_t s : byBucket) {
+            const std::int64_t reach = layer.keys[s][0] / multiplierDenominator;
+            if (hopeless(next, capacity - layer.least[s], reach)) continue;
+            sorted.bucket.push_back(layer.bucket[s]);
+            sorted.least.push_back(layer.least[s]);
+            sorted.most.push_back(layer.most[s]);
+            sorted.keys.push_back(layer.keys[s]);
+            sorted.widest = std::max(sorted.widest, layer.most[s] - layer.least[s]);
+        }
+        return sorted;
+    }
+
+    // Where the best is far below the bound, nearly every vector could beat it and the walk
+    // looks at them all: passes that take only the vectors above a target, from near the bound
+    // down, solving those they keep, find the best packings among few vectors, until one beats
+    // the target; the last pass then walks with that.
+    void joinLayersByPasses() {
+        const std::int64_t gap = upperBound - best;
+        for (int halving = firstPassHalving; halving > 0 && gap > 0 && !stopped; --halving) {
+            target = upperBound - (gap >> halving);
+            joinLayers();
+            solveOpenVectors();
+            if (cutShort) stopped = true;
+            open.clear();
+            bound = std::numeric_limits<std::int64_t>::min();
+            if (best >= target) break;
+        }
+        target = std::numeric_limits<std::int64_t>::min();
+        if (!stopped) joinLayers();
+    }
+
+    // What a vector must beat to be looked at: the best, or in a pass the target above it.
+    std::int64_t toBeat() const { return std::max(best, target); }
+
+    // Each state of the last layer, heaviest first, with the tails that fit in its room.
+    void joinLayers() {
+        const Layer& last = groups.frontLayers.layers.back();
+        for (std::size_t s = last.bucket.size(); s-- > 0 && !stopped;)
+            joinTailsToState(last.least[s], last.most[s], last.keys[s]);
+    }
+
+    // As joinTails, each pair bounded by the state's keys before the vectors in the state are
+    // looked for.
+    void joinTailsToState(std::int64_t least, std::int64_t most, const Keys& front) {
+        const std::int64_t room = capacity - least;
+        auto t = static_cast<std::size_t>(
+            std::upper_bound(tails.weight.begin(), tails.weight.end(), room) -
+            tails.weight.begin());
+        const std::size_t size = groups.clusters.size() - tails.first;
+        const std::int64_t reach = front[0] / multiplierDenominator;  // value and most above
+        const auto short_ = [&] { return toBeat() - reach - groups.lightValueBefore.back(); };
+        while (t-- > 0 && !stopped && tails.reachBefore[t] > short_()) {
+            if (tails.reach[t] <= short_()) continue;
+            if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+            Keys tail{};
+            for (std::size_t j = tails.first; j < groups.clusters.size(); ++j) {
+                const std::size_t k = tails.counts[t * size + j - tails.first];
+                counts[j] = k;
+                tail = sum(tail, keysOf(groups.clusters[j], k));
+            }
+            if (boundOf(sum(front, tail), room - tails.weight[t]) <= toBeat()) continue;
+            vectorsWithin(tails.first, least, std::min(most, room - tails.weight[t] + least), tail,
+                          tails.value[t], tails.weight[t]);
+        }
+    }
+
+    // The count vectors of the clusters before j weighing from `least` to `most` at their
+    // least, joined to the counts from j on (keys `after`, value and weight `value` and
+    // `weight` at the least), each that could still beat the best looked at as the walk's
+    // leaves are.
+    void vectorsWithin(std::size_t j, std::int64_t least, std::int64_t most, const Keys& after,
+                       std::int64_t value, std::int64_t weight) {
+        if (j == 0) {
+            if (least <= 0 && 0 <= most) leaf(capacity - weight, value);
+            return;
+        }
+        if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+        const Cluster& c = groups.clusters[j - 1];
+        const Layer& before = groups.frontLayers.layers[j - 1];
+        for (std::size_t k = 0; k <= c.byMultiplier[0].choices.size() && !stopped; ++k) {
+            const std::int64_t step = static_cast<std::int64_t>(k) * c.leastWeight;
+            if (most - step < 0) break;
+            // The states whose weights meet [least, most] less the step: their hull, and the
+            // most keys of any of them.
+            const std::int64_t from = least - step;
+            const std::int64_t to = most - step;
+            auto s = static_cast<std::size_t>(
+                std::lower_bound(before.bucket.begin(), before.bucket.end(),
+                                 (from - before.widest) >> before.shift) -
+                before.bucket.begin());
+            std::int64_t hullLeast = std::numeric_limits<std::int64_t>::max();
+            std::int64_t hullMost = std::numeric_limits<std::int64_t>::min();
+            Keys keys;
+            keys.fill(std::numeric_limits<std::int64_t>::min());
+            for (; s < before.bucket.size() && before.bucket[s] <= to >> before.shift; ++s) {
+                if (before.most[s] < from || before.least[s] > to) continue;
+                hullLeast = std::min(hullLeast, std::max(from, before.least[s]));
+                hullMost = std::max(hullMost, std::min(to, before.most[s]));
+                raise(keys, before.keys[s]);
+            }
+            if (hullLeast > hullMost) continue;
+            const Keys with = sum(after, keysOf(c, k));
+            const std::int64_t withWeight = weight + step;
+            if (boundOf(sum(keys, with), capacity - withWeight - hullLeast) <= toBeat()) continue;
+            counts[j - 1] = k;
+            vectorsWithin(j - 1, hullLeast, hullMost, with,
+                          value + static_cast<std::int64_t>(k) * c.leastValue, withWeight);
+        }
+    }
+
     struct OpenVector {
         std::vector<std::size_t> counts;
         std::int64_t room;
@@ -402,11 +643,22 @@ class GroupCounts::Enumeration {
                 least = std::min(least, floorDivided(key, multiplierDenominator));
             if (weightAbove <= room) complete(order, value + valueAbove, room - weightAbove);
         }
-        if (value + least <= best) return;
-        if (open.size() < mostOpenVectors)
-            open.push_back({counts, room, value, value + least});
-        else
-            bound = std::max<Wide>(bound, value + least);
+        if (value + least <= toBeat()) return;
+        if (open.size() == mostOpenVectors) makeRoomInOpen();
+        open.push_back({counts, room, value, value + least});
+    }
+
+    // The kept vectors that the best found since beats dropped, and where that leaves most of
+    // them, the lower half of them by bound too, their bound kept.
+    void makeRoomInOpen() {
+        std::erase_if(open, [&](const OpenVector& v) { return v.bound <= toBeat(); });
+        if (open.size() < mostOpenVectors / 2) return;
+        const auto half = open.begin() + static_cast<std::ptrdiff_t>(mostOpenVectors / 2);
+        std::nth_element(
+            open.begin(), half, open.end(),
+            [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
+        for (auto v = half; v != open.end(); ++v) bound = std::max(bound, v->bound);
+        open.erase(half, open.end());
     }
 
     // The packing of the counts in `order` with the light choices that fit, richest first.
@@ -433,7 +685,7 @@ class GroupCounts::Enumeration {
         std::sort(open.begin(), open.end(),
                   [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
         for (const OpenVector& v : open) {
-            if (v.bound <= best) break;
+            if (v.bound <= toBeat()) break;
             if (!cutShort && deadline.passed()) cutShort = true;
             if (cutShort || !solveExactly(v)) bound = std::max(bound, v.bound);
         }
@@ -612,6 +864,8 @@ class GroupCounts::Enumeration {
     bool stopped = false;
     bool cutShort = false;
     std::int64_t best;
+    std::int64_t upperBound;  // the incumbent's
+    std::int64_t target = std::numeric_limits<std::int64_t>::min();
     Wide bound = std::numeric_limits<std::int64_t>::min();
     std::vector<std::size_t> counts;
     std::vector<std::size_t> bestTaken;  // the choices of the best packing found here
@@ -622,7 +876,7 @@ class GroupCounts::Enumeration {
 
 GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSearch& incumbent,
                                          const Deadline& deadline) const {
-    Enumeration walk(*this, capacity, incumbent.value, deadline);
+    Enumeration walk(*this, capacity, incumbent, deadline);
     const bool complete = walk.run();
     ChoiceSearch result = incumbent;
     if (walk.improved()) {
