@@ -695,32 +695,76 @@ class GroupCounts::Enumeration {
     // takes a choice wherever it takes one the choice dominates (worth no less above the least
     // and weighing no more, ties by place), so a choice with `count` dominators or more is never
     // taken, and one that dominates all but `count - 1` others or more always is.
+    enum class Fixing : unsigned char { open, in, out };
+
     struct Reduced {
         std::vector<std::size_t> open;  // places in the lightest-first order
         std::vector<std::size_t> forced;
         std::size_t want;  // of the open ones
     };
 
-    Reduced reduced(std::size_t j, std::size_t want) {
+    // None where the fixings and the dominance leave no packing of the count.
+    std::optional<Reduced> reduced(std::size_t j, std::size_t want,
+                                   const std::vector<Fixing>& fixed) {
         const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
         const std::size_t n = o.choices.size();
         Reduced r{{}, {}, want};
-        if (n > largestDominanceCount) {
-            for (std::size_t i = 0; i < n; ++i) r.open.push_back(i);
-            return r;
-        }
         std::vector<Dominance>& d = dominance[j];
-        if (d.empty()) d = dominanceOf(o);
+        if (d.empty() && n <= largestDominanceCount) d = dominanceOf(o);
         for (std::size_t i = 0; i < n; ++i) {
-            if (d[i].dominators >= want) continue;
-            if (d[i].dominated + want >= n) {
+            const Fixing f = fixed[o.choices[i]];
+            const bool never = !d.empty() && d[i].dominators >= want;
+            const bool always = !d.empty() && d[i].dominated + want >= n;
+            if ((f == Fixing::in && never) || (f == Fixing::out && always)) return std::nullopt;
+            if (f == Fixing::out || never) continue;
+            if (f == Fixing::in || always)
                 r.forced.push_back(i);
-                continue;
-            }
-            r.open.push_back(i);
+            else
+                r.open.push_back(i);
         }
+        if (r.forced.size() > want || r.forced.size() + r.open.size() < want) return std::nullopt;
         r.want = want - r.forced.size();
         return r;
+    }
+
+    // Reduced costs: at each multiplier, a vector's bound falls by what taking a choice other
+    // than the bound does costs (a cluster's choice among its count's best swapped for the best
+    // left out, or the other way round; a light choice's key): where that leaves it at most
+    // the best, every better packing decides the choice as the bound does. Each multiplier's
+    // decisions hold, so they are joined; false where two of them disagree (no packing of the
+    // counts beats the best).
+    bool fixByReducedCosts(const OpenVector& v, std::vector<Fixing>& fixed) const {
+        fixed.assign(groups.choiceCount, Fixing::open);
+        const Wide limit = Wide(multiplierDenominator) * (Wide(best) - v.value + 1);
+        const auto fix = [&](std::size_t choice, Fixing f) {
+            if (fixed[choice] != Fixing::open && fixed[choice] != f) return false;
+            fixed[choice] = f;
+            return true;
+        };
+        for (std::size_t order = 0; order < lightestOrder; ++order) {
+            Wide total = Wide(multiplierNumerators[order]) * v.room + groups.lightKey[order];
+            for (std::size_t j = 0; j < v.counts.size(); ++j)
+                total += groups.clusters[j].byMultiplier[order].key[v.counts[j]];
+            for (std::size_t j = 0; j < v.counts.size(); ++j) {
+                const Ordered& o = groups.clusters[j].byMultiplier[order];
+                const std::size_t k = v.counts[j];
+                const std::size_t n = o.choices.size();
+                const auto key = [&](std::size_t p) { return o.key[p + 1] - o.key[p]; };
+                for (std::size_t p = 0; p < k && k < n; ++p)
+                    if (total - (key(p) - key(k)) < limit && !fix(o.choices[p], Fixing::in))
+                        return false;
+                for (std::size_t p = k; p < n && k > 0; ++p)
+                    if (total - (key(k - 1) - key(p)) < limit && !fix(o.choices[p], Fixing::out))
+                        return false;
+            }
+            for (std::size_t choice : groups.light) {
+                const Wide key =
+                    keyOf(order, groups.choiceValue(choice), groups.choiceWeight(choice));
+                const Fixing f = key > 0 ? Fixing::in : Fixing::out;
+                if (total - (key > 0 ? key : -key) < limit && !fix(choice, f)) return false;
+            }
+        }
+        return true;
     }
 
     struct Dominance {
@@ -751,12 +795,28 @@ class GroupCounts::Enumeration {
     // flag per choice, count and room to recover the packing. False where the table would be
     // too large.
     bool solveExactly(const OpenVector& v) {
+        std::vector<Fixing> fixed;
+        if (!fixByReducedCosts(v, fixed)) return true;
         std::vector<Reduced> clusters;
         std::int64_t room = v.room;
         std::int64_t value = v.value;
-        std::int64_t heaviest = groups.lightWeightBefore.back();  // what can fill the room
+        std::vector<std::size_t> light, lightForced;
+        std::int64_t heaviest = 0;  // what can fill the room
+        for (std::size_t k : groups.light) {
+            if (fixed[k] == Fixing::out) continue;
+            if (fixed[k] == Fixing::in) {
+                lightForced.push_back(k);
+                value += groups.choiceValue(k);
+                room -= groups.choiceWeight(k);
+                continue;
+            }
+            light.push_back(k);
+            heaviest += groups.choiceWeight(k);
+        }
         for (std::size_t j = 0; j < v.counts.size(); ++j) {
-            clusters.push_back(reduced(j, v.counts[j]));
+            std::optional<Reduced> r = reduced(j, v.counts[j], fixed);
+            if (!r) return true;
+            clusters.push_back(std::move(*r));
             const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
             std::vector<std::int64_t> open;
             for (std::size_t i : clusters.back().forced) {
@@ -774,7 +834,7 @@ class GroupCounts::Enumeration {
         room = std::min(room, heaviest);
         if (static_cast<std::uint64_t>(room) >= largestExactLayer) return false;
         const auto slots = static_cast<std::size_t>(room) + 1;
-        std::size_t cells = groups.light.size() * slots;
+        std::size_t cells = light.size() * slots;
         for (const Reduced& r : clusters) {
             if (r.want == 0) continue;
             if ((r.want + 1) * slots > largestExactLayer) return false;
@@ -823,7 +883,7 @@ class GroupCounts::Enumeration {
             std::copy(layers.begin() + static_cast<std::ptrdiff_t>(want * slots), layers.end(),
                       byRoom.begin());
         }
-        for (std::size_t k : groups.light) {
+        for (std::size_t k : light) {
             const std::int64_t worth = groups.choiceValue(k);
             const std::int64_t weight = groups.choiceWeight(k);
             steps.push_back({k, worth, weight, lightStep, tookIt.size()});
@@ -838,7 +898,7 @@ class GroupCounts::Enumeration {
         const auto top = std::max_element(byRoom.begin(), byRoom.end());
         if (*top == none || value + *top <= best) return true;
         best = value + *top;
-        bestTaken.clear();
+        bestTaken = lightForced;
         for (std::size_t j = 0; j < clusters.size(); ++j)
             for (std::size_t i : clusters[j].forced)
                 bestTaken.push_back(groups.clusters[j].byMultiplier[lightestOrder].choices[i]);
