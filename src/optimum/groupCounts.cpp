@@ -37,13 +37,6 @@ constexpr std::size_t mostOpenVectors = 1 << 16;
 constexpr std::size_t largestExactTable = std::size_t{1} << 27;
 // And the most values by count and room it holds at once: 32 MB.
 constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
-// The last clusters' count vectors are listed by weight, as many clusters as give at most this
-// many, so that the walk joins each vector of the others to the few of them that nearly fill
-// its room instead of walking them all.
-constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 20;
-// The clusters before those are walked as layers of distinct weights at their least, as long as
-// all the layers hold at most this many (about 110 bytes each).
-constexpr std::size_t mostLayerStates = std::size_t{1} << 19;
 
 // Dominance is counted pair by pair, for clusters of at most this many choices.
 constexpr std::size_t largestDominanceCount = 4096;
@@ -155,7 +148,8 @@ bool mayCluster(const std::vector<OpenChoice>& choices) {
 
 }  // namespace
 
-std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices) {
+std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices,
+                                           GroupCountSizes sizes) {
     if (choices.size() < 2 || choices.size() > mostClusteredChoices || !mayCluster(choices))
         return std::nullopt;
     std::vector<std::size_t> byWeight(choices.size());
@@ -166,6 +160,7 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     if (!cuts) return std::nullopt;
 
     GroupCounts groups;
+    groups.sizes = sizes;
     groups.choiceCount = choices.size();
     for (const OpenChoice& c : choices) {
         groups.values.push_back(c.value);
@@ -246,8 +241,8 @@ const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const 
     t.capacity = capacity;
     t.first = clusters.size();
     std::uint64_t vectors = 1;
-    while (t.first > 0 &&
-           vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <= mostTailVectors)
+    while (t.first > 0 && vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <=
+                              sizes.tailVectors)
         vectors *= clusters[--t.first].byMultiplier[0].choices.size() + 1;
     const std::size_t size = clusters.size() - t.first;
     struct Entry {
@@ -387,7 +382,7 @@ class GroupCounts::Enumeration {
         while (layers.size() <= front) {
             std::optional<Layer> next =
                 layerAfter(layers.size() - 1, cache.shift,
-                           mostLayerStates - std::min(states, mostLayerStates));
+                           groups.sizes.layerStates - std::min(states, groups.sizes.layerStates));
             if (stopped) return false;
             if (!next) {  // all the layers in wider buckets
                 cache.shift += 2;

@@ -10,6 +10,17 @@
 #include "optimum/deadline.h"
 #include "optimum/reducedProblem.h"
 
+// How far the enumeration below lists count vectors: the last clusters' vectors are listed by
+// weight, as many clusters as give at most `tailVectors` of them, so that the walk joins each
+// vector of the others to the few of them that nearly fill its room instead of walking them
+// all; the clusters before those are walked as layers of states by weight, as long as all the
+// layers hold at most `layerStates` (about 200 bytes each), in wider buckets of weights where
+// single weights would give more.
+struct GroupCountSizes {
+    std::uint64_t tailVectors = std::uint64_t{1} << 20;
+    std::size_t layerStates = std::size_t{1} << 19;
+};
+
 // Choices that fall into a few clusters of nearly equal value and weight (each within a 32nd of
 // its lightest) above a set of light ones: a packing is then mostly a count per cluster, and the
 // LP bound, which may fill the capacity with a fraction of one, is loose by most of a cluster's
@@ -19,7 +30,8 @@
 class GroupCounts {
   public:
     // None where the choices do not cluster so.
-    static std::optional<GroupCounts> of(const std::vector<OpenChoice>& choices);
+    static std::optional<GroupCounts> of(const std::vector<OpenChoice>& choices,
+                                         GroupCountSizes sizes = {});
 
     struct Outcome {
         ChoiceSearch search;
@@ -94,6 +106,7 @@ class GroupCounts {
     // Whether every sum of keys, and one with the room and light choices, stays within 64 bits.
     bool keysFitIn64Bits(std::int64_t capacity) const;
 
+    GroupCountSizes sizes;
     std::size_t choiceCount = 0;
     Wide totalValue = 0, totalWeight = 0;
     std::vector<std::int64_t> values, weights;  // of each choice, in the order given
