@@ -45,8 +45,9 @@ constexpr std::size_t largestDominanceCount = 4096;
 constexpr std::uint64_t nodesPerClockCheck = 4096;
 
 // The first pass over the layers takes the vectors within this many halvings of the gap
-// between the best and the bound below the bound.
+// between the best and the bound below the bound, each next one two halvings more.
 constexpr int firstPassHalving = 12;
+constexpr int passHalvings = 2;  // from one pass to the next
 
 __extension__ typedef __int128 Wide;
 
@@ -459,8 +460,12 @@ class GroupCounts::Enumeration {
     // the target; the last pass then walks with that.
     void joinLayersByPasses() {
         const std::int64_t gap = upperBound - best;
-        for (int halving = firstPassHalving; halving > 0 && gap > 0 && !stopped; --halving) {
-            target = upperBound - (gap >> halving);
+        std::int64_t below = 0;  // the last pass's target below the bound
+        for (int halving = firstPassHalving; halving > 0 && gap > 0 && !stopped;
+             halving -= passHalvings) {
+            if ((gap >> halving) == below) continue;  // a target no lower than the last
+            below = gap >> halving;
+            target = upperBound - below;
             joinLayers();
             solveOpenVectors();
             if (cutShort) stopped = true;
