@@ -374,6 +374,11 @@ class GroupCounts::Enumeration {
         const std::size_t front = tails.first;
         if (front < 2 || front == groups.clusters.size() || !groups.keysFitIn64Bits(capacity))
             return false;
+        for (const Cluster& c : groups.clusters) {
+            keysByCount.emplace_back();
+            for (std::size_t k = 0; k <= c.byMultiplier[0].choices.size(); ++k)
+                keysByCount.back().push_back(keysOf(c, k));
+        }
         FrontLayers& cache = groups.frontLayers;
         if (cache.capacity != capacity || cache.toBeat > best) cache = {capacity, best, 0, {}};
         std::vector<Layer>& layers = cache.layers;
@@ -404,9 +409,7 @@ class GroupCounts::Enumeration {
     std::optional<Layer> layerAfter(std::size_t j, int shift, std::size_t most) {
         const Cluster& c = groups.clusters[j];
         const Layer& from = groups.frontLayers.layers[j];
-        std::vector<Keys> byCount;
-        for (std::size_t k = 0; k <= c.byMultiplier[0].choices.size(); ++k)
-            byCount.push_back(keysOf(c, k));
+        const std::vector<Keys>& byCount = keysByCount[j];
         Layer to{shift, {}, {}, {}, {}, 0};
         std::unordered_map<std::int64_t, std::size_t> at;
         for (std::size_t s = 0; s < from.bucket.size(); ++s)
@@ -500,13 +503,29 @@ class GroupCounts::Enumeration {
         while (t-- > 0 && !stopped && tails.reachBefore[t] > short_()) {
             if (tails.reach[t] <= short_()) continue;
             if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+            const std::uint32_t* tailCounts = &tails.counts[t * size];
+            const std::int64_t left = room - tails.weight[t];
+            // Most pairs fall at one multiplier, most often the one the last pair fell at.
+            const auto fallsAt = [&](std::size_t order) {
+                Wide key = Wide(front[order]) + Wide(multiplierNumerators[order]) * left +
+                           groups.lightKey[order];
+                for (std::size_t j = tails.first; j < groups.clusters.size(); ++j)
+                    key += keysByCount[j][tailCounts[j - tails.first]][order];
+                return floorDivided(key, multiplierDenominator) <= toBeat();
+            };
+            if (fallsAt(lastFallenAt)) continue;
+            bool fallen = false;
+            for (std::size_t order = 0; order < lightestOrder && !fallen; ++order)
+                if (fallsAt(order)) {
+                    lastFallenAt = order;
+                    fallen = true;
+                }
+            if (fallen) continue;
             Keys tail{};
             for (std::size_t j = tails.first; j < groups.clusters.size(); ++j) {
-                const std::size_t k = tails.counts[t * size + j - tails.first];
-                counts[j] = k;
-                tail = sum(tail, keysOf(groups.clusters[j], k));
+                counts[j] = tailCounts[j - tails.first];
+                tail = sum(tail, keysByCount[j][counts[j]]);
             }
-            if (boundOf(sum(front, tail), room - tails.weight[t]) <= toBeat()) continue;
             vectorsWithin(tails.first, least, std::min(most, room - tails.weight[t] + least), tail,
                           tails.value[t], tails.weight[t]);
         }
@@ -547,7 +566,7 @@ class GroupCounts::Enumeration {
                 raise(keys, before.keys[s]);
             }
             if (hullLeast > hullMost) continue;
-            const Keys with = sum(after, keysOf(c, k));
+            const Keys with = sum(after, keysByCount[j - 1][k]);
             const std::int64_t withWeight = weight + step;
             if (boundOf(sum(keys, with), capacity - withWeight - hullLeast) <= toBeat()) continue;
             counts[j - 1] = k;
@@ -924,7 +943,9 @@ class GroupCounts::Enumeration {
     bool stopped = false;
     bool cutShort = false;
     std::int64_t best;
-    std::int64_t upperBound;  // the incumbent's
+    std::vector<std::vector<Keys>> keysByCount;  // per cluster and count
+    std::size_t lastFallenAt = 0;  // the multiplier at which the last pair's bound fell
+    std::int64_t upperBound;       // the incumbent's
     std::int64_t target = std::numeric_limits<std::int64_t>::min();
     Wide bound = std::numeric_limits<std::int64_t>::min();
     std::vector<std::size_t> counts;
