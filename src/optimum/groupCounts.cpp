@@ -17,9 +17,6 @@ constexpr std::int64_t clusterWidthShare = 32;
 constexpr std::int64_t lightShare = 8;
 constexpr std::size_t mostClusters = 32;
 constexpr std::size_t gappedSize = 8;
-// Each choice is kept in every multiplier's order with its sums, some 600 bytes a choice: beyond
-// this many the orders alone would take a good part of the memory limit.
-constexpr std::size_t mostClusteredChoices = std::size_t{1} << 16;
 
 // Multipliers a / 8 of the room: the best one for a count vector depends on how tight its room
 // is, from none (room to spare) to many times the spreads' ratio (a room barely above the least
@@ -30,13 +27,6 @@ constexpr std::array<std::int64_t, 21> multiplierNumerators = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24, 32, 64, 256, 4096};
 constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
 constexpr std::size_t lightestOrder = multiplierNumerators.size();
-
-// The count vectors whose bound beats the best packing kept for an exact solution, and the
-// most cells (choice, count and room) of the table that solves one: 16 MB of flags.
-constexpr std::size_t mostOpenVectors = 1 << 16;
-constexpr std::size_t largestExactTable = std::size_t{1} << 27;
-// And the most values by count and room it holds at once: 32 MB.
-constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
 
 // Dominance is counted pair by pair, for clusters of at most this many choices.
 constexpr std::size_t largestDominanceCount = 4096;
@@ -149,9 +139,25 @@ bool mayCluster(const std::vector<OpenChoice>& choices) {
 
 }  // namespace
 
+GroupCountSizes GroupCountSizes::within(std::uint64_t bytes) {
+    const GroupCountSizes full;
+    if (bytes >= defaultBytes) return full;
+    const auto scaled = [&](auto size, decltype(size) floor) {
+        return std::max(floor, static_cast<decltype(size)>(static_cast<double>(size) *
+                                                           static_cast<double>(bytes) /
+                                                           static_cast<double>(defaultBytes)));
+    };
+    return {scaled(full.tailVectors, std::uint64_t{1} << 8),
+            scaled(full.layerStates, std::size_t{1} << 8),
+            scaled(full.openVectors, std::size_t{1} << 6),
+            scaled(full.exactCells, std::size_t{1} << 16),
+            scaled(full.exactLayer, std::size_t{1} << 12),
+            scaled(full.clusteredChoices, std::size_t{1} << 8)};
+}
+
 std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices,
                                            GroupCountSizes sizes) {
-    if (choices.size() < 2 || choices.size() > mostClusteredChoices || !mayCluster(choices))
+    if (choices.size() < 2 || choices.size() > sizes.clusteredChoices || !mayCluster(choices))
         return std::nullopt;
     std::vector<std::size_t> byWeight(choices.size());
     std::iota(byWeight.begin(), byWeight.end(), std::size_t{0});
@@ -289,8 +295,8 @@ const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const 
 
 // The depth-first walk over the count vectors, the best packing and the largest bound of the
 // vectors that could beat it. Vectors whose bound beats the best are kept (as many as
-// `mostOpenVectors`) and, once the walk has ended, solved exactly in decreasing order of bound
-// where their room is small enough for a table by room.
+// the sizes' `openVectors`) and, once the walk has ended, solved exactly in decreasing order of
+// bound where their room is small enough for a table by room.
 class GroupCounts::Enumeration {
   public:
     Enumeration(const GroupCounts& groups, std::int64_t capacity, const ChoiceSearch& incumbent,
@@ -435,6 +441,7 @@ class GroupCounts::Enumeration {
                 to.most[t] = std::max(to.most[t], mostWeight);
                 raise(to.keys[t], keys);
             }
+        at = {};  // before the sorted copy: at the last layer they are the enumeration's peak
         return sortedHopeful(to, j + 1);
     }
 
@@ -663,7 +670,7 @@ class GroupCounts::Enumeration {
             if (weightAbove <= room) complete(order, value + valueAbove, room - weightAbove);
         }
         if (value + least <= toBeat()) return;
-        if (open.size() == mostOpenVectors) makeRoomInOpen();
+        if (open.size() == groups.sizes.openVectors) makeRoomInOpen();
         open.push_back({counts, room, value, value + least});
     }
 
@@ -671,8 +678,9 @@ class GroupCounts::Enumeration {
     // them, the lower half of them by bound too, their bound kept.
     void makeRoomInOpen() {
         std::erase_if(open, [&](const OpenVector& v) { return v.bound <= toBeat(); });
-        if (open.size() < mostOpenVectors / 2) return;
-        const auto half = open.begin() + static_cast<std::ptrdiff_t>(mostOpenVectors / 2);
+        const std::size_t kept = groups.sizes.openVectors / 2;
+        if (open.size() < kept) return;
+        const auto half = open.begin() + static_cast<std::ptrdiff_t>(kept);
         std::nth_element(
             open.begin(), half, open.end(),
             [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
@@ -851,15 +859,16 @@ class GroupCounts::Enumeration {
         }
         if (room < 0) return true;  // no packing of these counts fits
         room = std::min(room, heaviest);
-        if (static_cast<std::uint64_t>(room) >= largestExactLayer) return false;
+        const GroupCountSizes& sizes = groups.sizes;
+        if (static_cast<std::uint64_t>(room) >= sizes.exactLayer) return false;
         const auto slots = static_cast<std::size_t>(room) + 1;
         std::size_t cells = light.size() * slots;
         for (const Reduced& r : clusters) {
             if (r.want == 0) continue;
-            if ((r.want + 1) * slots > largestExactLayer) return false;
+            if ((r.want + 1) * slots > sizes.exactLayer) return false;
             cells += r.open.size() * (r.want + 1) * slots;
         }
-        if (cells > largestExactTable) return false;
+        if (cells > sizes.exactCells) return false;
 
         constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 2;
         constexpr std::size_t lightStep = std::numeric_limits<std::size_t>::max();
@@ -873,6 +882,7 @@ class GroupCounts::Enumeration {
         };
         std::vector<Step> steps;
         std::vector<bool> tookIt;
+        tookIt.reserve(cells);  // grown a step at a time, it could take twice that at its peak
         std::vector<std::int64_t> layers;
         for (std::size_t j = 0; j < clusters.size(); ++j) {
             const std::size_t want = clusters[j].want;
