@@ -17,9 +17,6 @@ constexpr std::int64_t clusterWidthShare = 32;
 constexpr std::int64_t lightShare = 8;
 constexpr std::size_t mostClusters = 32;
 constexpr std::size_t gappedSize = 8;
-// Each choice is kept in every multiplier's order with its sums, some 600 bytes a choice: beyond
-// this many the orders alone would take a good part of the memory limit.
-constexpr std::size_t mostClusteredChoices = std::size_t{1} << 16;
 
 // Multipliers a / 8 of the room: the best one for a count vector depends on how tight its room
 // is, from none (room to spare) to many times the spreads' ratio (a room barely above the least
@@ -30,13 +27,6 @@ constexpr std::array<std::int64_t, 21> multiplierNumerators = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24, 32, 64, 256, 4096};
 constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
 constexpr std::size_t lightestOrder = multiplierNumerators.size();
-
-// The count vectors whose bound beats the best packing kept for an exact solution, and the
-// most cells (choice, count and room) of the table that solves one: 16 MB of flags.
-constexpr std::size_t mostOpenVectors = 1 << 16;
-constexpr std::size_t largestExactTable = std::size_t{1} << 27;
-// And the most values by count and room it holds at once: 32 MB.
-constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
 
 // Dominance is counted pair by pair, for clusters of at most this many choices.
 constexpr std::size_t largestDominanceCount = 4096;
@@ -149,9 +139,25 @@ bool mayCluster(const std::vector<OpenChoice>& choices) {
 
 }  // namespace
 
+GroupCountSizes GroupCountSizes::within(std::uint64_t bytes) {
+    const GroupCountSizes full;
+    if (bytes >= defaultBytes) return full;
+    const auto scaled = [&](auto size, decltype(size) floor) {
+        return std::max(floor, static_cast<decltype(size)>(static_cast<double>(size) *
+                                                           static_cast<double>(bytes) /
+                                                           static_cast<double>(defaultBytes)));
+    };
+    return {scaled(full.tailVectors, std::uint64_t{1} << 8),
+            scaled(full.layerStates, std::size_t{1} << 8),
+            scaled(full.openVectors, std::size_t{1} << 6),
+            scaled(full.exactCells, std::size_t{1} << 16),
+            scaled(full.exactLayer, std::size_t{1} << 12),
+            scaled(full.clusteredChoices, std::size_t{1} << 8)};
+}
+
 std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices,
                                            GroupCountSizes sizes) {
-    if (choices.size() < 2 || choices.size() > mostClusteredChoices || !mayCluster(choices))
+    if (choices.size() < 2 || choices.size() > sizes.clusteredChoices || !mayCluster(choices))
         return std::nullopt;
     std::vector<std::size_t> byWeight(choices.size());
     std::iota(byWeight.begin(), byWeight.end(), std::size_t{0});
@@ -289,8 +295,8 @@ const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const 
 
 // The depth-first walk over the count vectors, the best packing and the largest bound of the
 // vectors that could beat it. Vectors whose bound beats the best are kept (as many as
-// `mostOpenVectors`) and, once the walk has ended, solved exactly in decreasing order of bound
-// where their room is small enough for a table by room.
+// the sizes' `openVectors`) and, once the walk has ended, solved exactly in decreasing order of
+// bound where their room is small enough for a table by room.
 class GroupCounts::Enumeration {
   public:
     Enumeration(const GroupCounts& groups, std::int64_t capacity, const ChoiceSearch& incumbent,
@@ -435,6 +441,7 @@ class GroupCounts::Enumeration {
                 to.most[t] = std::max(to.most[t], mostWeight);
                 raise(to.keys[t], keys);
             }
+        at = {};  // before the sorted copy: at the last layer they are the enumeration's peak
         return sortedHopeful(to, j + 1);
     }
 
@@ -663,7 +670,7 @@ class GroupCounts::Enumeration {
             if (weightAbove <= room) complete(order, value + valueAbove, room - weightAbove);
         }
         if (value + least <= toBeat()) return;
-        if (open.size() == mostOpenVectors) makeRoomInOpen();
+        if (open.size() == groups.sizes.openVectors) makeRoomInOpen();
         open.push_back({counts, room, value, value + least});
     }
 
@@ -671,8 +678,9 @@ class GroupCounts::Enumeration {
     // them, the lower half of them by bound too, their bound kept.
     void makeRoomInOpen() {
         std::erase_if(open, [&](const OpenVector& v) { return v.bound <= toBeat(); });
-        if (open.size() < mostOpenVectors / 2) return;
-        const auto half = open.begin() + static_cast<std::ptrdiff_t>(mostOpenVectors / 2);
+        const std::size_t kept = groups.sizes.openVectors / 2;
+        if (open.size() < kept) return;
+        const auto half = open.begin() + static_cast<std::ptrdiff_t>(kept);
         std::nth_element(
             open.begin(), half, open.end(),
             [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
@@ -706,9 +714,101 @@ class GroupCounts::Enumeration {
         for (const OpenVector& v : open) {
             if (v.bound <= toBeat()) break;
             if (!cutShort && deadline.passed()) cutShort = true;
-            if (cutShort || !solveExactly(v)) bound = std::max(bound, v.bound);
+            if (cutShort) {
+                bound = std::max(bound, v.bound);
+                continue;
+            }
+            const OwnBound own = ownBound(v);
+            if (own.bound <= toBeat()) continue;
+            if (!solveExactly(v, own.multiplier)) bound = std::max(bound, own.bound);
         }
     }
+
+    // Multipliers of a vector's own are in steps of 2^-ownFraction.
+    static constexpr int ownFraction = 20;
+
+    struct OwnBound {
+        Wide bound;
+        Wide multiplier;  // in steps of 2^-ownFraction
+    };
+
+    // A choice's value less the multiplier times its weight, in steps of 2^-ownFraction.
+    static Wide ownKey(Wide multiplier, std::int64_t value, std::int64_t weight) {
+        return (Wide(value) << ownFraction) - multiplier * weight;
+    }
+
+    // The vector's bound at its own best multiplier, which may fall between the shared ones:
+    // the bound of `leaf` is convex in the multiplier, and its slope (the room less what the
+    // choices it takes weigh above the least) tells on which side the least lies; each
+    // multiplier's bound holds, whichever the search ends at. None (the least number) where the
+    // counts do not fit at any multiplier.
+    OwnBound ownBound(const OpenVector& v) {
+        std::int64_t steepest = 0;  // past this multiplier, the choices rank by weight alone
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+            for (std::size_t i = 0; i + 1 < o.valueAbove.size(); ++i)
+                steepest = std::max(steepest, o.valueAbove[i + 1] - o.valueAbove[i]);
+        }
+        for (std::size_t k : groups.light) steepest = std::max(steepest, groups.choiceValue(k));
+        Wide low = 0;
+        Wide high = Wide(steepest + 1) << ownFraction;
+        Wide slope = 0;
+        OwnBound least{v.bound, -1};
+        const auto tryAt = [&](Wide multiplier) {
+            const Wide total = ownTotal(v, multiplier, slope);
+            const Wide at = v.value + floorDivided(total, std::int64_t{1} << ownFraction);
+            if (at < least.bound) least = {at, multiplier};
+        };
+        tryAt(high);
+        if (slope < 0) return {std::numeric_limits<Wide>::min(), high};
+        while (high - low > 1 && least.bound > toBeat()) {
+            const Wide middle = (low + high) / 2;
+            tryAt(middle);
+            (slope > 0 ? high : low) = middle;
+        }
+        return least;
+    }
+
+    // The vector's bound at a multiplier, less its value at the least, in steps of
+    // 2^-ownFraction, each cluster's keys ranked in `ranked`, and the bound's slope there.
+    Wide ownTotal(const OpenVector& v, Wide multiplier, Wide& slope) {
+        Wide total = multiplier * v.room;
+        slope = v.room;
+        ranked.resize(v.counts.size());
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            const std::size_t k = v.counts[j];
+            const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
+            std::vector<RankedChoice>& r = ranked[j];
+            r.clear();
+            for (std::size_t i = 0; i + 1 < o.valueAbove.size(); ++i) {
+                const std::int64_t w = o.weightAbove[i + 1] - o.weightAbove[i];
+                r.push_back({ownKey(multiplier, o.valueAbove[i + 1] - o.valueAbove[i], w), w,
+                             o.choices[i]});
+            }
+            if (k == 0) continue;
+            std::nth_element(
+                r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k - 1), r.end(),
+                [](const RankedChoice& a, const RankedChoice& b) { return a.key > b.key; });
+            for (std::size_t i = 0; i < k; ++i) {
+                total += r[i].key;
+                slope -= r[i].weight;
+            }
+        }
+        for (std::size_t c : groups.light) {
+            const Wide key = ownKey(multiplier, groups.choiceValue(c), groups.choiceWeight(c));
+            if (key <= 0) continue;
+            total += key;
+            slope -= groups.choiceWeight(c);
+        }
+        return total;
+    }
+
+    struct RankedChoice {
+        Wide key;
+        std::int64_t weight;
+        std::size_t choice;
+    };
+    std::vector<std::vector<RankedChoice>> ranked;  // per cluster, at a multiplier of its own
 
     // A cluster's choices for a count of them: by exchange, some best packing of the count
     // takes a choice wherever it takes one the choice dominates (worth no less above the least
@@ -750,38 +850,71 @@ class GroupCounts::Enumeration {
     // than the bound does costs (a cluster's choice among its count's best swapped for the best
     // left out, or the other way round; a light choice's key): where that leaves it at most
     // the best, every better packing decides the choice as the bound does. Each multiplier's
-    // decisions hold, so they are joined; false where two of them disagree (no packing of the
-    // counts beats the best).
-    bool fixByReducedCosts(const OpenVector& v, std::vector<Fixing>& fixed) const {
+    // decisions hold, so they are joined, the shared ones' and the vector's own (none where it
+    // is negative); false where two of them disagree (no packing of the counts beats the best).
+    bool fixByReducedCosts(const OpenVector& v, Wide ownMultiplier, std::vector<Fixing>& fixed) {
         fixed.assign(groups.choiceCount, Fixing::open);
-        const Wide limit = Wide(multiplierDenominator) * (Wide(best) - v.value + 1);
+        for (std::size_t order = 0; order < lightestOrder; ++order) {
+            Wide total = Wide(multiplierNumerators[order]) * v.room + groups.lightKey[order];
+            for (std::size_t j = 0; j < v.counts.size(); ++j)
+                total += groups.clusters[j].byMultiplier[order].key[v.counts[j]];
+            const auto keyOfRank = [&](std::size_t j, std::size_t p) {
+                const Ordered& o = groups.clusters[j].byMultiplier[order];
+                return o.key[p + 1] - o.key[p];
+            };
+            const auto choiceOfRank = [&](std::size_t j, std::size_t p) {
+                return groups.clusters[j].byMultiplier[order].choices[p];
+            };
+            const auto lightKeyOf = [&](std::size_t choice) {
+                return keyOf(order, groups.choiceValue(choice), groups.choiceWeight(choice));
+            };
+            if (!fixAt(v, multiplierDenominator, total, keyOfRank, choiceOfRank, lightKeyOf, fixed))
+                return false;
+        }
+        if (ownMultiplier < 0) return true;
+        Wide slope = 0;
+        const Wide total = ownTotal(v, ownMultiplier, slope);
+        for (std::vector<RankedChoice>& r : ranked)
+            std::sort(r.begin(), r.end(),
+                      [](const RankedChoice& a, const RankedChoice& b) { return a.key > b.key; });
+        return fixAt(
+            v, Wide(1) << ownFraction, total,
+            [&](std::size_t j, std::size_t p) { return ranked[j][p].key; },
+            [&](std::size_t j, std::size_t p) { return ranked[j][p].choice; },
+            [&](std::size_t choice) {
+                return ownKey(ownMultiplier, groups.choiceValue(choice),
+                              groups.choiceWeight(choice));
+            },
+            fixed);
+    }
+
+    // The fixings at one multiplier, where the vector's bound is `total` in steps of 1/scale
+    // (without its value at the least), each cluster's choices ranked by their keys.
+    template <class KeyOfRank, class ChoiceOfRank, class LightKeyOf>
+    bool fixAt(const OpenVector& v, Wide scale, Wide total, const KeyOfRank& keyOfRank,
+               const ChoiceOfRank& choiceOfRank, const LightKeyOf& lightKeyOf,
+               std::vector<Fixing>& fixed) const {
+        const Wide limit = scale * (Wide(best) - v.value + 1);
         const auto fix = [&](std::size_t choice, Fixing f) {
             if (fixed[choice] != Fixing::open && fixed[choice] != f) return false;
             fixed[choice] = f;
             return true;
         };
-        for (std::size_t order = 0; order < lightestOrder; ++order) {
-            Wide total = Wide(multiplierNumerators[order]) * v.room + groups.lightKey[order];
-            for (std::size_t j = 0; j < v.counts.size(); ++j)
-                total += groups.clusters[j].byMultiplier[order].key[v.counts[j]];
-            for (std::size_t j = 0; j < v.counts.size(); ++j) {
-                const Ordered& o = groups.clusters[j].byMultiplier[order];
-                const std::size_t k = v.counts[j];
-                const std::size_t n = o.choices.size();
-                const auto key = [&](std::size_t p) { return o.key[p + 1] - o.key[p]; };
-                for (std::size_t p = 0; p < k && k < n; ++p)
-                    if (total - (key(p) - key(k)) < limit && !fix(o.choices[p], Fixing::in))
-                        return false;
-                for (std::size_t p = k; p < n && k > 0; ++p)
-                    if (total - (key(k - 1) - key(p)) < limit && !fix(o.choices[p], Fixing::out))
-                        return false;
-            }
-            for (std::size_t choice : groups.light) {
-                const Wide key =
-                    keyOf(order, groups.choiceValue(choice), groups.choiceWeight(choice));
-                const Fixing f = key > 0 ? Fixing::in : Fixing::out;
-                if (total - (key > 0 ? key : -key) < limit && !fix(choice, f)) return false;
-            }
+        for (std::size_t j = 0; j < v.counts.size(); ++j) {
+            const std::size_t k = v.counts[j];
+            const std::size_t n = groups.clusters[j].byMultiplier[0].choices.size();
+            const auto key = [&](std::size_t p) { return keyOfRank(j, p); };
+            for (std::size_t p = 0; p < k && k < n; ++p)
+                if (total - (key(p) - key(k)) < limit && !fix(choiceOfRank(j, p), Fixing::in))
+                    return false;
+            for (std::size_t p = k; p < n && k > 0; ++p)
+                if (total - (key(k - 1) - key(p)) < limit && !fix(choiceOfRank(j, p), Fixing::out))
+                    return false;
+        }
+        for (std::size_t choice : groups.light) {
+            const Wide key = lightKeyOf(choice);
+            const Fixing f = key > 0 ? Fixing::in : Fixing::out;
+            if (total - (key > 0 ? key : -key) < limit && !fix(choice, f)) return false;
         }
         return true;
     }
@@ -813,9 +946,9 @@ class GroupCounts::Enumeration {
     // room with exactly the vector's count from each cluster, then any light choices, with a
     // flag per choice, count and room to recover the packing. False where the table would be
     // too large.
-    bool solveExactly(const OpenVector& v) {
+    bool solveExactly(const OpenVector& v, Wide ownMultiplier) {
         std::vector<Fixing> fixed;
-        if (!fixByReducedCosts(v, fixed)) return true;
+        if (!fixByReducedCosts(v, ownMultiplier, fixed)) return true;
         std::vector<Reduced> clusters;
         std::int64_t room = v.room;
         std::int64_t value = v.value;
@@ -851,15 +984,16 @@ class GroupCounts::Enumeration {
         }
         if (room < 0) return true;  // no packing of these counts fits
         room = std::min(room, heaviest);
-        if (static_cast<std::uint64_t>(room) >= largestExactLayer) return false;
+        const GroupCountSizes& sizes = groups.sizes;
+        if (static_cast<std::uint64_t>(room) >= sizes.exactLayer) return false;
         const auto slots = static_cast<std::size_t>(room) + 1;
         std::size_t cells = light.size() * slots;
         for (const Reduced& r : clusters) {
             if (r.want == 0) continue;
-            if ((r.want + 1) * slots > largestExactLayer) return false;
+            if ((r.want + 1) * slots > sizes.exactLayer) return false;
             cells += r.open.size() * (r.want + 1) * slots;
         }
-        if (cells > largestExactTable) return false;
+        if (cells > sizes.exactCells) return false;
 
         constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 2;
         constexpr std::size_t lightStep = std::numeric_limits<std::size_t>::max();
@@ -873,6 +1007,7 @@ class GroupCounts::Enumeration {
         };
         std::vector<Step> steps;
         std::vector<bool> tookIt;
+        tookIt.reserve(cells);  // grown a step at a time, it could take twice that at its peak
         std::vector<std::int64_t> layers;
         for (std::size_t j = 0; j < clusters.size(); ++j) {
             const std::size_t want = clusters[j].want;

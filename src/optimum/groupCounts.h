@@ -15,10 +15,23 @@
 // vector of the others to the few of them that nearly fill its room instead of walking them
 // all; the clusters before those are walked as layers of states by weight, as long as all the
 // layers hold at most `layerStates` (about 200 bytes each), in wider buckets of weights where
-// single weights would give more.
+// single weights would give more. The vectors whose bound beats the best are kept up to
+// `openVectors`, and solved exactly where the table takes at most `exactCells` flags and
+// `exactLayer` values at once. Each choice is kept in every multiplier's order with its sums,
+// some 600 bytes a choice: choices past `clusteredChoices` are not enumerated.
 struct GroupCountSizes {
     std::uint64_t tailVectors = std::uint64_t{1} << 20;
     std::size_t layerStates = std::size_t{1} << 19;
+    std::size_t openVectors = std::size_t{1} << 16;
+    std::size_t exactCells = std::size_t{1} << 27;
+    std::size_t exactLayer = std::size_t{1} << 22;
+    std::size_t clusteredChoices = std::size_t{1} << 16;
+
+    // The sizes above are those of `defaultBytes` (the most the enumeration takes with them,
+    // measured at n = 1,200 on the grouped family, with the orders of every choice); a budget
+    // scales them all, down to a floor that a budget of a few MiB does not pass by much.
+    static constexpr std::uint64_t defaultBytes = std::uint64_t{320} << 20;
+    static GroupCountSizes within(std::uint64_t bytes);
 };
 
 // Choices that fall into a few clusters of nearly equal value and weight (each within a 32nd of
@@ -29,7 +42,7 @@ struct GroupCountSizes {
 // multipliers) and completed greedily into a packing.
 class GroupCounts {
   public:
-    // None where the choices do not cluster so.
+    // None where the choices do not cluster so, or are too many for `sizes`.
     static std::optional<GroupCounts> of(const std::vector<OpenChoice>& choices,
                                          GroupCountSizes sizes = {});
 

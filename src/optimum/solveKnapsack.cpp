@@ -78,11 +78,18 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
     // with as much time as the search has taken so far, until it runs to the end: then its bound
     // holds and it has nothing more to give. The clusters are looked for only once a round has
     // not ended the search, so that the instances the first round proves pay nothing for them.
+    // While the enumeration lives it holds its share of the memory limit, and the core states
+    // and the capacity table the rest, so that the limit bounds them all together.
     std::optional<GroupCounts> groups;
     bool groupsLookedFor = false;
+    const std::uint64_t groupBytes = limits.memoryBytes / 8 * 5;
+    const auto spareBytes = [&] {
+        return groups ? limits.memoryBytes - groupBytes : limits.memoryBytes;
+    };
     const Deadline::Clock::time_point start = Deadline::Clock::now();
     const auto countGroups = [&](double seconds) {
-        if (!groupsLookedFor) groups = GroupCounts::of(choices);
+        if (!groupsLookedFor)
+            groups = GroupCounts::of(choices, GroupCountSizes::within(groupBytes));
         groupsLookedFor = true;
         if (!groups) return;
         const GroupCounts::Outcome outcome =
@@ -96,26 +103,27 @@ ChoiceSearch searchInRounds(const std::vector<OpenChoice>& choices,
     std::uint64_t nodes = firstRoundNodes;
     std::uint64_t bytes = firstRoundBytes;
     bool tableTried = false;
-    CoreStates core(sorted, capacity);
+    std::optional<CoreStates> core(std::in_place, sorted, capacity);
     for (bool lastRound = false; !lastRound; nodes *= nodeGrowth, bytes *= memoryGrowth) {
         lastRound = bytes >= limits.memoryBytes || bytes > UINT64_MAX / memoryGrowth;
-        const std::uint64_t roundBytes = std::min(bytes, limits.memoryBytes);
         best = BranchAndBound::solve(sorted, capacity, best, deadline, nodes);
         if (best.proven || deadline.passed()) return best;
         if (nodes == firstRoundNodes)
             best = withCardinalityBound(choices, sorted, capacity, best, deadline);
         if (best.proven) return best;
-        best = core.advance(best, deadline, roundBytes);
+        best = core->advance(best, deadline, std::min(bytes, spareBytes()));
         if (best.proven || deadline.passed()) return best;
         countGroups(secondsSoFar());
         if (best.proven || deadline.passed()) return best;
-        if (tableTried || tableBytes > static_cast<double>(roundBytes)) continue;
+        if (tableTried || tableBytes > static_cast<double>(std::min(bytes, spareBytes()))) continue;
         tableTried = true;
+        core.reset();  // the table ends the search: its memory is the core's
         try {
             if (auto table = CapacityTable::solve(choices, capacity, deadline)) return *table;
             return best;
         } catch (const std::bad_alloc&) {
             // A limit above what the machine can give: search without the table.
+            core.emplace(sorted, capacity);
         }
     }
     countGroups(std::numeric_limits<double>::infinity());

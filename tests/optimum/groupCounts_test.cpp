@@ -114,6 +114,7 @@ TEST(GroupCounts, ProvesTheOptimumOverLayersOfTheHeavyClusters) {
         {"layers of single weights", {4, std::size_t{1} << 19}},
         {"layers of wide buckets", {4, 5}},
         {"no list", {1, std::size_t{1} << 19}},
+        {"the sizes of a 4 MiB budget", GroupCountSizes::within(std::uint64_t{4} << 20)},
     };
     std::mt19937_64 draw(33033);
     for (int round = 0; round < 200; ++round) {
@@ -154,7 +155,8 @@ TEST(GroupCounts, ProvesTheOptimumOverLayersOfTheHeavyClusters) {
 }
 
 // The grouped family of halving groups, small enough for the capacity table, which shares no
-// code with the searches: the solver proves what the table says.
+// code with the searches: the solver proves what the table says, at the default memory limit
+// and at one too small for the table, where the count vectors' sizes are cut to their floor.
 TEST(GroupCounts, TheSolverAgreesWithTheCapacityTableOnTheGroupedFamily) {
     std::mt19937_64 draw(33);
     for (int round = 0; round < 12; ++round) {
@@ -166,11 +168,15 @@ TEST(GroupCounts, TheSolverAgreesWithTheCapacityTableOnTheGroupedFamily) {
         std::vector<WideItem> items;
         for (const OpenChoice& c : choices) items.push_back({c.value, c.weight});
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        const KnapsackSolution solved = solveKnapsack(items, capacity, SolverLimits{});
         const std::optional<ChoiceSearch> table = CapacityTable::solve(choices, capacity, none);
         ASSERT_TRUE(table);
-        EXPECT_EQ(KnapsackSolution::Status::optimal, solved.status);
-        EXPECT_EQ(Total(table->value), solved.value);
+        for (const std::uint64_t mebibytes : {512, 1}) {
+            SCOPED_TRACE(::testing::Message() << mebibytes << " MiB");
+            const KnapsackSolution solved =
+                solveKnapsack(items, capacity, SolverLimits{60.0, mebibytes << 20});
+            EXPECT_EQ(KnapsackSolution::Status::optimal, solved.status);
+            EXPECT_EQ(Total(table->value), solved.value);
+        }
     }
 }
 
