@@ -6,11 +6,9 @@ import csv
 import gzip
 import io
 from fractions import Fraction
-from pathlib import Path
 from typing import NamedTuple
 
-from . import cost, raw, whole_file
-from .output import parse_output
+from . import cost, run_summary, whole_file
 
 DEFAULT_TARGETS = "10%,5%,1%,0.1%,0%"
 TRAJECTORY_COLUMNS = ["setting", "file", "instance", "repetition", "run", "generations",
@@ -73,35 +71,29 @@ class RunCourse(NamedTuple):
     process: int = 0  # evaluations of all its instances
 
 
-def courses(output, study, instances):
+def courses(output, study, inputs):
     """The course of every finished run on every instance its counting run matches; and the
-    (run, instance) pairs whose counting run does not (or is missing)."""
+    (run, instance) pairs whose counting run does not (or is missing). `inputs`: the study's
+    run_summary.Inputs by file."""
     found, unmatched = [], []
     for job in study.jobs:
-        own = _parsed(output / "runs" / job.name / "stdout")
-        counted = own if job.setting in getattr(study, "self_counted", []) else _parsed(
-            output / "runs" / (job.name + cost.COUNT_SUFFIX) / "stdout")
-        if own is None:
-            continue
-        for index, instance in enumerate(instances[job.file_number - 1], 1):
-            if index > len(own.blocks) or not own.blocks[index - 1].complete:
+        inputs_of_run = inputs[job.file_number - 1]
+        own = run_summary.summary(output / "runs" / job.name, inputs_of_run)
+        counted = own if job.setting in getattr(study, "self_counted", []) else (
+            run_summary.summary(output / "runs" / (job.name + cost.COUNT_SUFFIX), inputs_of_run))
+        for index in range(1, len(own.instances) + 1):
+            if not own.instances[index - 1].complete:
                 continue
-            block = own.blocks[index - 1]
-            other = counted.blocks[index - 1] if counted and index <= len(counted.blocks) else None
+            other = counted.instances[index - 1] if index <= len(counted.instances) else None
             try:
-                points = cost.trajectory(block, other, instance)
+                points = cost.course_points(own.instances[index - 1].course,
+                                            other and other.course)
             except cost.Mismatch:
                 unmatched.append((job.name, index))
                 continue
             found.append(RunCourse(job.setting, study.files[job.file_number - 1], index,
                                    job.repetition, job.name, None, points))
     return found, unmatched
-
-
-def _parsed(path):
-    """The parsed output of a run's stream, plain or compressed; None when it has none."""
-    text = raw.read_text(path)
-    return parse_output(text) if text else None
 
 
 def with_seconds(runs, rows):
