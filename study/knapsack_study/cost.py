@@ -200,6 +200,13 @@ def course_points(own, counted):
     return points
 
 
+def changes(points):
+    """The first point, every point whose value differs from the one before and the last: all a
+    course's first hits, values within a budget, improvements and end read of it."""
+    return [point for place, point in enumerate(points)
+            if place in (0, len(points) - 1) or point.value != points[place - 1].value]
+
+
 def improvements(points):
     """The start and every point where the best value that fitted rose."""
     kept = []

@@ -66,7 +66,7 @@ class RunCourse(NamedTuple):
     repetition: int
     run: str
     seconds: float | None  # the process's wall time, over every instance of its file
-    points: list  # cost.Point after each generation, the start first
+    points: list  # cost.Point at the start and wherever the value changed, and at the end
     before: int = 0  # evaluations of the process's instances before this one
     process: int = 0  # evaluations of all its instances
 
@@ -86,8 +86,9 @@ def courses(output, study, inputs):
                 continue
             other = counted.instances[index - 1] if index <= len(counted.instances) else None
             try:
-                points = cost.course_points(own.instances[index - 1].course,
-                                            other and other.course)
+                # Kept whole, every generation of every run would be held at once.
+                points = cost.changes(cost.course_points(own.instances[index - 1].course,
+                                                         other and other.course))
             except cost.Mismatch:
                 unmatched.append((job.name, index))
                 continue
