@@ -107,7 +107,8 @@ def describe_block(block, instance, row):
         answer = block.answer
         found = answer.selection is not None
         value, weight = instance.decode(answer.selection or "")
-        fits = found and len(answer.selection) == len(instance.items) and weight <= instance.capacity
+        fits = (found and len(answer.selection) == len(instance.items)
+                and weight <= instance.capacity)
         if found and not (fits and (value, weight) == (answer.value, answer.weight)):
             return (f"the answer {answer.selection} does not fit or does not give its value "
                     f"{answer.value} and weight {answer.weight}", None)
@@ -129,7 +130,10 @@ def describe_block(block, instance, row):
 def cache_key(run_dir, inputs):
     """What the summary depends on: the output's size, time and ends, the instance file, the
     kind of output and the summary's form; None where the output is no regular file (a pipe, a
-    device), which is read afresh every time."""
+    device) or the run's folder a link (out of the result directory, which is never written
+    into): those are read afresh every time."""
+    if run_dir.is_symlink():
+        return None
     for name in ("stdout", "stdout.gz"):
         path = run_dir / name
         try:
@@ -163,10 +167,16 @@ def cached(path, key, whole=False):
 
 def encoded(made):
     return {"trailer": made.trailer, "too_long": made.too_long,
-            "instances": [[i.fields, i.problem, i.value, i.complete, None if i.course is None else [
-                i.course.population, i.course.size, i.course.start,
-                [dataclasses.astuple(g) for g in i.course.generations]]]
-                for i in made.instances]}
+            "instances": [[i.fields, i.problem, i.value, i.complete, _course_fields(i.course)]
+                          for i in made.instances]}
+
+
+def _course_fields(course):
+    if course is None:
+        return None
+    return [course.population, course.size, course.start,
+            [(g.number, g.best, g.average, g.deviation, g.evaluations, g.feasible)
+             for g in course.generations]]
 
 
 def decoded(kept):
