@@ -72,7 +72,9 @@ def command_line(words):
                              "chu_beasley_ga_best; default: reference.csv beside each file, "
                              "where there is one)")
     parser.add_argument("-r", "--repetitions", type=positive, help="runs per file and setting (10)")
-    parser.add_argument("-j", "--jobs", type=positive, help="parallel runs (default: the cores)")
+    parser.add_argument("-j", "--jobs", type=positive,
+                        help="parallel runs, and processes packing and reading their outputs "
+                             "(default: the cores)")
     parser.add_argument("-o", "--output", help="result directory (experiment)")
     parser.add_argument("--first-second", type=clock_second,
                         help="clock second of the first run (default: the first free one from "
@@ -622,7 +624,7 @@ def summarise(output, inputs, jobs, arguments):
     """Reads the output of every run of `jobs` that has no summary of it yet, on -j processes."""
     run_summary.prepare([(output / "runs" / job.name, inputs[job.file_number - 1])
                          for job in jobs if (output / "runs" / job.name).is_dir()],
-                        workers.count(arguments.jobs))
+                        arguments.jobs)
 
 
 def failed_runs(output, study, inputs):
@@ -669,8 +671,9 @@ def execute(output, study, arguments, stopper):
         stopped_by = run_pending(output, study, every, every, started_runs(output), again,
                                  arguments, stopper)
     if study.compress:  # every run: Slurm's tasks may have ended some while the tool was away
-        workers.each(raw.compress, [output / "runs" / job.name for job in every],
-                     workers.count(arguments.jobs))
+        folders = [output / "runs" / job.name for job in every]
+        plain = [raw.size(folder) for folder in folders if (folder / "stdout").is_file()]
+        workers.each(raw.compress, folders, workers.count(arguments.jobs, plain))
     summarise(output, inputs, every, arguments)
     return report(output, study, inputs, run_rows(output, study, inputs, stopped_by), stopped_by)
 

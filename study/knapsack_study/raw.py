@@ -115,6 +115,16 @@ def split_lines(pieces):
         yield "".join(partial)
 
 
+def size(run_dir, name="stdout"):
+    """The bytes a run's stream takes on disk, plain or packed; 0 where it has none."""
+    for path in (Path(run_dir) / name, Path(run_dir) / f"{name}.gz"):
+        try:
+            return os.stat(path).st_size
+        except OSError:
+            pass
+    return 0
+
+
 def compress(run_dir):
     """Replaces the run's streams by their .gz, each written whole before the plain one goes."""
     for name in STREAMS:

@@ -196,10 +196,10 @@ def decoded(kept):
 
 
 def prepare(runs, jobs):
-    """Makes the summaries of the runs [(folder, Inputs)] that have none of their output yet,
-    `jobs` at a time."""
-    workers.each(_summarise, [(Path(folder), inputs) for folder, inputs in runs
-                              if _stale(Path(folder), inputs)], jobs)
+    """Makes the summaries of the runs [(folder, Inputs)] that have none of their output yet, on
+    the processes of -j `jobs`."""
+    stale = [(Path(folder), inputs) for folder, inputs in runs if _stale(Path(folder), inputs)]
+    workers.each(_summarise, stale, workers.count(jobs, [raw.size(f) for f, _ in stale]))
 
 
 def _stale(run_dir, inputs):

@@ -5,7 +5,11 @@ import multiprocessing
 import os
 import signal
 
+from . import runner
+
 _WORK = []  # (function, items) of the pool's processes, which they have from the fork
+# Fewer bytes than this are read by one process sooner than more processes start.
+WORTH_PROCESSES = 32 * 1024 * 1024
 
 
 def each(function, items, jobs):
@@ -18,17 +22,17 @@ def each(function, items, jobs):
         return
     _WORK = (function, items)
     try:
-        with multiprocessing.get_context("fork").Pool(min(jobs, len(items)),
-                                                      initializer=_deaf) as pool:
+        with multiprocessing.get_context("fork").Pool(min(jobs, len(items)), initializer=_deaf,
+                                                      initargs=(os.getpid(),)) as pool:
             for _ in pool.imap_unordered(_call, range(len(items))):
                 pass
     finally:
         _WORK = []
 
 
-def count(jobs):
-    """The processes of -j N, by default the cores."""
-    return jobs or os.cpu_count() or 1
+def count(jobs, sizes):
+    """The processes of -j N (by default the cores) for files of these sizes: one for a few."""
+    return (jobs or os.cpu_count() or 1) if sum(sizes) > WORTH_PROCESSES else 1
 
 
 def _call(number):
@@ -36,7 +40,11 @@ def _call(number):
     function(items[number])
 
 
-def _deaf():
-    """A signal is the tool's to answer: it finishes the tables."""
+def _deaf(tool):
+    """A signal is the tool's to answer: it finishes the tables. Killed outright, it takes the
+    processes with it, which would otherwise wait for work for ever."""
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, signal.SIG_IGN)
+    runner.end_with_the_tool(signal.SIGKILL)
+    if os.getppid() != tool:
+        os._exit(0)  # it ended before the process could ask

@@ -13,13 +13,14 @@ import shutil
 import sys
 import tempfile
 import unittest
+import unittest.mock
 from pathlib import Path
 
 from tool_fixture import (GOLDEN, GOLDEN_SECOND, KNAPSACK, STUDY, THREE_ITEMS, TWO_INSTANCES,
                           ScratchTest)
 
 sys.path.insert(0, str(STUDY))
-from knapsack_study import raw, run_summary  # noqa: E402
+from knapsack_study import raw, run_summary, workers  # noqa: E402
 
 TABLES = ["runs.csv", "settings.csv", "summary.csv", "comparison.csv", "hits.csv", "ert.csv",
           "ecdf.csv", "fixed_budget.csv", "trajectory.csv.gz"]
@@ -119,6 +120,24 @@ class KeptSummary(ScratchTest):
         cache.unlink()
         cache.mkdir()  # neither written nor read, as on a full disk
         self.assertEqual(run_summary.summary(self.run_dir, self.inputs()), self.fresh())
+
+
+    def test_summaries_made_on_several_processes_are_kept_as_one_makes_them(self):
+        folders = []
+        for number, text in enumerate([self.text, self.text[:3000], "", self.text + "?\n"]):
+            folder = self.dir / f"run{number}"
+            folder.mkdir()
+            (folder / "stdout").write_text(text)
+            folders.append(folder)
+        inputs = self.inputs()
+        with unittest.mock.patch.object(workers, "WORTH_PROCESSES", 0):
+            run_summary.prepare([(folder, inputs) for folder in folders], 3)
+        for folder in folders:
+            with self.subTest(folder.name):
+                key = run_summary.cache_key(folder, inputs)
+                self.assertTrue(run_summary.cached(folder / run_summary.CACHE, key))
+                self.assertEqual(run_summary.summary(folder, inputs),
+                                 run_summary.read(folder, inputs.instances))
 
 
 class StudyTables(ScratchTest):
