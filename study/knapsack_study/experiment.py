@@ -121,8 +121,9 @@ def command_line(words):
                              "repetition (common random numbers): runs pair up, and are tested "
                              "paired")
     parser.add_argument("--compress", action="store_true",
-                        help="keep every run's output compressed (stdout.gz, stderr.gz), a tenth "
-                             "of the room or less; every study command reads them so")
+                        help="keep every run's output compressed (stdout.gz, stderr.gz), about "
+                             "a sixth of the room (the bits of a population pack no smaller than "
+                             "an eighth); every study command reads them so")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
