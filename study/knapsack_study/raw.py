@@ -10,8 +10,8 @@ from . import bounded
 
 STREAMS = ("stdout", "stderr")
 CHUNK = 1 << 20
-# zlib's own default: the outputs' bit strings, of two symbols, give level 9 such long chains of
-# candidate matches that it packs 28 times slower for 14 % less room.
+# zlib's own default: the outputs' genes, of two symbols or of digits, give level 9 such long
+# chains of candidate matches that it packs them 9 to 28 times slower for some 14 % less room.
 LEVEL = 6
 # What splitlines ends a line at.
 LINE_ENDS = "\n\r\x0b\x0c\x1c\x1d\x1e\x85\u2028\u2029"
