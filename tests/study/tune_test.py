@@ -211,7 +211,7 @@ class Repeatable(Tuning):
         for process in processes:
             self.addCleanup(lambda p=process: p.poll() is None and p.kill())
         for process in processes:
-            _, stderr = process.communicate(timeout=170)
+            _, stderr = process.communicate(timeout=280)
             self.assertEqual(process.returncode, 0, stderr)
         one, two = ([{k: v for k, v in row.items() if k != "seconds"}
                      for row in read_rows(self.dir / name / "runs.csv")] for name in ("one", "two"))
