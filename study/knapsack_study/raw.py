@@ -22,30 +22,24 @@ class Unreadable(Exception):
 
 
 def read_text(path):
-    """A run's stream as text, from the file or its .gz; empty when neither is there. Past the
-    bound of a program's output, plain or unpacked, bounded.TooLarge."""
-    path = Path(path)
-    limit = bounded.PROGRAM_OUTPUT
+    """A run's stream as text, from the file or its .gz; empty when neither is there or it
+    cannot be read whole. Past the bound of a program's output, plain or unpacked,
+    bounded.TooLarge."""
     try:
-        return bounded.read(path, limit, "a program's output").decode(errors="replace")
-    except OSError:
-        pass
-    packed = path.with_name(path.name + ".gz")
-    try:
-        with gzip.open(packed, "rb") as stream:
-            data = stream.read(limit + 1)
-    except (OSError, EOFError):
+        return "".join(_decoded(_stream(path)))
+    except Unreadable:
         return ""
-    if len(data) > limit:
-        raise bounded.TooLarge(f"{packed}: unpacks to more than {limit:,} bytes, the bound of a "
-                               "program's output")
-    return data.decode(errors="replace")
 
 
 def read_lines(path):
     """The lines of read_text, read and decoded a piece at a time; bounded.TooLarge where read
     past the bound, and Unreadable where the reading failed, each once the lines before are
     given."""
+    yield from split_lines(_decoded(_stream(path)))
+
+
+def _stream(path):
+    """The bytes of the stream, a piece at a time."""
     path = Path(path)
     limit = bounded.PROGRAM_OUTPUT
     try:
@@ -57,7 +51,7 @@ def read_lines(path):
             if os.path.isfile(path) and os.fstat(stream.fileno()).st_size > limit:
                 raise bounded.TooLarge(f"{path}: longer than {limit:,} bytes, the bound of a "
                                        "program's output")
-            yield from split_lines(_decoded(_chunks(stream, limit, path, "longer than")))
+            yield from _chunks(stream, limit, path, "longer than")
         return
     packed = path.with_name(path.name + ".gz")
     try:
@@ -65,7 +59,7 @@ def read_lines(path):
     except OSError:
         return
     with stream:
-        yield from split_lines(_decoded(_chunks(stream, limit, packed, "unpacks to more than")))
+        yield from _chunks(stream, limit, packed, "unpacks to more than")
 
 
 def _chunks(stream, limit, path, past):
