@@ -3,8 +3,8 @@ evaluations spent (trajectory.csv.gz, one row per run and improvement), and the 
 and generation at which each run reached each target (hits.csv)."""
 
 import csv
-import gzip
 import io
+import zlib
 from fractions import Fraction
 from typing import NamedTuple
 
@@ -13,6 +13,7 @@ from . import cost, run_summary, whole_file
 DEFAULT_TARGETS = "10%,5%,1%,0.1%,0%"
 TRAJECTORY_COLUMNS = ["setting", "file", "instance", "repetition", "run", "generations",
                       "evaluations", "value", "gap_percent"]
+PIECE = 1 << 20  # characters of a table packed at a time
 HIT_COLUMNS = ["setting", "file", "instance", "repetition", "run", "target", "target_value",
                "evaluations", "generations", "seconds"]
 
@@ -152,18 +153,17 @@ def hit_rows(runs, targets, reference):
 
 
 def trajectory_rows(runs, optima):
-    rows = []
+    """The rows of trajectory.csv.gz, one at a time."""
     for run in runs:
         optimum = optima.get((run.file, run.instance))
         for point in cost.improvements(run.points):
             gap = ""
             if optimum and point.value is not None:
                 gap = round(100.0 * (optimum - point.value) / abs(optimum), 6)
-            rows.append(dict(setting=run.setting, file=run.file, instance=run.instance,
-                             repetition=run.repetition, run=run.run, generations=point.generation,
-                             evaluations=point.evaluations,
-                             value="" if point.value is None else point.value, gap_percent=gap))
-    return rows
+            yield dict(setting=run.setting, file=run.file, instance=run.instance,
+                       repetition=run.repetition, run=run.run, generations=point.generation,
+                       evaluations=point.evaluations,
+                       value="" if point.value is None else point.value, gap_percent=gap)
 
 
 def csv_text(columns, rows):
@@ -174,12 +174,29 @@ def csv_text(columns, rows):
     return stream.getvalue()
 
 
+def packed_csv(columns, rows):
+    """gzip.compress(csv_text(columns, rows), mtime=0), whose header's time of 0 makes the same
+    study give the same bytes, packed a megabyte of text at a time so that the text is never
+    whole: zlib packs a stream in pieces as it packs it at once."""
+    packer = zlib.compressobj(level=9, wbits=31)  # gzip.compress's level, zlib's gzip header
+    stream = io.StringIO()
+    writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
+    writer.writeheader()
+    packed = []
+    for row in rows:
+        writer.writerow(row)
+        if stream.tell() > PIECE:
+            packed.append(packer.compress(stream.getvalue().encode()))
+            stream.seek(0)
+            stream.truncate()
+    packed.append(packer.compress(stream.getvalue().encode()))
+    return b"".join([*packed, packer.flush()])
+
+
 def write_tables(output, runs, targets, optima):
     """hits.csv and trajectory.csv.gz of the courses."""
     reference = references(runs, optima)
     whole_file.write(output / "hits.csv", csv_text(HIT_COLUMNS, hit_rows(runs, targets, reference))
                 .encode())
-    # mtime 0: the same study gives the same bytes
     whole_file.write(output / "trajectory.csv.gz",
-                gzip.compress(csv_text(TRAJECTORY_COLUMNS, trajectory_rows(runs, optima))
-                              .encode(), mtime=0))
+                     packed_csv(TRAJECTORY_COLUMNS, trajectory_rows(runs, optima)))

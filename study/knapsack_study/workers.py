@@ -21,12 +21,16 @@ def each(function, items, jobs):
             function(item)
         return
     _WORK = (function, items)
+    pool = multiprocessing.get_context("fork").Pool(min(jobs, len(items)), initializer=_deaf,
+                                                    initargs=(os.getpid(),))
     try:
-        with multiprocessing.get_context("fork").Pool(min(jobs, len(items)), initializer=_deaf,
-                                                      initargs=(os.getpid(),)) as pool:
-            for _ in pool.imap_unordered(_call, range(len(items))):
-                pass
+        for _ in pool.imap_unordered(_call, range(len(items))):
+            pass
     finally:
+        # Closed, not terminated: the pool's SIGTERM would leave processes deaf to it waiting
+        # on the queue's lock, and the tool waiting for them.
+        pool.close()
+        pool.join()
         _WORK = []
 
 
