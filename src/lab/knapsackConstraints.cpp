@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -91,80 +91,115 @@ bool ExchangeImprovement::operator()(Selection& selection, KnapsackTotals& total
     return true;
 }
 
-// A byte per place rather than a bit: the marks are stores that do not wait on one another. Eight
-// marks of 0 or 1 become eight bits by one product, each mark landing on a bit of its own.
-void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
-    const auto& words = ranked.words();
-    const auto& weighing = instance.weighingRanks();
-    const auto& lightPlace = instance.lightPlaceOfRank();
+ExchangeImprovement::ExchangeImprovement(const LabInstance& instance)
+    : instance(instance),
+      worth((instance.lightestFirst().size() + 63) / 64, 0),
+      lightValues(worth.size() * 64, 0) {
     const auto& light = instance.lightestFirst();
-    packedMarks.assign((light.size() + 63) / 64 * 64, 0);
-    for (std::size_t w = 0; w < words.size(); ++w)
+    for (std::size_t j = 0; j < light.size(); ++j) {
+        lightValues[j] = light[j].item.value;
+        if (light[j].item.value > 0) worth[j / 64] |= std::uint64_t(1) << (j % 64);
+    }
+    constexpr std::uint32_t block = LabInstance::blockLength;
+    byValue.resize(light.size());
+    for (std::size_t start = 0; start < light.size(); start += block) {
+        const std::size_t end = std::min(light.size(), start + block);
+        for (std::size_t j = start; j < end; ++j) byValue[j] = static_cast<std::uint8_t>(j - start);
+        std::stable_sort(byValue.begin() + start, byValue.begin() + end,
+                         [&](std::uint8_t a, std::uint8_t b) {
+                             return light[start + a].item.value > light[start + b].item.value;
+                         });
+    }
+    topFrom = instance.lightBlockTopValue();
+    for (std::size_t b = topFrom.size(); b-- > 1;)
+        topFrom[b - 1] = std::max(topFrom[b - 1], topFrom[b]);
+}
+
+// Read from the heaviest down, a packed item is a record where it is cheaper than all seen before;
+// ties go to the heavier one, as the search takes the cheapest heavy enough. A word of places
+// holds a record only where one of its packed items is cheaper than the last record, which 64
+// compares at once tell.
+void ExchangeImprovement::collectPacked(const RankedGenes& ranked) {
+    const std::uint64_t* words = ranked.words().data();
+    const std::uint64_t* weighing = instance.weighingRanks().data();
+    const std::uint32_t* lightPlace = instance.lightPlaceOfRank().data();
+    const std::size_t rankWords = ranked.words().size();
+    marks.assign(worth.size() * 64, 0);
+    std::uint8_t* mark = marks.data();
+    for (std::size_t w = 0; w < rankWords; ++w)
         for (std::uint64_t bits = words[w] & weighing[w]; bits != 0; bits &= bits - 1)
-            packedMarks[lightPlace[w * 64 + std::countr_zero(bits)]] = 1;
-    packed.clear();
-    for (std::size_t at = 0; at < packedMarks.size(); at += 64) {
-        std::uint64_t bits = 0;
-        for (std::size_t eighth = 0; eighth < 8; ++eighth) {
-            std::uint64_t marks;
-            std::memcpy(&marks, packedMarks.data() + at + 8 * eighth, sizeof marks);
-            bits |= (marks * 0x0102040810204080u) >> 56 << (8 * eighth);
-        }
-        for (; bits != 0; bits &= bits - 1) {
-            const auto j = static_cast<std::uint32_t>(at + std::countr_zero(bits));
-            packed.push_back({j, light[j].item.weight});
+            mark[lightPlace[w * 64 + std::countr_zero(bits)]] = 1;
+    packedLight.resize(worth.size());
+    for (std::size_t w = 0; w < packedLight.size(); ++w) packedLight[w] = markedWord(mark + 64 * w);
+    records.clear();
+    const PlacedItem* light = instance.lightestFirst().data();
+    const std::int32_t* values = lightValues.data();
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t w = packedLight.size(); w-- > 0;) {
+        std::uint64_t cheaper = packedLight[w];
+        if (cheaper != 0) cheaper &= belowWord(values + 64 * w, least);
+        while (cheaper != 0) {
+            const int top = 63 - std::countl_zero(cheaper);
+            cheaper &= ~(std::uint64_t(1) << top);
+            const auto j = static_cast<std::uint32_t>(w * 64 + top);
+            if (values[j] >= least) continue;
+            least = values[j];
+            records.push_back({j, light[j].item.weight, least});
         }
     }
+    std::reverse(records.begin(), records.end());
 }
 
 // Lightest first, the weight an exchange frees must cover what the unpacked item needs beyond the
-// room left, and that need only grows: one forward pointer into the packed items finds, for each
-// unpacked one, the cheapest packed item heavy enough. The cheapest only grows with the pointer,
-// so a block whose most valuable item less the cheapest at its start gains no more than the best
-// so far holds no better exchange.
+// room left, and that need only grows: one forward pointer into the records finds the cheapest
+// packed item heavy enough for the lightest item of each block. The cheapest only grows with the
+// pointer, so the block's items are read most valuable first, as far as one of them could gain as
+// much as the best so far, and the search ends where no later block's most valuable item could.
+// Of equal gains the lightest first wins, as in a reading lightest first.
 bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& totals,
                                        RankedGenes& ranked) {
     const std::int64_t room = instance.capacity() - totals.weight;
     if (room < 0) return false;
     collectPacked(ranked);
-    if (packed.empty()) return false;
-    const auto& light = instance.lightestFirst();
-    const auto valueAt = [&](std::uint32_t j) { return std::int64_t(light[j].item.value); };
-    cheapestFrom.resize(packed.size());
-    Cheapest cheapest{packed.back().place, valueAt(packed.back().place)};
-    for (std::size_t k = packed.size(); k-- > 0;) {
-        if (valueAt(packed[k].place) < cheapest.value)
-            cheapest = {packed[k].place, valueAt(packed[k].place)};
-        cheapestFrom[k] = cheapest;
-    }
-    std::size_t k = 0;
-    const auto reach = [&](std::int64_t need) {
-        while (k < packed.size() && packed[k].weight < need) ++k;
-        return k < packed.size();
+    if (records.empty()) return false;
+    const PlacedItem* light = instance.lightestFirst().data();
+    const std::int64_t* top = instance.lightBlockTopValue().data();
+    const Record* record = records.data();
+    const std::size_t recordCount = records.size();
+    const auto heavyEnough = [&](std::size_t from, std::int64_t need) {
+        while (from < recordCount && record[from].weight < need) ++from;
+        return from;
     };
-    const auto& top = instance.lightBlockTopValue();
-    const auto n = static_cast<std::uint32_t>(light.size());
+    constexpr std::uint32_t block = LabInstance::blockLength;
+    static_assert(64 % block == 0);
+    const auto n = static_cast<std::uint32_t>(instance.lightestFirst().size());
     std::int64_t bestGain = 0;
     std::uint32_t in = 0;
     std::uint32_t out = 0;
-    for (std::uint32_t j = 0; j < n;) {
-        if (j % LabInstance::blockLength == 0) {
-            if (!reach(light[j].item.weight - room)) break;
-            if (top[j / LabInstance::blockLength] - cheapestFrom[k].value <= bestGain) {
-                j += LabInstance::blockLength;
-                continue;
-            }
-        }
-        if (light[j].item.value > 0 && packedMarks[j] == 0) {
-            if (!reach(light[j].item.weight - room)) break;
-            const std::int64_t gain = valueAt(j) - cheapestFrom[k].value;
-            if (gain > bestGain) {
+    std::size_t k = 0;
+    for (std::uint32_t start = 0; start < n; start += block) {
+        k = heavyEnough(k, light[start].item.weight - room);
+        if (k == recordCount) break;
+        const std::int64_t cheapest = record[k].value;
+        if (topFrom[start / block] - cheapest <= bestGain) break;
+        if (top[start / block] - cheapest <= bestGain) continue;
+        const std::uint32_t w = start / 64;
+        const std::uint64_t open = (worth[w] & ~packedLight[w]) >> (start % 64);
+        for (std::uint32_t t = start; t < std::min(n, start + block); ++t) {
+            const std::uint32_t offset = byValue[t];
+            if ((open >> offset & 1u) == 0) continue;
+            const std::uint32_t j = start + offset;
+            const std::int64_t value = light[j].item.value;
+            if (value - cheapest < bestGain) break;
+            const std::size_t fit = heavyEnough(k, light[j].item.weight - room);
+            if (fit == recordCount) continue;
+            const std::int64_t gain = value - record[fit].value;
+            if (gain > bestGain || (gain == bestGain && gain > 0 && j < in)) {
                 bestGain = gain;
                 in = j;
-                out = cheapestFrom[k].place;
+                out = record[fit].place;
             }
         }
-        ++j;
     }
     if (bestGain == 0) return false;
     const auto& rankOf = instance.rankOf();
@@ -174,12 +209,8 @@ bool ExchangeImprovement::exchangeBest(Selection& selection, KnapsackTotals& tot
 }
 
 bool GreedyRepair::operator()(Selection& selection) {
-    KnapsackTotals totals = sums.totals(selection);
-    bool changed = false;
-    if (totals.weight > instance.capacity())
-        changed = dropWorstRatios(selection, totals);
-    else
-        ranked.read(instance, selection);
+    KnapsackTotals totals;
+    bool changed = dropWorstRatios(selection, totals);
     changed |= fillGreedily(instance, selection, ranked, totals);
     changed |= improve(selection, totals, ranked);
     changed |= repack(selection, totals, ranked);
@@ -189,44 +220,62 @@ bool GreedyRepair::operator()(Selection& selection) {
 // Dropping the worst ratios first until the selection fits keeps the longest run of the best
 // ratios among the packed items that weigh something that fits beside those that weigh nothing or
 // add room, which dropping cannot help: the walk goes from the best ratio and stops at the first
-// packed item that no longer fits, reading the genes of the ranks before it only. The selection
-// then loses, word by word, the items of that rank and worse that weigh something.
+// packed item that no longer fits, reading the genes of the ranks before it only, a word whose
+// items all fit at once. The selection then loses, word by word, the items of that rank and worse
+// that weigh something. A selection that fits is read whole, which sums it.
 bool GreedyRepair::dropWorstRatios(Selection& selection, KnapsackTotals& totals) {
     const auto& order = instance.ratioOrder();
     const auto& items = instance.itemsByRatio();
     const auto& weighing = instance.weighingRanks();
+    const std::int64_t capacity = instance.capacity();
     const std::size_t n = order.size();
     KnapsackTotals kept;
-    const auto keep = [&](std::size_t r) {
-        kept.value += items[r].value;
-        kept.weight += items[r].weight;
+    const auto keep = [&](const KnapsackTotals& more) {
+        kept.value += more.value;
+        kept.weight += more.weight;
     };
     for (std::uint32_t r : instance.weightlessRanks())
-        if (selection[order[r]]) keep(r);
+        if (selection[order[r]]) keep({items[r].value, items[r].weight});
     ranked.clear(n);
     auto& words = ranked.words();
     std::size_t stop = n;
     for (std::size_t w = 0; w < words.size() && stop == n; ++w) {
-        std::uint64_t word = rankedWord(instance, selection, w);
-        for (std::uint64_t bits = word & weighing[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t r = w * 64 + std::countr_zero(bits);
-            if (kept.weight + items[r].weight > instance.capacity()) {
+        std::uint64_t bits = rankedWord(instance, selection, w) & weighing[w];
+        const KnapsackTotals whole = rankedTotals(instance, w, bits);
+        if (kept.weight + whole.weight <= capacity) {
+            keep(whole);
+            words[w] = bits;
+            continue;
+        }
+        for (std::uint64_t left = bits; left != 0; left &= left - 1) {
+            const std::size_t r = w * 64 + std::countr_zero(left);
+            if (kept.weight + items[r].weight > capacity) {
                 stop = r;
-                word &= (std::uint64_t(1) << (r % 64)) - 1;
                 break;
             }
-            keep(r);
+            keep({items[r].value, items[r].weight});
         }
-        words[w] = word & weighing[w];
-    }
-    if (stop == n) {
-        ranked.read(instance, selection);
-        return false;
+        words[w] = bits & ((std::uint64_t(1) << (stop % 64)) - 1);
     }
     for (std::uint32_t r : instance.weightlessRanks()) ranked.set(r, selection[order[r]]);
-    dropRanksFrom(instance, selection, static_cast<std::uint32_t>(stop));
     totals = kept;
+    if (stop == n) return false;
+    dropRanksFrom(instance, selection, static_cast<std::uint32_t>(stop));
     return true;
+}
+
+OrderingDecoder::OrderingDecoder(const LabInstance& instance, LabAnswer& answer, Exchange exchange,
+                                 unsigned frontierWidth)
+    : instance(instance),
+      answer(answer),
+      exchange(exchange),
+      improve(instance),
+      repack(instance, frontierWidth),
+      fillByItem(instance.items().size()) {
+    const auto& items = instance.items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        fillByItem[i] =
+            items[i].value > 0 ? items[i].weight : std::numeric_limits<std::int32_t>::max();
 }
 
 void ThinnedInit::operator()(Selection& selection) {
@@ -236,25 +285,44 @@ void ThinnedInit::operator()(Selection& selection) {
 }
 
 // An arbitrary order reads every item until the room left is below the lightest item worth
-// something, after which nothing fits.
+// something, after which nothing fits. The sums stay in registers over the reading: kept in the
+// totals, each packed item stored them and read them back. Once 16 items in a row packed nothing,
+// runs of items none of which fits are passed over whole; the items after one that may fit are
+// read one by one, as an item that adds room lets earlier ones fit again.
 void OrderingDecoder::operator()(Ordering& ordering) {
     if (!ordering.isInvalid()) return;
     const auto& items = instance.items();
-    const auto& rankOf = instance.rankOf();
+    const std::size_t n = items.size();
     const std::int64_t lightest =
         instance.fillFloorFrom().empty() ? 0 : instance.fillFloorFrom()[0];
-    packing.resize(items.size());
-    for (std::size_t w = 0; w < (items.size() + 63) / 64; ++w) bitWords::storeWord(packing, w, 0);
-    ranked.clear(items.size());
-    KnapsackTotals totals;
-    std::int64_t room = instance.capacity();
-    for (unsigned i : ordering) {
-        if (room < lightest) break;
-        if (i < items.size() && items[i].value > 0 && items[i].weight <= room) {
-            packRank(instance, packing, ranked, totals, rankOf[i], true);
-            room = instance.capacity() - totals.weight;
+    packing.resize(n);
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) bitWords::storeWord(packing, w, 0);
+    ranked.clear(n);
+    const std::int32_t* fill = fillByItem.data();
+    const std::uint32_t* rankOf = instance.rankOf().data();
+    const unsigned* places = ordering.data();
+    const std::size_t count = ordering.size();
+    const std::int64_t capacity = instance.capacity();
+    constexpr std::int32_t never = std::numeric_limits<std::int32_t>::max();
+    std::int64_t value = 0;
+    std::int64_t weight = 0;
+    std::int64_t room = capacity;
+    bool packedSome = true;
+    for (std::size_t k = 0; k < count && room >= lightest;) {
+        if (!packedSome) k += unfitRun(fillByItem, places + k, count - k, room);
+        packedSome = false;
+        for (const std::size_t end = std::min(count, k + 16); k < end && room >= lightest; ++k) {
+            const unsigned i = places[k];
+            if (i >= n || fill[i] > room || (fill[i] == never && items[i].value <= 0)) continue;
+            ranked.set(rankOf[i], true);
+            packing[i] = true;
+            value += items[i].value;
+            weight += items[i].weight;
+            room = capacity - weight;
+            packedSome = true;
         }
     }
+    KnapsackTotals totals{value, weight};
     if (exchange == Exchange::yes) improve(packing, totals, ranked);
     repack(packing, totals, ranked);
     answer.consider(packing, totals);

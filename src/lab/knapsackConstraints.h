@@ -71,11 +71,12 @@ class RandomRepair : public eoMonOp<Selection> {
 
 // Improves a selection that fits by the best exchange of one packed item for one unpacked item
 // that still fits, then packs the others of most value per unit of weight that still fit. The
-// search reads the items lightest first and skips a block of them whole where even its most
-// valuable item would not gain more than the best exchange found.
+// search reads the items lightest first by blocks, each most valuable first, skips a block whole
+// where even its most valuable item would not gain more than the best exchange found, and ends
+// where no later block's could.
 class ExchangeImprovement {
   public:
-    explicit ExchangeImprovement(const LabInstance& instance) : instance(instance) {}
+    explicit ExchangeImprovement(const LabInstance& instance);
     // Whether the selection changed; the totals follow it.
     bool operator()(Selection& selection, KnapsackTotals& totals);
     // The same with the selection's ranked genes, kept in step.
@@ -83,30 +84,36 @@ class ExchangeImprovement {
 
   private:
     bool exchangeBest(Selection& selection, KnapsackTotals& totals, RankedGenes& ranked);
-    // The packed items that weigh something, by their places lightest first.
+    // The packed items that weigh something as bits by their places lightest first, and those of
+    // them cheaper than every heavier one.
     void collectPacked(const RankedGenes& ranked);
 
     const LabInstance& instance;
     RankedGenes genes;
-    // 1 at the places lightest first of the packed items. A packed item by its place, with its
-    // weight; the place and value of the
-    // packed item of least value among it and the heavier ones.
-    struct Packed {
+    // Bits by place lightest first: the item is worth something; it is packed.
+    std::vector<std::uint64_t> worth;
+    std::vector<std::uint64_t> packedLight;
+    // The values lightest first, 64 a word.
+    std::vector<std::int32_t> lightValues;
+    // Per block of places lightest first, its places most valuable first (as offsets in the
+    // block), and the largest value in it or any later block.
+    std::vector<std::uint8_t> byValue;
+    std::vector<std::int64_t> topFrom;
+    // The packed ones as a byte a place, on the way to the bits.
+    std::vector<std::uint8_t> marks;
+    // A packed item no heavier one undercuts, by its place lightest first: the cheapest packed
+    // item at least as heavy as any weight above the previous record's and up to its own.
+    struct Record {
         std::uint32_t place;
         std::int32_t weight;
-    };
-    struct Cheapest {
-        std::uint32_t place;
         std::int64_t value;
     };
-    std::vector<std::uint8_t> packedMarks;
-    std::vector<Packed> packed;
-    std::vector<Cheapest> cheapestFrom;
+    std::vector<Record> records;
 };
 
 // Drops the packed items of least value per unit of weight until the selection fits, packs the
 // others of most value per unit of weight that still fit, makes the best exchange that gains and,
-// given a width, re-packs the frontier. Made while its instance is loaded, as the score.
+// given a width, re-packs the frontier.
 class GreedyRepair : public eoMonOp<Selection> {
   public:
     explicit GreedyRepair(const LabInstance& instance, unsigned frontierWidth = 0)
@@ -114,13 +121,12 @@ class GreedyRepair : public eoMonOp<Selection> {
     bool operator()(Selection& selection) override;
 
   private:
-    // Whether any item was dropped; reads the ranked genes on the way.
+    // Whether any item was dropped; reads the ranked genes on the way and sums what is left.
     bool dropWorstRatios(Selection& selection, KnapsackTotals& totals);
 
     const LabInstance& instance;
     ExchangeImprovement improve;
     FrontierRepack repack;
-    KnapsackEval sums;
     RankedGenes ranked;
 };
 
@@ -142,12 +148,7 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
   public:
     enum class Exchange { no, yes };
     OrderingDecoder(const LabInstance& instance, LabAnswer& answer,
-                    Exchange exchange = Exchange::no, unsigned frontierWidth = 0)
-        : instance(instance),
-          answer(answer),
-          exchange(exchange),
-          improve(instance),
-          repack(instance, frontierWidth) {}
+                    Exchange exchange = Exchange::no, unsigned frontierWidth = 0);
     void operator()(Ordering& ordering) override;
 
   private:
@@ -158,6 +159,9 @@ class OrderingDecoder : public eoEvalFunc<Ordering> {
     FrontierRepack repack;
     Selection packing;
     RankedGenes ranked;
+    // By item, the weight the reading compares with the room: its weight where its value is
+    // positive, else the largest weight, which only a knapsack of that room left reaches.
+    std::vector<std::int32_t> fillByItem;
 };
 
 // The first ordering it makes is the order by value per unit of weight, which decodes to the

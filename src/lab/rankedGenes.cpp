@@ -1,6 +1,9 @@
 #include "lab/rankedGenes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
 
 #include "core/bitWords.h"
 #include "core/vectorLanes.h"
@@ -70,8 +73,120 @@ __attribute__((target("avx2"))) std::uint64_t kept256(const std::uint32_t* keys,
     }
     return word;
 }
+
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t marked512(const std::uint8_t* marks) {
+    const __m512i bytes = _mm512_loadu_si512(marks);
+    return _mm512_test_epi8_mask(bytes, bytes);
+}
+
+__attribute__((target("avx2"))) std::uint64_t marked256(const std::uint8_t* marks) {
+    std::uint64_t word = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks) + half);
+        const __m256i zero = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
+        word |= std::uint64_t(~static_cast<std::uint32_t>(_mm256_movemask_epi8(zero)))
+                << (32 * half);
+    }
+    return word;
+}
+
+__attribute__((target("avx512f"))) std::uint64_t below512(const std::int32_t* values,
+                                                          std::int32_t bound) {
+    std::uint64_t word = 0;
+    const __m512i limit = _mm512_set1_epi32(bound);
+    for (int q = 0; q < 4; ++q)
+        word |= std::uint64_t(_mm512_cmplt_epi32_mask(_mm512_loadu_si512(values + 16 * q), limit))
+                << (16 * q);
+    return word;
+}
+
+__attribute__((target("avx2"))) std::uint64_t below256(const std::int32_t* values,
+                                                       std::int32_t bound) {
+    std::uint64_t word = 0;
+    const __m256i limit = _mm256_set1_epi32(bound);
+    for (int q = 0; q < 8; ++q) {
+        const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * q));
+        const __m256i below = _mm256_cmpgt_epi32(limit, value);
+        word |= std::uint64_t(_mm256_movemask_ps(_mm256_castsi256_ps(below))) << (8 * q);
+    }
+    return word;
+}
+
+// An item is a 64-bit lane, its value the low half and its weight the high one, each widened with
+// its sign; masked loads read nothing past the last item. Zero-masking forms and sums through
+// memory, as above.
+__attribute__((target("avx512f"))) KnapsackTotals totals512(const KnapsackItem* items,
+                                                            std::uint64_t bits) {
+    constexpr __mmask8 all = 0xFF;
+    __m512i values = _mm512_setzero_si512();
+    __m512i weights = _mm512_setzero_si512();
+    for (int q = 0; q < 8; ++q) {
+        const auto lanes = static_cast<__mmask8>(bits >> (8 * q));
+        const __m512i pair = _mm512_maskz_loadu_epi64(lanes, items + 8 * q);
+        const __m512i value =
+            _mm512_maskz_srai_epi64(all, _mm512_maskz_slli_epi64(all, pair, 32), 32);
+        values = _mm512_maskz_add_epi64(all, values, value);
+        weights = _mm512_maskz_add_epi64(all, weights, _mm512_maskz_srai_epi64(all, pair, 32));
+    }
+    std::int64_t valueLanes[8];
+    std::int64_t weightLanes[8];
+    _mm512_storeu_si512(valueLanes, values);
+    _mm512_storeu_si512(weightLanes, weights);
+    KnapsackTotals totals;
+    for (int k = 0; k < 8; ++k) {
+        totals.value += valueLanes[k];
+        totals.weight += weightLanes[k];
+    }
+    return totals;
+}
+
+// Places at or past `items` name no item and fit nowhere; masked gathers do not read for them.
+__attribute__((target("avx512f"))) std::size_t unfit512(const std::int32_t* fill,
+                                                        const unsigned* places, std::size_t count,
+                                                        std::uint32_t items, std::int32_t room) {
+    const __m512i limit = _mm512_set1_epi32(static_cast<int>(items));
+    const __m512i left = _mm512_set1_epi32(room);
+    std::size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512i place = _mm512_loadu_si512(places + k);
+        const __mmask16 named = _mm512_cmplt_epu32_mask(place, limit);
+        const __m512i weight =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), named, place, fill, 4);
+        if (_mm512_mask_cmple_epi32_mask(named, weight, left) != 0) break;
+    }
+    return k;
+}
+
+__attribute__((target("avx2"))) std::size_t unfit256(const std::int32_t* fill,
+                                                     const unsigned* places, std::size_t count,
+                                                     std::uint32_t items, std::int32_t room) {
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(items - 1));
+    const __m256i left = _mm256_set1_epi32(room);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i place = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(places + k));
+        // Unsigned place <= items - 1, as min(place, items - 1) == place.
+        const __m256i named = _mm256_cmpeq_epi32(_mm256_min_epu32(place, top), place);
+        const __m256i weight = _mm256_mask_i32gather_epi32(
+            _mm256_setzero_si256(), reinterpret_cast<const int*>(fill), place, named, 4);
+        const __m256i fits = _mm256_andnot_si256(_mm256_cmpgt_epi32(weight, left), named);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(fits)) != 0) break;
+    }
+    return k;
+}
 #define RANKED_GENES_GATHER 1
 #endif
+
+// Eight marks of 0 or 1 become eight bits by one product, each mark landing on a bit of its own.
+std::uint64_t markedOneByOne(const std::uint8_t* marks) {
+    std::uint64_t word = 0;
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        std::uint64_t eight;
+        std::memcpy(&eight, marks + 8 * eighth, sizeof eight);
+        word |= (eight * 0x0102040810204080u) >> 56 << (8 * eighth);
+    }
+    return word;
+}
 
 std::uint64_t keptOneByOne(const std::uint32_t* keys, std::size_t count, std::uint32_t stop) {
     std::uint64_t word = 0;
@@ -120,6 +235,59 @@ void dropRanksFrom(const LabInstance& instance, Selection& selection, std::uint3
             kept = keptOneByOne(keys, count, stop);
         bitWords::storeWord(selection, w, bitWords::loadWord(selection, w) & kept);
     }
+}
+
+std::uint64_t markedWord(const std::uint8_t* marks) {
+#if defined(RANKED_GENES_GATHER)
+    static const bool bytes512 = vectorLanes::has512HalfWords();
+    static const bool bytes256 = vectorLanes::has256();
+    if (bytes512) return marked512(marks);
+    if (bytes256) return marked256(marks);
+#endif
+    return markedOneByOne(marks);
+}
+
+std::uint64_t belowWord(const std::int32_t* values, std::int64_t bound) {
+    if (bound > std::numeric_limits<std::int32_t>::max()) return ~std::uint64_t(0);
+    if (bound <= std::numeric_limits<std::int32_t>::min()) return 0;
+    const auto limit = static_cast<std::int32_t>(bound);
+#if defined(RANKED_GENES_GATHER)
+    static const Path path = vectorLanes::chosenPath();
+    if (path == Path::lanes512) return below512(values, limit);
+    if (path == Path::lanes256) return below256(values, limit);
+#endif
+    std::uint64_t word = 0;
+    for (int k = 0; k < 64; ++k) word |= std::uint64_t(values[k] < limit) << k;
+    return word;
+}
+
+KnapsackTotals rankedTotals(const LabInstance& instance, std::size_t w, std::uint64_t bits) {
+    const KnapsackItem* items = instance.itemsByRatio().data() + w * 64;
+#if defined(RANKED_GENES_GATHER)
+    static const bool lanes512 = vectorLanes::has512();
+    if (lanes512) return totals512(items, bits);
+#endif
+    KnapsackTotals totals;
+    for (; bits != 0; bits &= bits - 1) {
+        const KnapsackItem& item = items[std::countr_zero(bits)];
+        totals.value += item.value;
+        totals.weight += item.weight;
+    }
+    return totals;
+}
+
+std::size_t unfitRun(const std::vector<std::int32_t>& fill, const unsigned* places,
+                     std::size_t count, std::int64_t room) {
+    const auto items = static_cast<std::uint32_t>(fill.size());
+    if (items == 0) return count;
+#if defined(RANKED_GENES_GATHER)
+    const auto left = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        room, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    static const Path path = vectorLanes::chosenPath();
+    if (path == Path::lanes512) return unfit512(fill.data(), places, count, items, left);
+    if (path == Path::lanes256) return unfit256(fill.data(), places, count, items, left);
+#endif
+    return 0;
 }
 
 void RankedGenes::read(const LabInstance& instance, const Selection& selection) {

@@ -31,6 +31,23 @@ class RankedGenes {
 // 16 or 8 a step on the 512-bit and 256-bit paths where the genes are words in place.
 std::uint64_t rankedWord(const LabInstance& instance, const Selection& selection, std::size_t w);
 
+// The totals of the items of ranks 64 w + k for the bits k set in `bits`, on the 512-bit path 8
+// items a step.
+KnapsackTotals rankedTotals(const LabInstance& instance, std::size_t w, std::uint64_t bits);
+
+// How many of the `count` places from `places` on can be passed over as naming no item whose fill
+// weight (`fill`, by item) is at most `room`: whole runs of 16 or 8 on the vector paths, none on
+// the portable one. Every place it passes fits nowhere; it may stop before one that does not fit.
+std::size_t unfitRun(const std::vector<std::int32_t>& fill, const unsigned* places,
+                     std::size_t count, std::int64_t room);
+
+// The 64 marks of 0 or 1 from `marks` on as one word, bit k set where mark k is: marks are stores
+// that do not wait on one another, where setting bits of words would.
+std::uint64_t markedWord(const std::uint8_t* marks);
+
+// The 64 values from `values` on as one word, bit k set where value k is below `bound`.
+std::uint64_t belowWord(const std::int32_t* values, std::int64_t bound);
+
 // Takes out of the selection the items that weigh something of rank `stop` or worse, a word of
 // genes against 64 keys at a time (16 or 8 a step on the vector paths).
 void dropRanksFrom(const LabInstance& instance, Selection& selection, std::uint32_t stop);

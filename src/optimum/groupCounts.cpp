@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -25,8 +26,8 @@ constexpr std::size_t mostClusteredChoices = std::size_t{1} << 16;
 // weights). The last order, lightest first, bounds nothing but finds a packing that fits
 // wherever one of those counts does.
 constexpr std::int64_t multiplierDenominator = 8;
-constexpr std::array<std::int64_t, 13> multiplierNumerators = {0,  2,  4,  6,  8,   10,  12,
-                                                               16, 24, 32, 64, 256, 4096};
+constexpr std::array<std::int64_t, 21> multiplierNumerators = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24, 32, 64, 256, 4096};
 constexpr std::size_t orderCount = multiplierNumerators.size() + 1;
 constexpr std::size_t lightestOrder = multiplierNumerators.size();
 
@@ -36,16 +37,17 @@ constexpr std::size_t mostOpenVectors = 1 << 16;
 constexpr std::size_t largestExactTable = std::size_t{1} << 27;
 // And the most values by count and room it holds at once: 32 MB.
 constexpr std::size_t largestExactLayer = std::size_t{1} << 22;
-// The last clusters' count vectors are listed by weight, as many clusters as give at most this
-// many, so that the walk joins each vector of the others to the few of them that nearly fill
-// its room instead of walking them all.
-constexpr std::uint64_t mostTailVectors = std::uint64_t{1} << 19;
 
 // Dominance is counted pair by pair, for clusters of at most this many choices.
 constexpr std::size_t largestDominanceCount = 4096;
 
 // How often the deadline is looked at, in the walk's steps and count vectors.
 constexpr std::uint64_t nodesPerClockCheck = 4096;
+
+// The first pass over the layers takes the vectors within this many halvings of the gap
+// between the best and the bound below the bound, each next one two halvings more.
+constexpr int firstPassHalving = 12;
+constexpr int passHalvings = 2;  // from one pass to the next
 
 __extension__ typedef __int128 Wide;
 
@@ -147,7 +149,8 @@ bool mayCluster(const std::vector<OpenChoice>& choices) {
 
 }  // namespace
 
-std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices) {
+std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choices,
+                                           GroupCountSizes sizes) {
     if (choices.size() < 2 || choices.size() > mostClusteredChoices || !mayCluster(choices))
         return std::nullopt;
     std::vector<std::size_t> byWeight(choices.size());
@@ -158,10 +161,13 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     if (!cuts) return std::nullopt;
 
     GroupCounts groups;
+    groups.sizes = sizes;
     groups.choiceCount = choices.size();
     for (const OpenChoice& c : choices) {
         groups.values.push_back(c.value);
         groups.weights.push_back(c.weight);
+        groups.totalValue += c.value;
+        groups.totalWeight += c.weight;
     }
     for (std::size_t c = cuts->size(); c-- > 0;) {
         const std::size_t first = (*cuts)[c];
@@ -224,14 +230,20 @@ std::optional<GroupCounts> GroupCounts::of(const std::vector<OpenChoice>& choice
     return groups;
 }
 
+bool GroupCounts::keysFitIn64Bits(std::int64_t capacity) const {
+    const Wide most = Wide(multiplierDenominator + multiplierNumerators.back()) *
+                      (totalValue + totalWeight + capacity);
+    return most < Wide(1) << 62;
+}
+
 const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const {
     if (tails && tails->capacity == capacity) return *tails;
     Tails t;
     t.capacity = capacity;
     t.first = clusters.size();
     std::uint64_t vectors = 1;
-    while (t.first > 0 &&
-           vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <= mostTailVectors)
+    while (t.first > 0 && vectors * (clusters[t.first - 1].byMultiplier[0].choices.size() + 1) <=
+                              sizes.tailVectors)
         vectors *= clusters[--t.first].byMultiplier[0].choices.size() + 1;
     const std::size_t size = clusters.size() - t.first;
     struct Entry {
@@ -281,19 +293,23 @@ const GroupCounts::Tails& GroupCounts::tailsWithin(std::int64_t capacity) const 
 // where their room is small enough for a table by room.
 class GroupCounts::Enumeration {
   public:
-    Enumeration(const GroupCounts& groups, std::int64_t capacity, std::int64_t incumbent,
+    Enumeration(const GroupCounts& groups, std::int64_t capacity, const ChoiceSearch& incumbent,
                 const Deadline& deadline)
         : groups(groups),
           capacity(capacity),
           deadline(deadline),
-          best(incumbent),
+          best(incumbent.value),
+          upperBound(incumbent.upperBound),
           counts(groups.clusters.size(), 0),
           dominance(groups.clusters.size()),
           tails(groups.tailsWithin(capacity)) {}
 
     // False where the deadline stopped the walk; the vectors it kept are solved after it.
     bool run() {
-        visit(0, 0, 0, 0);
+        if (buildLayers())
+            joinLayersByPasses();
+        else if (!stopped)
+            visit(0, 0, 0, 0);
         if (stopped) return false;
         solveOpenVectors();
         return true;
@@ -315,6 +331,250 @@ class GroupCounts::Enumeration {
     }
 
   private:
+    static_assert(std::tuple_size_v<Keys> == lightestOrder);
+
+    static Keys keysOf(const Cluster& c, std::size_t count) {
+        Keys keys;
+        for (std::size_t order = 0; order < lightestOrder; ++order)
+            keys[order] = static_cast<std::int64_t>(
+                Wide(multiplierDenominator) * static_cast<std::int64_t>(count) * c.leastValue +
+                c.byMultiplier[order].key[count]);
+        return keys;
+    }
+
+    static Keys sum(Keys a, const Keys& b) {
+        for (std::size_t order = 0; order < lightestOrder; ++order) a[order] += b[order];
+        return a;
+    }
+
+    static void raise(Keys& kept, const Keys& keys) {
+        for (std::size_t order = 0; order < lightestOrder; ++order)
+            kept[order] = std::max(kept[order], keys[order]);
+    }
+
+    // No vector whose keys are at most these, leaving at most this room, is worth more.
+    Wide boundOf(const Keys& keys, std::int64_t room) const {
+        Wide least = std::numeric_limits<Wide>::max();
+        for (std::size_t order = 0; order < lightestOrder; ++order)
+            least = std::min(
+                least, floorDivided(Wide(keys[order]) + Wide(multiplierNumerators[order]) * room +
+                                        groups.lightKey[order],
+                                    multiplierDenominator));
+        return least;
+    }
+
+    // Many count vectors of the heavy clusters weigh alike or nearly so at their least (at
+    // eps = 0 every way of writing a weight in halving sizes), and one state per bucket of
+    // weights, with the most keys of any of them and room for the lightest, bounds them all:
+    // the clusters before the tails become layers of such states, so that the walk looks at a
+    // vector only where its state joined to a tail could beat the best. Buckets are single
+    // weights where the states are few enough, and wider until they are. False where the keys
+    // could pass 64 bits or the deadline passed.
+    bool buildLayers() {
+        const std::size_t front = tails.first;
+        if (front < 2 || front == groups.clusters.size() || !groups.keysFitIn64Bits(capacity))
+            return false;
+        for (const Cluster& c : groups.clusters) {
+            keysByCount.emplace_back();
+            for (std::size_t k = 0; k <= c.byMultiplier[0].choices.size(); ++k)
+                keysByCount.back().push_back(keysOf(c, k));
+        }
+        FrontLayers& cache = groups.frontLayers;
+        if (cache.capacity != capacity || cache.toBeat > best) cache = {capacity, best, 0, {}};
+        std::vector<Layer>& layers = cache.layers;
+        if (layers.empty()) layers.push_back(Layer{0, {0}, {0}, {0}, {Keys{}}, 0});
+        std::size_t states = 0;
+        for (const Layer& layer : layers) states += layer.bucket.size();
+        while (layers.size() <= front) {
+            std::optional<Layer> next =
+                layerAfter(layers.size() - 1, cache.shift,
+                           groups.sizes.layerStates - std::min(states, groups.sizes.layerStates));
+            if (stopped) return false;
+            if (!next) {  // all the layers in wider buckets
+                cache.shift += 2;
+                if (cache.shift >= 62) return false;
+                layers.resize(1);
+                states = 1;
+                continue;
+            }
+            states += next->bucket.size();
+            cache.toBeat = std::max(cache.toBeat, best);
+            layers.push_back(std::move(*next));
+        }
+        return true;
+    }
+
+    // The states of the clusters before j + 1 from those before j, in buckets of 2^shift units;
+    // none where they would be more than `most`.
+    std::optional<Layer> layerAfter(std::size_t j, int shift, std::size_t most) {
+        const Cluster& c = groups.clusters[j];
+        const Layer& from = groups.frontLayers.layers[j];
+        const std::vector<Keys>& byCount = keysByCount[j];
+        Layer to{shift, {}, {}, {}, {}, 0};
+        std::unordered_map<std::int64_t, std::size_t> at;
+        for (std::size_t s = 0; s < from.bucket.size(); ++s)
+            for (std::size_t k = 0; k < byCount.size(); ++k) {
+                const std::int64_t step = static_cast<std::int64_t>(k) * c.leastWeight;
+                const std::int64_t least = from.least[s] + step;
+                if (least > capacity) break;
+                const std::int64_t mostWeight = std::min(capacity, from.most[s] + step);
+                if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+                if (stopped) return std::nullopt;
+                const Keys keys = sum(from.keys[s], byCount[k]);
+                const auto [place, fresh] = at.try_emplace(least >> shift, to.bucket.size());
+                if (fresh) {
+                    if (to.bucket.size() == most) return std::nullopt;
+                    to.bucket.push_back(least >> shift);
+                    to.least.push_back(least);
+                    to.most.push_back(mostWeight);
+                    to.keys.push_back(keys);
+                    continue;
+                }
+                const std::size_t t = place->second;
+                to.least[t] = std::min(to.least[t], least);
+                to.most[t] = std::max(to.most[t], mostWeight);
+                raise(to.keys[t], keys);
+            }
+        return sortedHopeful(to, j + 1);
+    }
+
+    // The layer by bucket, without the states from which no vector could beat the best.
+    Layer sortedHopeful(const Layer& layer, std::size_t next) const {
+        std::vector<std::size_t> byBucket(layer.bucket.size());
+        std::iota(byBucket.begin(), byBucket.end(), std::size_t{0});
+        std::sort(byBucket.begin(), byBucket.end(),
+                  [&](std::size_t a, std::size_t b) { return layer.bucket[a] < layer.bucket[b]; });
+        Layer sorted{layer.shift, {}, {}, {}, {}, 0};
+        for (std::size_t s : byBucket) {
+            const std::int64_t reach = layer.keys[s][0] / multiplierDenominator;
+            if (hopeless(next, capacity - layer.least[s], reach)) continue;
+            sorted.bucket.push_back(layer.bucket[s]);
+            sorted.least.push_back(layer.least[s]);
+            sorted.most.push_back(layer.most[s]);
+            sorted.keys.push_back(layer.keys[s]);
+            sorted.widest = std::max(sorted.widest, layer.most[s] - layer.least[s]);
+        }
+        return sorted;
+    }
+
+    // Where the best is far below the bound, nearly every vector could beat it and the walk
+    // looks at them all: passes that take only the vectors above a target, from near the bound
+    // down, solving those they keep, find the best packings among few vectors, until one beats
+    // the target; the last pass then walks with that.
+    void joinLayersByPasses() {
+        const std::int64_t gap = upperBound - best;
+        std::int64_t below = 0;  // the last pass's target below the bound
+        for (int halving = firstPassHalving; halving > 0 && gap > 0 && !stopped;
+             halving -= passHalvings) {
+            if ((gap >> halving) == below) continue;  // a target no lower than the last
+            below = gap >> halving;
+            target = upperBound - below;
+            joinLayers();
+            solveOpenVectors();
+            if (cutShort) stopped = true;
+            open.clear();
+            bound = std::numeric_limits<std::int64_t>::min();
+            if (best >= target) break;
+        }
+        target = std::numeric_limits<std::int64_t>::min();
+        if (!stopped) joinLayers();
+    }
+
+    // What a vector must beat to be looked at: the best, or in a pass the target above it.
+    std::int64_t toBeat() const { return std::max(best, target); }
+
+    // Each state of the last layer, heaviest first, with the tails that fit in its room.
+    void joinLayers() {
+        const Layer& last = groups.frontLayers.layers.back();
+        for (std::size_t s = last.bucket.size(); s-- > 0 && !stopped;)
+            joinTailsToState(last.least[s], last.most[s], last.keys[s]);
+    }
+
+    // As joinTails, each pair bounded by the state's keys before the vectors in the state are
+    // looked for.
+    void joinTailsToState(std::int64_t least, std::int64_t most, const Keys& front) {
+        const std::int64_t room = capacity - least;
+        auto t = static_cast<std::size_t>(
+            std::upper_bound(tails.weight.begin(), tails.weight.end(), room) -
+            tails.weight.begin());
+        const std::size_t size = groups.clusters.size() - tails.first;
+        const std::int64_t reach = front[0] / multiplierDenominator;  // value and most above
+        const auto short_ = [&] { return toBeat() - reach - groups.lightValueBefore.back(); };
+        while (t-- > 0 && !stopped && tails.reachBefore[t] > short_()) {
+            if (tails.reach[t] <= short_()) continue;
+            if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+            const std::uint32_t* tailCounts = &tails.counts[t * size];
+            const std::int64_t left = room - tails.weight[t];
+            // Most pairs fall at one multiplier, most often the one the last pair fell at.
+            const auto fallsAt = [&](std::size_t order) {
+                Wide key = Wide(front[order]) + Wide(multiplierNumerators[order]) * left +
+                           groups.lightKey[order];
+                for (std::size_t j = tails.first; j < groups.clusters.size(); ++j)
+                    key += keysByCount[j][tailCounts[j - tails.first]][order];
+                return floorDivided(key, multiplierDenominator) <= toBeat();
+            };
+            if (fallsAt(lastFallenAt)) continue;
+            bool fallen = false;
+            for (std::size_t order = 0; order < lightestOrder && !fallen; ++order)
+                if (fallsAt(order)) {
+                    lastFallenAt = order;
+                    fallen = true;
+                }
+            if (fallen) continue;
+            Keys tail{};
+            for (std::size_t j = tails.first; j < groups.clusters.size(); ++j) {
+                counts[j] = tailCounts[j - tails.first];
+                tail = sum(tail, keysByCount[j][counts[j]]);
+            }
+            vectorsWithin(tails.first, least, std::min(most, room - tails.weight[t] + least), tail,
+                          tails.value[t], tails.weight[t]);
+        }
+    }
+
+    // The count vectors of the clusters before j weighing from `least` to `most` at their
+    // least, joined to the counts from j on (keys `after`, value and weight `value` and
+    // `weight` at the least), each that could still beat the best looked at as the walk's
+    // leaves are.
+    void vectorsWithin(std::size_t j, std::int64_t least, std::int64_t most, const Keys& after,
+                       std::int64_t value, std::int64_t weight) {
+        if (j == 0) {
+            if (least <= 0 && 0 <= most) leaf(capacity - weight, value);
+            return;
+        }
+        if (++nodes % nodesPerClockCheck == 0 && deadline.passed()) stopped = true;
+        const Cluster& c = groups.clusters[j - 1];
+        const Layer& before = groups.frontLayers.layers[j - 1];
+        for (std::size_t k = 0; k <= c.byMultiplier[0].choices.size() && !stopped; ++k) {
+            const std::int64_t step = static_cast<std::int64_t>(k) * c.leastWeight;
+            if (most - step < 0) break;
+            // The states whose weights meet [least, most] less the step: their hull, and the
+            // most keys of any of them.
+            const std::int64_t from = least - step;
+            const std::int64_t to = most - step;
+            auto s = static_cast<std::size_t>(
+                std::lower_bound(before.bucket.begin(), before.bucket.end(),
+                                 (from - before.widest) >> before.shift) -
+                before.bucket.begin());
+            std::int64_t hullLeast = std::numeric_limits<std::int64_t>::max();
+            std::int64_t hullMost = std::numeric_limits<std::int64_t>::min();
+            Keys keys;
+            keys.fill(std::numeric_limits<std::int64_t>::min());
+            for (; s < before.bucket.size() && before.bucket[s] <= to >> before.shift; ++s) {
+                if (before.most[s] < from || before.least[s] > to) continue;
+                hullLeast = std::min(hullLeast, std::max(from, before.least[s]));
+                hullMost = std::max(hullMost, std::min(to, before.most[s]));
+                raise(keys, before.keys[s]);
+            }
+            if (hullLeast > hullMost) continue;
+            const Keys with = sum(after, keysByCount[j - 1][k]);
+            const std::int64_t withWeight = weight + step;
+            if (boundOf(sum(keys, with), capacity - withWeight - hullLeast) <= toBeat()) continue;
+            counts[j - 1] = k;
+            vectorsWithin(j - 1, hullLeast, hullMost, with,
+                          value + static_cast<std::int64_t>(k) * c.leastValue, withWeight);
+        }
+    }
+
     struct OpenVector {
         std::vector<std::size_t> counts;
         std::int64_t room;
@@ -402,11 +662,22 @@ class GroupCounts::Enumeration {
                 least = std::min(least, floorDivided(key, multiplierDenominator));
             if (weightAbove <= room) complete(order, value + valueAbove, room - weightAbove);
         }
-        if (value + least <= best) return;
-        if (open.size() < mostOpenVectors)
-            open.push_back({counts, room, value, value + least});
-        else
-            bound = std::max<Wide>(bound, value + least);
+        if (value + least <= toBeat()) return;
+        if (open.size() == mostOpenVectors) makeRoomInOpen();
+        open.push_back({counts, room, value, value + least});
+    }
+
+    // The kept vectors that the best found since beats dropped, and where that leaves most of
+    // them, the lower half of them by bound too, their bound kept.
+    void makeRoomInOpen() {
+        std::erase_if(open, [&](const OpenVector& v) { return v.bound <= toBeat(); });
+        if (open.size() < mostOpenVectors / 2) return;
+        const auto half = open.begin() + static_cast<std::ptrdiff_t>(mostOpenVectors / 2);
+        std::nth_element(
+            open.begin(), half, open.end(),
+            [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
+        for (auto v = half; v != open.end(); ++v) bound = std::max(bound, v->bound);
+        open.erase(half, open.end());
     }
 
     // The packing of the counts in `order` with the light choices that fit, richest first.
@@ -433,7 +704,7 @@ class GroupCounts::Enumeration {
         std::sort(open.begin(), open.end(),
                   [](const OpenVector& a, const OpenVector& b) { return a.bound > b.bound; });
         for (const OpenVector& v : open) {
-            if (v.bound <= best) break;
+            if (v.bound <= toBeat()) break;
             if (!cutShort && deadline.passed()) cutShort = true;
             if (cutShort || !solveExactly(v)) bound = std::max(bound, v.bound);
         }
@@ -443,32 +714,76 @@ class GroupCounts::Enumeration {
     // takes a choice wherever it takes one the choice dominates (worth no less above the least
     // and weighing no more, ties by place), so a choice with `count` dominators or more is never
     // taken, and one that dominates all but `count - 1` others or more always is.
+    enum class Fixing : unsigned char { open, in, out };
+
     struct Reduced {
         std::vector<std::size_t> open;  // places in the lightest-first order
         std::vector<std::size_t> forced;
         std::size_t want;  // of the open ones
     };
 
-    Reduced reduced(std::size_t j, std::size_t want) {
+    // None where the fixings and the dominance leave no packing of the count.
+    std::optional<Reduced> reduced(std::size_t j, std::size_t want,
+                                   const std::vector<Fixing>& fixed) {
         const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
         const std::size_t n = o.choices.size();
         Reduced r{{}, {}, want};
-        if (n > largestDominanceCount) {
-            for (std::size_t i = 0; i < n; ++i) r.open.push_back(i);
-            return r;
-        }
         std::vector<Dominance>& d = dominance[j];
-        if (d.empty()) d = dominanceOf(o);
+        if (d.empty() && n <= largestDominanceCount) d = dominanceOf(o);
         for (std::size_t i = 0; i < n; ++i) {
-            if (d[i].dominators >= want) continue;
-            if (d[i].dominated + want >= n) {
+            const Fixing f = fixed[o.choices[i]];
+            const bool never = !d.empty() && d[i].dominators >= want;
+            const bool always = !d.empty() && d[i].dominated + want >= n;
+            if ((f == Fixing::in && never) || (f == Fixing::out && always)) return std::nullopt;
+            if (f == Fixing::out || never) continue;
+            if (f == Fixing::in || always)
                 r.forced.push_back(i);
-                continue;
-            }
-            r.open.push_back(i);
+            else
+                r.open.push_back(i);
         }
+        if (r.forced.size() > want || r.forced.size() + r.open.size() < want) return std::nullopt;
         r.want = want - r.forced.size();
         return r;
+    }
+
+    // Reduced costs: at each multiplier, a vector's bound falls by what taking a choice other
+    // than the bound does costs (a cluster's choice among its count's best swapped for the best
+    // left out, or the other way round; a light choice's key): where that leaves it at most
+    // the best, every better packing decides the choice as the bound does. Each multiplier's
+    // decisions hold, so they are joined; false where two of them disagree (no packing of the
+    // counts beats the best).
+    bool fixByReducedCosts(const OpenVector& v, std::vector<Fixing>& fixed) const {
+        fixed.assign(groups.choiceCount, Fixing::open);
+        const Wide limit = Wide(multiplierDenominator) * (Wide(best) - v.value + 1);
+        const auto fix = [&](std::size_t choice, Fixing f) {
+            if (fixed[choice] != Fixing::open && fixed[choice] != f) return false;
+            fixed[choice] = f;
+            return true;
+        };
+        for (std::size_t order = 0; order < lightestOrder; ++order) {
+            Wide total = Wide(multiplierNumerators[order]) * v.room + groups.lightKey[order];
+            for (std::size_t j = 0; j < v.counts.size(); ++j)
+                total += groups.clusters[j].byMultiplier[order].key[v.counts[j]];
+            for (std::size_t j = 0; j < v.counts.size(); ++j) {
+                const Ordered& o = groups.clusters[j].byMultiplier[order];
+                const std::size_t k = v.counts[j];
+                const std::size_t n = o.choices.size();
+                const auto key = [&](std::size_t p) { return o.key[p + 1] - o.key[p]; };
+                for (std::size_t p = 0; p < k && k < n; ++p)
+                    if (total - (key(p) - key(k)) < limit && !fix(o.choices[p], Fixing::in))
+                        return false;
+                for (std::size_t p = k; p < n && k > 0; ++p)
+                    if (total - (key(k - 1) - key(p)) < limit && !fix(o.choices[p], Fixing::out))
+                        return false;
+            }
+            for (std::size_t choice : groups.light) {
+                const Wide key =
+                    keyOf(order, groups.choiceValue(choice), groups.choiceWeight(choice));
+                const Fixing f = key > 0 ? Fixing::in : Fixing::out;
+                if (total - (key > 0 ? key : -key) < limit && !fix(choice, f)) return false;
+            }
+        }
+        return true;
     }
 
     struct Dominance {
@@ -499,12 +814,28 @@ class GroupCounts::Enumeration {
     // flag per choice, count and room to recover the packing. False where the table would be
     // too large.
     bool solveExactly(const OpenVector& v) {
+        std::vector<Fixing> fixed;
+        if (!fixByReducedCosts(v, fixed)) return true;
         std::vector<Reduced> clusters;
         std::int64_t room = v.room;
         std::int64_t value = v.value;
-        std::int64_t heaviest = groups.lightWeightBefore.back();  // what can fill the room
+        std::vector<std::size_t> light, lightForced;
+        std::int64_t heaviest = 0;  // what can fill the room
+        for (std::size_t k : groups.light) {
+            if (fixed[k] == Fixing::out) continue;
+            if (fixed[k] == Fixing::in) {
+                lightForced.push_back(k);
+                value += groups.choiceValue(k);
+                room -= groups.choiceWeight(k);
+                continue;
+            }
+            light.push_back(k);
+            heaviest += groups.choiceWeight(k);
+        }
         for (std::size_t j = 0; j < v.counts.size(); ++j) {
-            clusters.push_back(reduced(j, v.counts[j]));
+            std::optional<Reduced> r = reduced(j, v.counts[j], fixed);
+            if (!r) return true;
+            clusters.push_back(std::move(*r));
             const Ordered& o = groups.clusters[j].byMultiplier[lightestOrder];
             std::vector<std::int64_t> open;
             for (std::size_t i : clusters.back().forced) {
@@ -522,7 +853,7 @@ class GroupCounts::Enumeration {
         room = std::min(room, heaviest);
         if (static_cast<std::uint64_t>(room) >= largestExactLayer) return false;
         const auto slots = static_cast<std::size_t>(room) + 1;
-        std::size_t cells = groups.light.size() * slots;
+        std::size_t cells = light.size() * slots;
         for (const Reduced& r : clusters) {
             if (r.want == 0) continue;
             if ((r.want + 1) * slots > largestExactLayer) return false;
@@ -571,7 +902,7 @@ class GroupCounts::Enumeration {
             std::copy(layers.begin() + static_cast<std::ptrdiff_t>(want * slots), layers.end(),
                       byRoom.begin());
         }
-        for (std::size_t k : groups.light) {
+        for (std::size_t k : light) {
             const std::int64_t worth = groups.choiceValue(k);
             const std::int64_t weight = groups.choiceWeight(k);
             steps.push_back({k, worth, weight, lightStep, tookIt.size()});
@@ -586,7 +917,7 @@ class GroupCounts::Enumeration {
         const auto top = std::max_element(byRoom.begin(), byRoom.end());
         if (*top == none || value + *top <= best) return true;
         best = value + *top;
-        bestTaken.clear();
+        bestTaken = lightForced;
         for (std::size_t j = 0; j < clusters.size(); ++j)
             for (std::size_t i : clusters[j].forced)
                 bestTaken.push_back(groups.clusters[j].byMultiplier[lightestOrder].choices[i]);
@@ -612,6 +943,10 @@ class GroupCounts::Enumeration {
     bool stopped = false;
     bool cutShort = false;
     std::int64_t best;
+    std::vector<std::vector<Keys>> keysByCount;  // per cluster and count
+    std::size_t lastFallenAt = 0;  // the multiplier at which the last pair's bound fell
+    std::int64_t upperBound;       // the incumbent's
+    std::int64_t target = std::numeric_limits<std::int64_t>::min();
     Wide bound = std::numeric_limits<std::int64_t>::min();
     std::vector<std::size_t> counts;
     std::vector<std::size_t> bestTaken;  // the choices of the best packing found here
@@ -622,7 +957,7 @@ class GroupCounts::Enumeration {
 
 GroupCounts::Outcome GroupCounts::search(std::int64_t capacity, const ChoiceSearch& incumbent,
                                          const Deadline& deadline) const {
-    Enumeration walk(*this, capacity, incumbent.value, deadline);
+    Enumeration walk(*this, capacity, incumbent, deadline);
     const bool complete = walk.run();
     ChoiceSearch result = incumbent;
     if (walk.improved()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,17 @@
 #include "optimum/choiceSearch.h"
 #include "optimum/deadline.h"
 #include "optimum/reducedProblem.h"
+
+// How far the enumeration below lists count vectors: the last clusters' vectors are listed by
+// weight, as many clusters as give at most `tailVectors` of them, so that the walk joins each
+// vector of the others to the few of them that nearly fill its room instead of walking them
+// all; the clusters before those are walked as layers of states by weight, as long as all the
+// layers hold at most `layerStates` (about 200 bytes each), in wider buckets of weights where
+// single weights would give more.
+struct GroupCountSizes {
+    std::uint64_t tailVectors = std::uint64_t{1} << 20;
+    std::size_t layerStates = std::size_t{1} << 19;
+};
 
 // Choices that fall into a few clusters of nearly equal value and weight (each within a 32nd of
 // its lightest) above a set of light ones: a packing is then mostly a count per cluster, and the
@@ -18,7 +30,8 @@
 class GroupCounts {
   public:
     // None where the choices do not cluster so.
-    static std::optional<GroupCounts> of(const std::vector<OpenChoice>& choices);
+    static std::optional<GroupCounts> of(const std::vector<OpenChoice>& choices,
+                                         GroupCountSizes sizes = {});
 
     struct Outcome {
         ChoiceSearch search;
@@ -51,6 +64,30 @@ class GroupCounts {
 
     class Enumeration;
 
+    // Per multiplier, 8 times a count vector's value at the clusters' least plus its keys.
+    using Keys = std::array<std::int64_t, 21>;
+
+    // The count vectors of the clusters before some j whose weights at their least fall into
+    // one bucket of 2^shift units, each bucket with the least and most of those weights and the
+    // most keys of any of the vectors, increasing by bucket.
+    struct Layer {
+        int shift = 0;
+        std::vector<std::int64_t> bucket, least, most;
+        std::vector<Keys> keys;
+        std::int64_t widest = 0;  // the most that a bucket's weights span
+    };
+
+    // The layers of the clusters before the tails within a capacity, as far as they are built,
+    // kept from one search to the next: they leave out states that could not beat `toBeat`, and
+    // hold for any incumbent at least that. `shift` is the narrowest bucket not yet found too
+    // fine for the layers to come.
+    struct FrontLayers {
+        std::int64_t capacity = -1, toBeat = 0;
+        int shift = 0;
+        std::vector<Layer> layers;  // layers[j]: the clusters before j
+    };
+    mutable FrontLayers frontLayers;
+
     // The count vectors of the clusters from `first` on that fit in `capacity`, lightest first,
     // each with its value at the clusters' least, the most it can be worth (`reach`), the
     // largest reach up to it, and its counts (`first` on) side by side.
@@ -66,7 +103,12 @@ class GroupCounts {
     std::int64_t choiceValue(std::size_t k) const { return values[k]; }
     std::int64_t choiceWeight(std::size_t k) const { return weights[k]; }
 
+    // Whether every sum of keys, and one with the room and light choices, stays within 64 bits.
+    bool keysFitIn64Bits(std::int64_t capacity) const;
+
+    GroupCountSizes sizes;
     std::size_t choiceCount = 0;
+    Wide totalValue = 0, totalWeight = 0;
     std::vector<std::int64_t> values, weights;  // of each choice, in the order given
     std::vector<Cluster> clusters;              // heaviest first
     std::vector<std::size_t> richestFrom;       // the cluster of most value per weight from j on

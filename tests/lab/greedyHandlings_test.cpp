@@ -153,15 +153,19 @@ class PlainGreedy {
     const std::vector<KnapsackItem>& items;
 };
 
-// Several words and blocks of items; a few kinds of item repeated where `kinds` is set.
-std::vector<KnapsackItem> randomItems(unsigned n, bool kinds) {
+enum class Draw { spread, kinds, fewValues };
+
+// Several words and blocks of items; a few kinds of item repeated, or values of 0, 5 and 10 only,
+// so that many exchanges gain the same.
+std::vector<KnapsackItem> randomItems(unsigned n, Draw draw) {
     std::vector<KnapsackItem> pool(1 + rng.indexBelow(5));
     std::vector<KnapsackItem> items(n);
-    for (KnapsackItem& item : kinds ? pool : items) {
-        item.value = static_cast<std::int32_t>(rng.indexBelow(70)) - 6;
+    for (KnapsackItem& item : draw == Draw::kinds ? pool : items) {
+        item.value = draw == Draw::fewValues ? static_cast<std::int32_t>(5 * rng.indexBelow(3))
+                                             : static_cast<std::int32_t>(rng.indexBelow(70)) - 6;
         item.weight = static_cast<std::int32_t>(rng.indexBelow(45)) - 3;
     }
-    if (kinds)
+    if (draw == Draw::kinds)
         for (KnapsackItem& item : items) item = pool[rng.indexBelow(pool.size())];
     return items;
 }
@@ -169,9 +173,12 @@ std::vector<KnapsackItem> randomItems(unsigned n, bool kinds) {
 TEST(GreedyHandlings, MakeWhatThePlainStepsMake) {
     InstanceGuard guard;
     rng.setSeed(31);
-    for (int trial = 0; trial < 400; ++trial) {
+    for (int trial = 0; trial < 600; ++trial) {
         const unsigned n = 1 + rng.indexBelow(trial % 4 == 0 ? 400 : 70);
-        const std::vector<KnapsackItem> items = randomItems(n, trial % 3 == 0);
+        const Draw draw = trial >= 400     ? Draw::fewValues
+                          : trial % 3 == 0 ? Draw::kinds
+                                           : Draw::spread;
+        const std::vector<KnapsackItem> items = randomItems(n, draw);
         std::int64_t total = 0;
         for (const KnapsackItem& item : items) total += std::max(0, item.weight);
         const auto capacity = static_cast<std::int32_t>(

@@ -102,6 +102,57 @@ TEST(GroupCounts, ProvesTheOptimumOfSmallClusteredInstances) {
     }
 }
 
+// The same against every selection where the heavy clusters are walked as layers of states by
+// weight (the last cluster's vectors listed by weight), in buckets of single weights or wider,
+// or without the list: the layers' bounds, the passes above targets below the incumbent's bound
+// and the choices fixed by reduced costs before an exact table never lose the optimum.
+TEST(GroupCounts, ProvesTheOptimumOverLayersOfTheHeavyClusters) {
+    const struct {
+        const char* name;
+        GroupCountSizes sizes;
+    } walks[] = {
+        {"layers of single weights", {4, std::size_t{1} << 19}},
+        {"layers of wide buckets", {4, 5}},
+        {"no list", {1, std::size_t{1} << 19}},
+    };
+    std::mt19937_64 draw(33033);
+    for (int round = 0; round < 200; ++round) {
+        const std::int64_t spread = std::vector<std::int64_t>{3, 40, 300}[round % 3];
+        const Choices choices = clustered(draw, 2 + round % 3, {80000, 40000, 20000, 10000 + round},
+                                          static_cast<std::size_t>(2 + round % 2), spread);
+        std::int64_t total = 0;
+        for (const OpenChoice& c : choices) total += c.weight;
+        const std::int64_t capacity =
+            std::uniform_int_distribution<std::int64_t>(10000, total - 1)(draw);
+        const std::int64_t optimum = *bruteForceOptimum(choices, capacity);
+        for (const auto& walk : walks) {
+            const std::optional<GroupCounts> groups = GroupCounts::of(choices, walk.sizes);
+            ASSERT_TRUE(groups);
+            for (std::int64_t incumbent : {std::int64_t{0}, optimum - 1, optimum}) {
+                SCOPED_TRACE(::testing::Message()
+                             << walk.name << ", round " << round << ", incumbent " << incumbent);
+                const std::int64_t bound = round % 2 ? std::int64_t{1} << 40 : optimum;
+                ChoiceSearch start{false, incumbent, bound, {}};
+                start.taken.assign(choices.size(), false);
+                const GroupCounts::Outcome outcome = groups->search(capacity, start, none);
+                ASSERT_TRUE(outcome.ended);
+                EXPECT_EQ(optimum, outcome.search.value);
+                EXPECT_TRUE(outcome.search.proven);
+                if (incumbent == optimum) continue;
+                std::int64_t value = 0;
+                std::int64_t weight = 0;
+                for (std::size_t k = 0; k < choices.size(); ++k) {
+                    if (!outcome.search.taken[k]) continue;
+                    value += choices[k].value;
+                    weight += choices[k].weight;
+                }
+                EXPECT_EQ(optimum, value);
+                EXPECT_LE(weight, capacity);
+            }
+        }
+    }
+}
+
 // The grouped family of halving groups, small enough for the capacity table, which shares no
 // code with the searches: the solver proves what the table says.
 TEST(GroupCounts, TheSolverAgreesWithTheCapacityTableOnTheGroupedFamily) {
