@@ -15,6 +15,7 @@ run shows after which generation its run would reach the budget, and each settin
 generations that all of its runs need (`calibrated_limit`). Every run then has at least the budget,
 and the fixed-budget values compare them all at it."""
 
+import hashlib
 import math
 from typing import NamedTuple
 
@@ -137,10 +138,14 @@ def counting_jobs(study, job_type):
 def start_value(block, instance):
     """The best value that fitted in the start population: bit strings decoded, an ordering's
     printed value (its packing always fits)."""
+    strings = [len(m.genes) == len(instance.items) and set(m.genes) <= {"0", "1"}
+               for m in block.initial]
+    decoded = iter(instance.decode_each([m.genes for m, bits in zip(block.initial, strings)
+                                         if bits]))
     best = None
-    for member in block.initial:
-        if len(member.genes) == len(instance.items) and set(member.genes) <= {"0", "1"}:
-            value, weight = instance.decode(member.genes)
+    for member, bits in zip(block.initial, strings):
+        if bits:
+            value, weight = next(decoded)
             fits = weight <= instance.capacity
         else:
             value, fits = int(float(member.fitness)), True
@@ -149,17 +154,41 @@ def start_value(block, instance):
     return best
 
 
+class Course(NamedTuple):
+    """What a course is made of, of one instance's output."""
+
+    population: str | None  # a digest of the start population's genes; None: none was read
+    size: int  # of the start population
+    start: int | None  # its best value that fitted
+    generations: list  # output.Generation
+
+
+def course(block, instance):
+    if block.initial is None:
+        return Course(None, 0, None, block.generations)
+    genes = "\n".join(m.genes for m in block.initial)
+    digest = hashlib.blake2b(f"{len(block.initial)}\n{genes}".encode(), digest_size=16)
+    return Course(digest.hexdigest(), len(block.initial), start_value(block, instance),
+                  block.generations)
+
+
 def trajectory(block, counted, instance):
     """The run's best value that fitted after each generation, with the evaluations so far, from
     its own block and the counting run's; raises Mismatch where they are not one run."""
+    return course_points(course(block, instance),
+                         None if counted is None else course(counted, instance))
+
+
+def course_points(own, counted):
+    """trajectory of the courses of the run's block and the counting run's."""
     # A counting run with room for more generations goes on where the run ended at its limit.
-    if counted is None or len(counted.generations) < len(block.generations) or (
-            [m.genes for m in counted.initial] != [m.genes for m in block.initial]):
+    if counted is None or len(counted.generations) < len(own.generations) or (
+            counted.population != own.population):
         raise Mismatch()
-    start = start_value(block, instance)
-    points = [Point(0, len(block.initial), start)]
-    for own, count in zip(block.generations, counted.generations):
-        if (own.number, own.best, own.average, own.deviation) != (
+    start = own.start
+    points = [Point(0, own.size, start)]
+    for mine, count in zip(own.generations, counted.generations):
+        if (mine.number, mine.best, mine.average, mine.deviation) != (
                 count.number, count.best, count.average, count.deviation):
             raise Mismatch()
         if count.evaluations is None:
@@ -169,6 +198,13 @@ def trajectory(block, counted, instance):
             value = start  # the lab's answer begins with the start population too
         points.append(Point(count.number, count.evaluations, value))
     return points
+
+
+def changes(points):
+    """The first point, every point whose value differs from the one before and the last: all a
+    course's first hits, values within a budget, improvements and end read of it."""
+    return [point for place, point in enumerate(points)
+            if place in (0, len(points) - 1) or point.value != points[place - 1].value]
 
 
 def improvements(points):

@@ -18,12 +18,12 @@ from typing import NamedTuple
 
 from . import anytime_tables, bounded, checks, cost, directory_lock, grid, mkp_file, mkp_output
 from . import mkp_tables, optimum_check
-from . import options, output_structure, raw, resume_check, runner, seconds, slurm, trajectories
-from . import whole_file
+from . import options, raw, resume_check, run_summary, runner, seconds, slurm, trajectories
+from . import whole_file, workers
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, EXIT_USAGE, Parser,
                       Unavailable, Usage, cannot_write, run_command)
 from . import statistics as tables
-from .output import InputError, instance_file, parse_instances, parse_output, read_instances
+from .output import InputError, instance_file, parse_instances
 from .report import COMMAND_NAME
 
 # The command's own folder: programs and the build's side file are looked up beside it.
@@ -72,7 +72,9 @@ def command_line(words):
                              "chu_beasley_ga_best; default: reference.csv beside each file, "
                              "where there is one)")
     parser.add_argument("-r", "--repetitions", type=positive, help="runs per file and setting (10)")
-    parser.add_argument("-j", "--jobs", type=positive, help="parallel runs (default: the cores)")
+    parser.add_argument("-j", "--jobs", type=positive,
+                        help="parallel runs, and processes packing and reading their outputs "
+                             "(default: the cores)")
     parser.add_argument("-o", "--output", help="result directory (experiment)")
     parser.add_argument("--first-second", type=clock_second,
                         help="clock second of the first run (default: the first free one from "
@@ -119,8 +121,9 @@ def command_line(words):
                              "repetition (common random numbers): runs pair up, and are tested "
                              "paired")
     parser.add_argument("--compress", action="store_true",
-                        help="keep every run's output compressed (stdout.gz, stderr.gz), a tenth "
-                             "of the room or less; every study command reads them so")
+                        help="keep every run's output compressed (stdout.gz, stderr.gz), about "
+                             "a sixth of the room (the bits of a population pack no smaller than "
+                             "an eighth); every study command reads them so")
     parser.add_argument("--optimum", help="knapsack-optimum (default: as for --knapsack)")
     parser.add_argument("--no-optimum", action="store_true", help="skip the optimum and the gap")
     parser.add_argument("-S", "--sshlogin", action="append", default=[],
@@ -389,7 +392,8 @@ def optima(program, files, contents):
     return proven
 
 
-def run_rows(output, study, instances, stopped_by):
+def run_rows(output, study, inputs, stopped_by):
+    """The rows of runs.csv; `inputs`: the study's run_summary.Inputs by file."""
     finished = job_log(output)
     rows = []
     for job in table_order(study):
@@ -406,7 +410,7 @@ def run_rows(output, study, instances, stopped_by):
         if never is not None:
             rows += [dict(common, instance=index, capacity=instance.capacity, status="not run",
                           problem=never)
-                     for index, instance in enumerate(instances[job.file_number - 1], 1)]
+                     for index, instance in enumerate(inputs[job.file_number - 1].instances, 1)]
             continue
         if job.name in finished:
             outcome = finished[job.name]
@@ -417,37 +421,44 @@ def run_rows(output, study, instances, stopped_by):
             proven = {i: v for (n, i), v in study.optima.items() if n == job.file_number}
             rows += [dict(common, instance=index, capacity=instance.capacity, status=status,
                           problem=problem, optimum=proven.get(index, ""))
-                     for index, instance in enumerate(instances[job.file_number - 1], 1)]
+                     for index, instance in enumerate(inputs[job.file_number - 1].instances, 1)]
             continue
         else:
             outcome = None
         references = ({i: r for (n, i), r in study.references.items() if n == job.file_number}
                       if study.mkp else None)
-        rows += finished_rows(run_dir, common, outcome, instances[job.file_number - 1],
+        inputs_of_run = inputs[job.file_number - 1]
+        rows += finished_rows(run_dir, common, outcome, inputs_of_run.instances,
                               {i: v for (n, i), v in study.optima.items() if n == job.file_number},
-                              references)
+                              references, run_summary.summary(run_dir, inputs_of_run))
     return rows
 
 
-def finished_rows(run_dir, common, outcome, instances, proven, references=None):
+def finished_rows(run_dir, common, outcome, instances, proven, references=None, summary=None):
     """The rows of a finished run's instances; with `references` (problem -> reference value) the
-    run is the lab's on an MKP file."""
-    stdout, too_long = read_text(run_dir / "stdout")
+    run is the lab's on an MKP file. `summary`: its output's, where already read."""
+    if summary is None:
+        summary = run_summary.read(run_dir, instances, references is not None)
     stderr = read_text(run_dir / "stderr")[0].strip()
     status, signal, host, elapsed = outcome or (None, 0, "", "")
-    parsed = parse_output(stdout) if references is None else mkp_output.parse_output(stdout)
-    run_problem = run_failure(status, signal, stderr, parsed.trailer)
+    run_problem = run_failure(status, signal, stderr, summary.trailer)
     first_error = stderr.splitlines()[0] if stderr else ""
     rows = []
     for index, instance in enumerate(instances, 1):
         row = dict(common, instance=index, host="local" if host == ":" else host,
                    capacity=instance.capacity, seconds=elapsed, optimum=proven.get(index, ""))
-        block = parsed.blocks[index - 1] if index <= len(parsed.blocks) else None
-        problem = (describe_block(block, instance, row, proven.get(index)) if references is None
-                   else mkp_output.describe(block, index, instance, row, references.get(index)))
-        if block is None and parsed.trailer:
-            problem += f": {parsed.trailer}"
-        problem = too_long or problem or run_problem
+        block = summary.instances[index - 1] if index <= len(summary.instances) else None
+        if block is None:
+            problem = f"no output for this {'instance' if references is None else 'problem'}"
+            if summary.trailer:
+                problem += f": {summary.trailer}"
+        else:
+            row.update(block.fields)
+            problem = block.problem
+            if not problem:
+                row.update(gap_columns(block.value, proven.get(index),
+                                       references and references.get(index)))
+        problem = summary.too_long or problem or run_problem
         if SHARED_MEMORY_CLASH in stderr:
             problem = SHARED_MEMORY_PROBLEM
         if problem and first_error and first_error not in problem:
@@ -484,47 +495,12 @@ def run_failure(status, signal, stderr, trailer):
     return ""
 
 
-def describe_block(block, instance, row, optimum):
-    """Fills the row from one instance's output; returns what went wrong, if anything."""
-    if block is None:
-        return "no output for this instance"
-    if block.generations:
-        row["generations"] = block.generations[-1].number
-        row["best_seen"] = f"{max(g.best for g in block.generations):g}"
-    if block.exception:
-        return f"Exception: {block.exception}"
-    if not block.complete or not block.final:
-        return "the output of this instance is cut short"
-    inconsistency = output_structure.first_inconsistency(block)
-    if inconsistency:
-        return inconsistency
-    row["stop"] = block.stop_reason
-    if block.answer is not None:  # knapsack-lab's answer: it must fit and give what it says
-        answer = block.answer
-        found = answer.selection is not None
-        value, weight = instance.decode(answer.selection or "")
-        fits = found and len(answer.selection) == len(instance.items) and weight <= instance.capacity
-        if found and not (fits and (value, weight) == (answer.value, answer.weight)):
-            return (f"the answer {answer.selection} does not fit or does not give its value "
-                    f"{answer.value} and weight {answer.weight}")
-        row.update(best_value=answer.value, best_weight=answer.weight,
-                   feasible="yes" if found else "no")
-        if optimum is not None:
-            row.update(optimum=optimum, gap_percent=gap(optimum, value))
-        return ""
-    best = block.final[0]
-    if len(best.genes) != len(instance.items):
-        return f"the best member has {len(best.genes)} genes for {len(instance.items)} items"
-    value, weight = instance.decode(best.genes)
-    feasible = weight <= instance.capacity
-    fitness = value if feasible else 0
-    row.update(best_value=value, best_weight=weight, feasible="yes" if feasible else "no")
-    if float(best.fitness) != float(f"{fitness:g}"):
-        return f"printed fitness {best.fitness} does not match the decoded {fitness}"
-    if optimum is not None:
-        row["optimum"] = optimum
-        row["gap_percent"] = gap(optimum, fitness)
-    return ""
+def gap_columns(value, optimum, reference):
+    """The columns of a sound answer's value against the proven optimum, or on an MKP file
+    against the problem's reference value."""
+    if reference:
+        return mkp_output.reference_columns(reference, value)
+    return {} if optimum is None else {"gap_percent": gap(optimum, value)}
 
 
 def gap(optimum, fitness):
@@ -594,10 +570,10 @@ def settings_rows(study):
             for s in study.settings]
 
 
-def report(output, study, rows, stopped_by):
+def report(output, study, inputs, rows, stopped_by):
     varied = [f"vary:{name}" for name in study.varied]
     if study.counted:
-        count_runs(output, study, rows, instances_of(output, study))
+        count_runs(output, study, rows, inputs)
     wrong = optimum_check.wrong_optima(rows)
     optimum_check.drop_wrong_optima(rows, wrong)
     whole_file.write_csv(output / "runs.csv",
@@ -639,14 +615,22 @@ def report(output, study, rows, stopped_by):
     return EXIT_RUNS_FAILED if failed or unstarted or wrong else 0
 
 
-def instances_of(output, study):
-    read = mkp_file.read_problems if study.mkp else read_instances
-    return [read(output / "inputs" / f"{n}.txt") for n in range(1, len(study.files) + 1)]
+def input_files(output, study):
+    """The study's instance files as its runs read them: the copies in the result directory."""
+    return [run_summary.Inputs(output / "inputs" / f"{n}.txt", study.mkp)
+            for n in range(1, len(study.files) + 1)]
 
 
-def failed_runs(output, study):
+def summarise(output, inputs, jobs, arguments):
+    """Reads the output of every run of `jobs` that has no summary of it yet, on -j processes."""
+    run_summary.prepare([(output / "runs" / job.name, inputs[job.file_number - 1])
+                         for job in jobs if (output / "runs" / job.name).is_dir()],
+                        arguments.jobs)
+
+
+def failed_runs(output, study, inputs):
     """The runs that finished with a failure on some instance: a resume runs them again."""
-    rows = run_rows(output, study, instances_of(output, study), "")
+    rows = run_rows(output, study, inputs, "")
     done = job_log(output)
     return {row["run"] for row in rows if row["status"] == "failed" and row["run"] in done}
 
@@ -660,15 +644,18 @@ def started_runs(output):
 def execute(output, study, arguments, stopper):
     """Runs every run without a result (and, on --resume, every failed one at its booked
     second), then writes the tables."""
+    inputs = input_files(output, study)
     done = started_runs(output)
-    failed = failed_runs(output, study) if arguments.resume else set()
+    counting = cost.counting_jobs(study, Job)
+    # The counting runs after the runs, which so spread over the hosts as they would alone.
+    every = study.jobs + counting
+    if arguments.resume:
+        summarise(output, inputs, study.jobs, arguments)
+    failed = failed_runs(output, study, inputs) if arguments.resume else set()
     if arguments.resume:
         missing = sum(job.name not in done for job in study.jobs)
         print(f"knapsack-experiment: running again {len(failed)} failed run(s) at their booked "
               f"seconds, and {missing} not finished", file=sys.stderr)
-    counting = cost.counting_jobs(study, Job)
-    # The counting runs after the runs, which so spread over the hosts as they would alone.
-    every = study.jobs + counting
     # A failed run's counting run goes again with it, and so does one that failed itself.
     again = failed | {name + cost.COUNT_SUFFIX for name in failed}
     if arguments.resume:
@@ -679,15 +666,17 @@ def execute(output, study, arguments, stopper):
     if study.budget and study.counted and not study.calibrated:
         stopped_by = run_pending(output, study, counting, every, done, again, arguments, stopper)
         if not stopped_by:
-            calibrate(output, study)
+            summarise(output, inputs, counting, arguments)
+            calibrate(output, study, inputs)
     if not stopped_by:
         stopped_by = run_pending(output, study, every, every, started_runs(output), again,
                                  arguments, stopper)
     if study.compress:  # every run: Slurm's tasks may have ended some while the tool was away
-        for job in every:
-            raw.compress(output / "runs" / job.name)
-    return report(output, study, run_rows(output, study, instances_of(output, study), stopped_by),
-                  stopped_by)
+        folders = [output / "runs" / job.name for job in every]
+        plain = [raw.size(folder) for folder in folders if (folder / "stdout").is_file()]
+        workers.each(raw.compress, folders, workers.count(arguments.jobs, plain))
+    summarise(output, inputs, every, arguments)
+    return report(output, study, inputs, run_rows(output, study, inputs, stopped_by), stopped_by)
 
 
 def run_pending(output, study, jobs, every, done, again, arguments, stopper):
@@ -717,17 +706,17 @@ def run_pending(output, study, jobs, every, done, again, arguments, stopper):
     return stopped_by
 
 
-def calibrate(output, study):
+def calibrate(output, study, inputs):
     """Each setting's generation limit on each file from its counting runs: what all its runs
     on the file need to spend the budget; the settings' files and the record then hold them."""
     for setting in study.settings:
         blocks = {}
         for job in study.jobs:
             if job.setting == setting["label"]:
-                counted = parse_output(raw.read_text(output / "runs" /
-                                                     (job.name + cost.COUNT_SUFFIX) / "stdout"))
+                counted = run_summary.summary(output / "runs" / (job.name + cost.COUNT_SUFFIX),
+                                              inputs[job.file_number - 1])
                 blocks.setdefault(job.file_number, []).extend(
-                    block for block in counted.blocks if block.generations)
+                    block.course for block in counted.instances if block.course.generations)
         setting["limits"] = {str(number): cost.calibrated_limit(found, study.budget)
                              for number, found in blocks.items()}
         shown = sorted(set(setting["limits"].values()))
@@ -755,17 +744,16 @@ def per_file_words(study, setting):
     return f'case $instance in\n{cases}esac\n'
 
 
-def count_runs(output, study, rows, instances):
+def count_runs(output, study, rows, inputs):
     """The evaluations of every run from its counting run, and the tables of first hits, of the
     runs' courses and of the anytime measures."""
-    runs, unmatched = trajectories.courses(output, study, instances)
+    runs, unmatched = trajectories.courses(output, study, inputs)
     runs = trajectories.with_seconds(runs, rows)
     spent = {(run.run, run.instance): run.points[-1].evaluations for run in runs}
     for row in rows:
         row["evaluations"] = spent.get((row["run"], row["instance"]), "")
-    report_unmatched(output, study, [u for u in unmatched if (u[0], u[1]) in
-                                     {(r["run"], r["instance"]) for r in rows
-                                      if r["status"] == "ok"}])
+    finished = {(r["run"], r["instance"]) for r in rows if r["status"] == "ok"}
+    report_unmatched(output, study, [u for u in unmatched if (u[0], u[1]) in finished])
     optima = {(study.files[n - 1], i): v for (n, i), v in study.optima.items()}
     targets = trajectories.parse_targets(study.targets)
     trajectories.write_tables(output, runs, targets, optima)

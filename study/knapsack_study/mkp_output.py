@@ -46,8 +46,12 @@ class Output:
 
 
 def parse_output(text):
+    return parse_lines(text.splitlines())
+
+
+def parse_lines(lines):
     blocks, trailer = [], ""
-    for line in text.splitlines():
+    for line in lines:
         header = _HEADER.fullmatch(line)
         if header:
             blocks.append(Block(*map(int, header.groups()[:3])))
@@ -77,7 +81,7 @@ def _read_line(block, line):
         block.problem_text = block.problem_text or f"unexpected line {line[:80]!r}"
 
 
-def describe(block, index, problem, row, reference):
+def describe(block, index, problem, row):
     """Fills the row from one problem's block; returns what went wrong, if anything."""
     if block is None:
         return "no output for this problem"
@@ -105,10 +109,13 @@ def describe(block, index, problem, row, reference):
     if block.bound is not None:
         row.update(lp_bound=f"{block.bound:.6f}", lp_gap_percent=percent_below(block.bound,
                                                                                 block.value))
-    if reference is not None:
-        row.update(reference=reference[0], reference_kind=reference[1],
-                   reference_gap_percent=percent_below(reference[0], block.value))
     return ""
+
+
+def reference_columns(reference, value):
+    """The columns of a sound answer's value against the problem's reference (value, kind)."""
+    return dict(reference=reference[0], reference_kind=reference[1],
+                reference_gap_percent=percent_below(reference[0], value))
 
 
 def percent_below(level, value):

@@ -2,6 +2,9 @@
 
 import re
 from dataclasses import dataclass, field
+from functools import cached_property
+
+import numpy
 
 from . import bounded
 from .command import InputError  # the readers' error, where the tools have always found it
@@ -17,9 +20,27 @@ class Instance:
     items: list  # (value, weight) pairs in the program's gene order
 
     def decode(self, genes):
-        """Value and weight of a bit string, summed exactly."""
-        packed = [item for item, gene in zip(self.items, genes) if gene == "1"]
-        return sum(v for v, _ in packed), sum(w for _, w in packed)
+        """Value and weight of a bit string, summed exactly (a 1 million items of 32 bits sum
+        within 64): the genes past the items, and every other than 1, pack nothing."""
+        chosen = _bits(genes)[: len(self.items)]
+        value, weight = self._table[: len(chosen)][chosen].sum(axis=0)
+        return int(value), int(weight)
+
+    def decode_each(self, strings):
+        """decode of bit strings as long as the items, all at once."""
+        if not strings:
+            return []
+        chosen = _bits("".join(strings)).reshape(len(strings), len(self.items))
+        return [(int(v), int(w)) for v, w in chosen.astype(numpy.int64) @ self._table]
+
+    @cached_property
+    def _table(self):
+        return numpy.array(self.items, dtype=numpy.int64).reshape(-1, 2)
+
+
+def _bits(genes):
+    """Whether each gene is a 1; a character past ASCII keeps its place, as a ?."""
+    return numpy.frombuffer(genes.encode("ascii", "replace"), numpy.uint8) == ord("1")
 
 
 def read_instances(path):
@@ -129,8 +150,8 @@ STOP_REASONS = {
 _SIZE = re.compile(r"\d+")
 # A double as the program's streams print it; anything else ends the block instead of a crash.
 _NUMBER = r"([+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|inf|nan))"
-# Genes as a bit string, or as an ordering: the items separated by blanks.
-_MEMBER = re.compile(rf"{_NUMBER}  (\d+) ([01]*|\d+(?: \d+)*)")
+_FITNESS = re.compile(_NUMBER)
+_BITS = re.compile(r"[01]*")
 _ANSWER = re.compile(r"Answer: (?:none|([01]*) value ([+-]?\d+) weight ([+-]?\d+))")
 _GENERATION = re.compile(rf"(\d+)\t{_NUMBER}\t{_NUMBER} {_NUMBER}\t(?:(\d+)\t(none|[+-]?\d+)\t)?")
 _HEADER = "Gen.\tBest \tAverage & Stdev\t"
@@ -151,7 +172,11 @@ class Output:
 
 def parse_output(text):
     """Splits the program's standard output into one block per instance."""
-    lines = text.splitlines()
+    return parse_lines(text.splitlines())
+
+
+def parse_lines(lines):
+    """parse_output of the output's lines, taken one at a time as they come."""
     reader = _Lines(lines)
     blocks = []
     while not reader.done():
@@ -164,18 +189,21 @@ def parse_output(text):
 
 
 class _Lines:
+    """The lines with the next one in view."""
+
     def __init__(self, lines):
-        self.lines, self.index = lines, 0
+        self.lines = iter(lines)
+        self.ahead = next(self.lines, None)
 
     def done(self):
-        return self.index >= len(self.lines)
+        return self.ahead is None
 
     def peek(self):
-        return self.lines[self.index]
+        return self.ahead
 
     def next(self):
-        self.index += 1
-        return self.lines[self.index - 1]
+        line, self.ahead = self.ahead, next(self.lines, None)
+        return line
 
 
 def _read_block(reader, block):
@@ -194,7 +222,7 @@ def _read_block(reader, block):
         return
     reader.next()
     while not reader.done():
-        line = reader.next()
+        line = reader.peek()
         match = _GENERATION.fullmatch(line)
         if match:
             block.generations.append(Generation(
@@ -202,16 +230,16 @@ def _read_block(reader, block):
                 None if match[5] is None else int(match[5]),
                 None if match[6] in (None, "none") else int(match[6])))
         elif line.startswith(_EXCEPTION):
-            block.exception = line[len(_EXCEPTION) :]
+            block.exception = reader.next()[len(_EXCEPTION) :]
             return
         elif line.startswith("STOP in "):
-            block.stop = line
+            block.stop = reader.next()
             block.final = _read_population(reader)
             _read_answer(reader, block)
             return
         elif line != _WATCH_NOTICE and not line.startswith(_FEASIBLE):
-            reader.index -= 1
             return
+        reader.next()
 
 
 def _read_population(reader):
@@ -220,12 +248,29 @@ def _read_population(reader):
     size = int(reader.next())
     members = []
     for _ in range(size):
-        match = None if reader.done() else _MEMBER.fullmatch(reader.peek())
-        if not match:
+        member = None if reader.done() else _member(reader.peek())
+        if member is None:
             return None
         reader.next()
-        members.append(Member(match[1], match[3]))
+        members.append(member)
     return members
+
+
+def _member(line):
+    """A member's line, `FITNESS  SIZE GENES`, or None. A line holds one string of many
+    thousand genes: it is split, not matched whole, as a pattern of its forms takes ten times
+    longer over an ordering."""
+    fitness, _, rest = line.partition("  ")
+    size, blank, genes = rest.partition(" ")
+    if not (blank and size.isdecimal() and _FITNESS.fullmatch(fitness)):
+        return None
+    return Member(fitness, genes) if _BITS.fullmatch(genes) or _ordering(genes) else None
+
+
+def _ordering(genes):
+    """Genes as an ordering: the items' numbers separated by single blanks."""
+    return (genes.replace(" ", "").isdecimal() and "  " not in genes
+            and not genes.startswith(" ") and not genes.endswith(" "))
 
 
 def _read_answer(reader, block):

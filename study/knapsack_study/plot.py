@@ -13,7 +13,7 @@ from typing import NamedTuple
 from . import bounded, raw
 from .command import (EXIT_BAD_INPUT, EXIT_CANNOT_WRITE, EXIT_UNAVAILABLE, Parser, Unavailable,
                       Usage, run_command)
-from .output import InputError, parse_output, read_instances
+from .output import InputError, parse_lines, parse_output, read_instances
 
 FIGURE_INCHES, DPI = (8, 4.5), 100
 # Above this many generations the early climb is a sliver of a linear axis.
@@ -327,11 +327,13 @@ class Study:
         return values
 
     def runs_by_instance(self, rows):
-        outputs = {r["run"]: [] if self.mkp else run_blocks(self.directory, r["run"])
-                   for r in rows}
         instances = {}
+        run, blocks = None, []
         for row in rows:
-            block = block_of(outputs[row["run"]], int(row["instance"]))
+            if row["run"] != run:  # a run's rows follow each other: one output held at a time
+                run = row["run"]
+                blocks = [] if self.mkp else run_blocks(self.directory, run)
+            block = block_of(blocks, int(row["instance"]))
             instances.setdefault((row["file"], int(row["instance"])), []).append(
                 Run(row, best_so_far(block), block is not None and cut_short(block),
                     block is not None and block.answer is not None))
@@ -396,7 +398,10 @@ def file_labels(files):
 def run_blocks(directory, run):
     """One run's output split per instance, read once for all of its instances."""
     # Empty when the run did not start or its output is gone; the table says so.
-    return parse_output(raw.read_text(directory / "runs" / run / "stdout")).blocks
+    try:
+        return parse_lines(raw.read_lines(directory / "runs" / run / "stdout")).blocks
+    except raw.Unreadable:
+        return []
 
 
 def block_of(blocks, instance):

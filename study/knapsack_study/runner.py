@@ -219,10 +219,15 @@ PR_SET_PDEATHSIG = 1
 def stop_with_the_tool():
     """In parallel's process before it starts: should the tool end without stopping it (killed
     outright), parallel gets SIGTERM and stops its jobs, and --resume can go on."""
+    end_with_the_tool(signal.SIGTERM)
+
+
+def end_with_the_tool(number):
+    """The signal this process gets when the tool's process ends, however it ends."""
     try:
-        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, number)
     except (OSError, AttributeError):
-        pass  # not Linux: parallel outlives a killed tool
+        pass  # not Linux: the process outlives a killed tool
 
 
 class Interrupted(Exception):

@@ -3,18 +3,17 @@ evaluations spent (trajectory.csv.gz, one row per run and improvement), and the 
 and generation at which each run reached each target (hits.csv)."""
 
 import csv
-import gzip
 import io
+import zlib
 from fractions import Fraction
-from pathlib import Path
 from typing import NamedTuple
 
-from . import cost, raw, whole_file
-from .output import parse_output
+from . import cost, run_summary, whole_file
 
 DEFAULT_TARGETS = "10%,5%,1%,0.1%,0%"
 TRAJECTORY_COLUMNS = ["setting", "file", "instance", "repetition", "run", "generations",
                       "evaluations", "value", "gap_percent"]
+PIECE = 1 << 20  # characters of a table packed at a time
 HIT_COLUMNS = ["setting", "file", "instance", "repetition", "run", "target", "target_value",
                "evaluations", "generations", "seconds"]
 
@@ -68,40 +67,35 @@ class RunCourse(NamedTuple):
     repetition: int
     run: str
     seconds: float | None  # the process's wall time, over every instance of its file
-    points: list  # cost.Point after each generation, the start first
+    points: list  # cost.Point at the start and wherever the value changed, and at the end
     before: int = 0  # evaluations of the process's instances before this one
     process: int = 0  # evaluations of all its instances
 
 
-def courses(output, study, instances):
+def courses(output, study, inputs):
     """The course of every finished run on every instance its counting run matches; and the
-    (run, instance) pairs whose counting run does not (or is missing)."""
+    (run, instance) pairs whose counting run does not (or is missing). `inputs`: the study's
+    run_summary.Inputs by file."""
     found, unmatched = [], []
     for job in study.jobs:
-        own = _parsed(output / "runs" / job.name / "stdout")
-        counted = own if job.setting in getattr(study, "self_counted", []) else _parsed(
-            output / "runs" / (job.name + cost.COUNT_SUFFIX) / "stdout")
-        if own is None:
-            continue
-        for index, instance in enumerate(instances[job.file_number - 1], 1):
-            if index > len(own.blocks) or not own.blocks[index - 1].complete:
+        inputs_of_run = inputs[job.file_number - 1]
+        own = run_summary.summary(output / "runs" / job.name, inputs_of_run)
+        counted = own if job.setting in getattr(study, "self_counted", []) else (
+            run_summary.summary(output / "runs" / (job.name + cost.COUNT_SUFFIX), inputs_of_run))
+        for index in range(1, len(own.instances) + 1):
+            if not own.instances[index - 1].complete:
                 continue
-            block = own.blocks[index - 1]
-            other = counted.blocks[index - 1] if counted and index <= len(counted.blocks) else None
+            other = counted.instances[index - 1] if index <= len(counted.instances) else None
             try:
-                points = cost.trajectory(block, other, instance)
+                # Kept whole, every generation of every run would be held at once.
+                points = cost.changes(cost.course_points(own.instances[index - 1].course,
+                                                         other and other.course))
             except cost.Mismatch:
                 unmatched.append((job.name, index))
                 continue
             found.append(RunCourse(job.setting, study.files[job.file_number - 1], index,
                                    job.repetition, job.name, None, points))
     return found, unmatched
-
-
-def _parsed(path):
-    """The parsed output of a run's stream, plain or compressed; None when it has none."""
-    text = raw.read_text(path)
-    return parse_output(text) if text else None
 
 
 def with_seconds(runs, rows):
@@ -159,18 +153,17 @@ def hit_rows(runs, targets, reference):
 
 
 def trajectory_rows(runs, optima):
-    rows = []
+    """The rows of trajectory.csv.gz, one at a time."""
     for run in runs:
         optimum = optima.get((run.file, run.instance))
         for point in cost.improvements(run.points):
             gap = ""
             if optimum and point.value is not None:
                 gap = round(100.0 * (optimum - point.value) / abs(optimum), 6)
-            rows.append(dict(setting=run.setting, file=run.file, instance=run.instance,
-                             repetition=run.repetition, run=run.run, generations=point.generation,
-                             evaluations=point.evaluations,
-                             value="" if point.value is None else point.value, gap_percent=gap))
-    return rows
+            yield dict(setting=run.setting, file=run.file, instance=run.instance,
+                       repetition=run.repetition, run=run.run, generations=point.generation,
+                       evaluations=point.evaluations,
+                       value="" if point.value is None else point.value, gap_percent=gap)
 
 
 def csv_text(columns, rows):
@@ -181,12 +174,29 @@ def csv_text(columns, rows):
     return stream.getvalue()
 
 
+def packed_csv(columns, rows):
+    """gzip.compress(csv_text(columns, rows), mtime=0), whose header's time of 0 makes the same
+    study give the same bytes, packed a megabyte of text at a time so that the text is never
+    whole: zlib packs a stream in pieces as it packs it at once."""
+    packer = zlib.compressobj(level=9, wbits=31)  # gzip.compress's level, zlib's gzip header
+    stream = io.StringIO()
+    writer = csv.DictWriter(stream, columns, restval="", lineterminator="\n")
+    writer.writeheader()
+    packed = []
+    for row in rows:
+        writer.writerow(row)
+        if stream.tell() > PIECE:
+            packed.append(packer.compress(stream.getvalue().encode()))
+            stream.seek(0)
+            stream.truncate()
+    packed.append(packer.compress(stream.getvalue().encode()))
+    return b"".join([*packed, packer.flush()])
+
+
 def write_tables(output, runs, targets, optima):
     """hits.csv and trajectory.csv.gz of the courses."""
     reference = references(runs, optima)
     whole_file.write(output / "hits.csv", csv_text(HIT_COLUMNS, hit_rows(runs, targets, reference))
                 .encode())
-    # mtime 0: the same study gives the same bytes
     whole_file.write(output / "trajectory.csv.gz",
-                gzip.compress(csv_text(TRAJECTORY_COLUMNS, trajectory_rows(runs, optima))
-                              .encode(), mtime=0))
+                     packed_csv(TRAJECTORY_COLUMNS, trajectory_rows(runs, optima)))

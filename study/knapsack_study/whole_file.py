@@ -9,9 +9,10 @@ import tempfile
 from pathlib import Path
 
 
-def write(path, data, mode=None):
+def write(path, data, mode=None, sync=True):
     """Writes bytes or text (UTF-8) as the file at path (mode: its permissions, else those new
-    files get); an OSError names path itself."""
+    files get; sync: on disk before the rename, which a file made again from others can skip);
+    an OSError names path itself."""
     path = Path(path)
     if isinstance(data, str):
         data = data.encode("utf-8")
@@ -21,8 +22,9 @@ def write(path, data, mode=None):
                                                  suffix=".part")
         with os.fdopen(descriptor, "wb") as stream:
             stream.write(data)
-            stream.flush()
-            os.fsync(stream.fileno())
+            if sync:
+                stream.flush()
+                os.fsync(stream.fileno())
         os.chmod(temporary, 0o666 & ~current_umask() if mode is None else mode)
         os.replace(temporary, path)
     except OSError as error:
