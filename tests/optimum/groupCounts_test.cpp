@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "optimum/capacityTable.h"
@@ -28,6 +29,26 @@ Choices clustered(std::mt19937_64& draw, std::size_t light, const std::vector<st
         for (std::size_t i = 0; i < perCluster; ++i)
             choices.push_back({base + noise(draw), base + noise(draw), choices.size()});
     return choices;
+}
+
+// A small clustered instance at a capacity drawn between the light end and all but one unit of
+// the total weight, with its optimum by brute force.
+struct SmallCase {
+    Choices choices;
+    std::int64_t capacity;
+    std::int64_t optimum;
+};
+
+SmallCase smallCase(std::mt19937_64& draw, std::size_t light,
+                    const std::vector<std::int64_t>& bases, std::size_t perCluster,
+                    std::int64_t spread) {
+    Choices choices = clustered(draw, light, bases, perCluster, spread);
+    std::int64_t total = 0;
+    for (const OpenChoice& c : choices) total += c.weight;
+    const std::int64_t capacity =
+        std::uniform_int_distribution<std::int64_t>(10000, total - 1)(draw);
+    const std::int64_t optimum = *bruteForceOptimum(choices, capacity);
+    return {std::move(choices), capacity, optimum};
 }
 
 // Clusters are found from the weights and values alone, or not at all where the choices do
@@ -69,13 +90,9 @@ TEST(GroupCounts, ProvesTheOptimumOfSmallClusteredInstances) {
     std::mt19937_64 draw(2027);
     for (int round = 0; round < 300; ++round) {
         const std::int64_t spread = std::vector<std::int64_t>{3, 40, 300}[round % 3];
-        const Choices choices = clustered(draw, 2 + round % 4, {40000, 20000, 10000 + round},
-                                          static_cast<std::size_t>(2 + round % 3), spread);
-        std::int64_t total = 0;
-        for (const OpenChoice& c : choices) total += c.weight;
-        const std::int64_t capacity =
-            std::uniform_int_distribution<std::int64_t>(10000, total - 1)(draw);
-        const std::int64_t optimum = *bruteForceOptimum(choices, capacity);
+        const auto [choices, capacity, optimum] =
+            smallCase(draw, 2 + round % 4, {40000, 20000, 10000 + round},
+                      static_cast<std::size_t>(2 + round % 3), spread);
         const std::optional<GroupCounts> groups = GroupCounts::of(choices);
         ASSERT_TRUE(groups);
         for (std::int64_t incumbent : {std::int64_t{0}, optimum - 1, optimum}) {
@@ -119,13 +136,9 @@ TEST(GroupCounts, ProvesTheOptimumOverLayersOfTheHeavyClusters) {
     std::mt19937_64 draw(33033);
     for (int round = 0; round < 200; ++round) {
         const std::int64_t spread = std::vector<std::int64_t>{3, 40, 300}[round % 3];
-        const Choices choices = clustered(draw, 2 + round % 3, {80000, 40000, 20000, 10000 + round},
-                                          static_cast<std::size_t>(2 + round % 2), spread);
-        std::int64_t total = 0;
-        for (const OpenChoice& c : choices) total += c.weight;
-        const std::int64_t capacity =
-            std::uniform_int_distribution<std::int64_t>(10000, total - 1)(draw);
-        const std::int64_t optimum = *bruteForceOptimum(choices, capacity);
+        const auto [choices, capacity, optimum] =
+            smallCase(draw, 2 + round % 3, {80000, 40000, 20000, 10000 + round},
+                      static_cast<std::size_t>(2 + round % 2), spread);
         for (const auto& walk : walks) {
             const std::optional<GroupCounts> groups = GroupCounts::of(choices, walk.sizes);
             ASSERT_TRUE(groups);

@@ -5,7 +5,6 @@ into the study's ERT, the tidy table, the LaTeX tables, and what it refuses."""
 import csv
 import re
 import unittest
-from pathlib import Path
 
 from tool_fixture import ScratchTest
 
