@@ -10,13 +10,13 @@ stays silent ends the wait after a bound, leaving the tasks and their records to
 import argparse
 import json
 import math
-import os
 import re
 import shutil
 import subprocess
 import sys
 import time
 
+from . import whole_file
 from .command import Unavailable, Usage
 
 FOLDER = "slurm"  # in the result directory: the task script, the slices, the tasks' records
@@ -239,7 +239,7 @@ class Settings:
             self.state["checked"] = False  # other nodes may not share the directory
 
     def save(self):
-        write_whole(self.path, json.dumps(self.state, indent=1) + "\n")
+        whole_file.write(self.path, json.dumps(self.state, indent=1) + "\n")
 
     def sbatch_words(self):
         words = ["--requeue", "--ntasks=1", "--cpus-per-task=1", "--open-mode=append"]
@@ -412,14 +412,7 @@ def merge(output):
     seen = set(known.splitlines(keepends=True))
     new = [line for line in records(output) if line not in seen]
     if new:
-        write_whole(log, known + "".join(dict.fromkeys(new)))
-
-
-def write_whole(path, text):
-    """Written under a temporary name beside it, then renamed: whole or not at all."""
-    temporary = path.with_name(path.name + ".tmp")
-    temporary.write_text(text)
-    os.replace(temporary, path)
+        whole_file.write(log, known + "".join(dict.fromkeys(new)))
 
 
 def run_seconds(lines):
@@ -441,7 +434,7 @@ def write_task_files(output):
     folder = output / FOLDER
     (folder / "logs").mkdir(parents=True, exist_ok=True)
     (folder / "progress").mkdir(exist_ok=True)
-    write_whole(folder / "task", TASK)
+    whole_file.write(folder / "task", TASK)
 
 
 def say(message, end="\n", tool="knapsack-experiment"):
@@ -629,7 +622,7 @@ def run(output, jobs_file, arguments, stopper):
             return None
     number = len(settings.state["jobs"]) + 1
     list_name = f"array-{number}.tsv"
-    write_whole(output / FOLDER / list_name, "".join(lines))
+    whole_file.write(output / FOLDER / list_name, "".join(lines))
     size = slice_size(settings, len(lines))
     tasks = math.ceil(len(lines) / size)
     job = queue.submit_slices(settings, "knapsack-experiment", list_name, size, tasks)
@@ -661,7 +654,7 @@ def check(queue, settings, output, lines, stopper):
     if settings.state["runs_per_task"] is None:
         count = min(CHECK_RUNS, len(lines))
         sample = [lines[k * len(lines) // count] for k in range(count)]
-    write_whole(output / FOLDER / "check.tsv", "".join(sample))
+    whole_file.write(output / FOLDER / "check.tsv", "".join(sample))
     job = queue.submit_slices(settings, "knapsack-experiment-check", "check.tsv",
                               max(1, len(sample)), budget=CHECK_SECONDS)
     settings.state["jobs"].append({"job": job, "runs": len(sample), "tasks": 1,

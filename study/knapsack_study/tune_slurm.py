@@ -15,7 +15,7 @@ import socket
 import sys
 from pathlib import Path
 
-from . import slurm, tune_runner
+from . import slurm, tune_runner, whole_file
 from .command import Unavailable
 
 NAME = "knapsack-tune"
@@ -186,6 +186,6 @@ def job():
         word, status = (["done"], 0) if finished else (["interrupted", stopper.received], 143)
     except (tune.IraceFailed, Unavailable, OSError, ValueError) as error:
         word, status = ["failed", str(error)], 1
-    slurm.write_whole(folder / f"ended-{number}", "".join(f"{line}\n" for line in word))
+    whole_file.write(folder / f"ended-{number}", "".join(f"{line}\n" for line in word))
     print(f"knapsack-tune's job: {' '.join(word[:1] + word[1:2])}", file=sys.stderr)
     sys.exit(status)
